@@ -1,0 +1,139 @@
+#include "app/Runner.h"
+
+#include <vector>
+
+#include "osp/Controls.h"
+
+namespace osp::app {
+
+using runtime::TraceArgs;
+using runtime::TraceEvent;
+
+namespace {
+
+Runner* current = nullptr;
+
+// The application's objects may still point at the frame and its forms after
+// it has ended, so they stay alive until the process exits.
+std::vector<std::unique_ptr<AppFrameImpl>>& RetiredFrames() {
+  static std::vector<std::unique_ptr<AppFrameImpl>> frames;
+  return frames;
+}
+
+constexpr std::chrono::milliseconds kKeyLongPress{1000};
+
+}  // namespace
+
+AppFrameImpl::AppFrameImpl() : frame_(std::make_unique<Osp::Ui::Controls::Frame>()) { frame_->Construct(); }
+
+Osp::Ui::Controls::Frame* AppFrameImpl::GetFrame() {
+  runtime::TraceNamed("AppFrame::GetFrame", TraceArgs(), "Frame");
+  return frame_.get();
+}
+
+Runner::Runner(runtime::Session& session, Osp::App::Application& application)
+    : session_(session), application_(application), appFrame_(std::make_unique<AppFrameImpl>()) {}
+
+Runner::~Runner() {
+  if (current == this) current = nullptr;
+}
+
+Runner* Runner::Current() { return current; }
+
+result Runner::Run() {
+  current = this;
+  screen_ = std::make_unique<ui::Screen>(session_.GetHost(), appFrame_->FrameRef());
+  touches_ = std::make_unique<ui::TouchDispatcher>(session_.Loop(), appFrame_->FrameRef());
+  session_.Loop().Post([this] { Initialize(); });
+  session_.GetHost().Attach(session_.Loop(), *this);
+  session_.Loop().Run();
+
+  terminating_ = true;
+  TraceEvent("Application::OnAppTerminating", TraceArgs(TraceArgs::Name{"AppRegistry"}, false));
+  application_.OnAppTerminating(registry_, false);
+  session_.GetHost().Detach();
+  if (keyLongPress_) session_.Loop().Cancel(*keyLongPress_);
+  touches_.reset();
+  screen_.reset();
+  RetiredFrames().push_back(std::move(appFrame_));
+  current = nullptr;
+  return outcome_;
+}
+
+void Runner::Initialize() {
+  TraceEvent("Application::OnAppInitializing", TraceArgs(TraceArgs::Name{"AppRegistry"}));
+  if (!application_.OnAppInitializing(registry_)) {
+    outcome_ = E_INIT_FAILED;
+    RequestTermination();
+  }
+}
+
+void Runner::RequestTermination() { session_.Loop().Quit(); }
+
+void Runner::OnTouch(runtime::TouchPhase phase, int x, int y) {
+  if (!screen_->IsPowered()) return;
+  switch (phase) {
+    case runtime::TouchPhase::Down: touches_->Down(x, y); break;
+    case runtime::TouchPhase::Move: touches_->Move(x, y); break;
+    case runtime::TouchPhase::Up: touches_->Up(x, y); break;
+  }
+}
+
+void Runner::OnKey(runtime::KeyPhase phase, int keyCode) {
+  Osp::Ui::Controls::Form* form = appFrame_->FrameRef().CurrentForm();
+  if (!form) return;
+  const auto code = static_cast<Osp::Ui::KeyCode>(keyCode);
+  auto deliver = [form, code](const char* name, void (Osp::Ui::IKeyEventListener::*callback)(const Osp::Ui::Control&, Osp::Ui::KeyCode)) {
+    const auto listeners = form->KeyListeners();
+    for (Osp::Ui::IKeyEventListener* listener : listeners) {
+      TraceEvent(std::string("IKeyEventListener::") + name, TraceArgs(TraceArgs::Name{"Form"}, static_cast<int>(code)));
+      (listener->*callback)(*form, code);
+    }
+  };
+  if (keyLongPress_) {
+    session_.Loop().Cancel(*keyLongPress_);
+    keyLongPress_.reset();
+  }
+  if (phase == runtime::KeyPhase::Down) {
+    deliver("OnKeyPressed", &Osp::Ui::IKeyEventListener::OnKeyPressed);
+    keyLongPress_ = session_.Loop().PostAfter(kKeyLongPress, [this, deliver] {
+      keyLongPress_.reset();
+      deliver("OnKeyLongPressed", &Osp::Ui::IKeyEventListener::OnKeyLongPressed);
+    });
+  } else {
+    deliver("OnKeyReleased", &Osp::Ui::IKeyEventListener::OnKeyReleased);
+  }
+}
+
+void Runner::OnBackground() {
+  TraceEvent("Application::OnBackground", TraceArgs());
+  application_.OnBackground();
+}
+
+void Runner::OnForeground() {
+  TraceEvent("Application::OnForeground", TraceArgs());
+  application_.OnForeground();
+}
+
+void Runner::OnScreenOff() {
+  screen_->SetPowered(false);
+  if (!screenListener_) return;
+  TraceEvent("IScreenEventListener::OnScreenOff", TraceArgs());
+  screenListener_->OnScreenOff();
+}
+
+void Runner::OnScreenOn() {
+  screen_->SetPowered(true);
+  if (!screenListener_) return;
+  TraceEvent("IScreenEventListener::OnScreenOn", TraceArgs());
+  screenListener_->OnScreenOn();
+}
+
+void Runner::OnLowMemory() {
+  TraceEvent("Application::OnLowMemory", TraceArgs());
+  application_.OnLowMemory();
+}
+
+void Runner::OnQuitRequested() { RequestTermination(); }
+
+}  // namespace osp::app

@@ -1,0 +1,50 @@
+// One-shot timers on the application's event loop.
+#pragma once
+
+#include <cstdint>
+
+#include "osp/Object.h"
+#include "osp/Result.h"
+
+namespace Osp::Base::Runtime {
+
+class IEventListener {
+ public:
+  virtual ~IEventListener() = default;
+};
+
+class Timer;
+
+class ITimerEventListener : public virtual IEventListener {
+ public:
+  virtual void OnTimerExpired(Timer& timer) = 0;
+};
+
+class Timer : public Object {
+ public:
+  Timer();
+  ~Timer() override;
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  result Construct(const ITimerEventListener& listener);
+  // Arms the timer: OnTimerExpired comes once, after this many milliseconds.
+  // Fails with E_INVALID_STATE while it is armed.
+  result Start(int milliseconds);
+  // Disarms the timer; harmless when it is not armed.
+  result Cancel();
+
+  // Platform-side: whether the timer is armed, and the period it was given.
+  bool IsArmed() const { return armed_; }
+  int GetPeriod() const { return period_; }
+
+ private:
+  void Expire();
+
+  ITimerEventListener* listener_ = nullptr;
+  std::uint64_t scheduled_ = 0;
+  bool armed_ = false;
+  int period_ = 0;
+};
+
+}  // namespace Osp::Base::Runtime

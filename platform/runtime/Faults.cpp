@@ -1,0 +1,28 @@
+#include "runtime/Faults.h"
+
+namespace osp::runtime {
+
+void Faults::FailNext(std::string operation, result code, int count) {
+  std::lock_guard lock(mutex_);
+  if (count <= 0) {
+    pending_.erase(operation);
+    return;
+  }
+  pending_[std::move(operation)] = Pending{code, count};
+}
+
+std::optional<result> Faults::Take(std::string_view operation) {
+  std::lock_guard lock(mutex_);
+  auto it = pending_.find(operation);
+  if (it == pending_.end()) return std::nullopt;
+  const result code = it->second.code;
+  if (--it->second.count == 0) pending_.erase(it);
+  return code;
+}
+
+void Faults::Clear() {
+  std::lock_guard lock(mutex_);
+  pending_.clear();
+}
+
+}  // namespace osp::runtime

@@ -1,0 +1,32 @@
+// Fault injection for tests: the next call of a named operation
+// ("AudioIn::Prepare", "Player::OpenFile", ...) fails with a given result.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "osp/Result.h"
+
+namespace osp::runtime {
+
+class Faults {
+ public:
+  // The next `count` calls of `operation` give `code` and do nothing else.
+  void FailNext(std::string operation, result code, int count = 1);
+  // The injected result for this call, if any; used up as it is taken.
+  std::optional<result> Take(std::string_view operation);
+  void Clear();
+
+ private:
+  struct Pending {
+    result code;
+    int count;
+  };
+  std::mutex mutex_;
+  std::map<std::string, Pending, std::less<>> pending_;
+};
+
+}  // namespace osp::runtime

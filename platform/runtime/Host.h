@@ -1,0 +1,96 @@
+// What a backend provides to the platform: a clock and a way to sleep, a
+// display, a source of input and lifecycle events, and audio streams. The
+// platform's services talk to this interface only; they never know which
+// backend runs them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "av/Image.h"
+#include "runtime/Clock.h"
+#include "runtime/EventLoop.h"
+
+namespace osp::runtime {
+
+inline constexpr int kScreenWidth = 400;
+inline constexpr int kScreenHeight = 240;
+
+enum class TouchPhase { Down, Move, Up };
+enum class KeyPhase { Down, Up };
+
+// The platform's side of the host. The host calls these on the event thread
+// only, each as a task of its own on the loop.
+class HostEvents {
+ public:
+  virtual ~HostEvents() = default;
+  virtual void OnTouch(TouchPhase phase, int x, int y) = 0;  // screen coordinates
+  virtual void OnKey(KeyPhase phase, int keyCode) = 0;       // an Osp::Ui::KeyCode
+  virtual void OnBackground() = 0;
+  virtual void OnForeground() = 0;
+  virtual void OnScreenOff() = 0;
+  virtual void OnScreenOn() = 0;
+  virtual void OnLowMemory() = 0;
+  virtual void OnQuitRequested() = 0;
+};
+
+// Captured sound, unsigned 8-bit mono at 32000 Hz. Delivered on the event
+// thread, as loop tasks, in the order it was heard.
+class CaptureConsumer {
+ public:
+  virtual ~CaptureConsumer() = default;
+  virtual void OnCaptured(std::span<const std::uint8_t> samples) = 0;
+};
+
+// An open capture stream; closing is destroying it.
+class CaptureStream {
+ public:
+  virtual ~CaptureStream() = default;
+};
+
+inline constexpr int kCaptureRate = 32000;
+inline constexpr int kSpeakerRate = 48000;
+
+// Told, on the event thread, how many samples the output has taken from the
+// stream since the last report.
+class PlaybackConsumer {
+ public:
+  virtual ~PlaybackConsumer() = default;
+  virtual void OnPlayed(std::size_t samples) = 0;
+};
+
+// An open playback stream of signed 16-bit mono at 48000 Hz. Written on the
+// event thread; what is written plays out in order, after what was written
+// before. Closing is destroying it; what was written and not played is lost.
+class PlaybackStream {
+ public:
+  virtual ~PlaybackStream() = default;
+  virtual void Write(std::span<const std::int16_t> samples) = 0;
+  // Samples written and not yet taken by the output.
+  virtual std::size_t Queued() const = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual Clock& GetClock() = 0;
+  virtual Waiter& GetWaiter() = 0;
+
+  // The application starts: from now on the host posts its input and
+  // lifecycle events to the loop. Detach ends that.
+  virtual void Attach(EventLoop& loop, HostEvents& events) = 0;
+  virtual void Detach() = 0;
+
+  // Puts a 400 x 240 frame on the screen.
+  virtual void Present(const av::Image& screen) = 0;
+
+  // Null, with the reason in `error`, when there is no such device.
+  virtual std::unique_ptr<CaptureStream> OpenCapture(CaptureConsumer& consumer, std::string& error) = 0;
+  virtual std::unique_ptr<PlaybackStream> OpenPlayback(PlaybackConsumer& consumer, std::string& error) = 0;
+};
+
+}  // namespace osp::runtime

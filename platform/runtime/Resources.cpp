@@ -1,0 +1,61 @@
+#include "runtime/Resources.h"
+
+#include <system_error>
+
+namespace osp::runtime {
+
+namespace fs = std::filesystem;
+
+Resources::Resources(fs::path root) : root_(std::move(root)) {}
+
+bool Resources::RootExists() const {
+  std::error_code ec;
+  return !root_.empty() && fs::is_directory(root_, ec);
+}
+
+namespace {
+
+// True when `path` lies inside `root`, both already normalised.
+bool IsInside(const fs::path& root, const fs::path& path) {
+  auto r = root.begin();
+  auto p = path.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;  // a trailing separator
+    if (p == path.end() || *p != *r) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> Resources::Resolve(std::string_view name, result& error) const {
+  constexpr std::string_view kPrefix = "/Res/";
+  std::string_view relative = name;
+  if (relative.starts_with(kPrefix)) {
+    relative.remove_prefix(kPrefix.size());
+  } else if (relative.starts_with('/')) {
+    error = E_INVALID_ARG;
+    return std::nullopt;
+  }
+  if (relative.empty() || relative.find('\0') != std::string_view::npos) {
+    error = E_INVALID_ARG;
+    return std::nullopt;
+  }
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(fs::absolute(root_, ec), ec);
+  if (ec) {
+    error = E_FILE_NOT_FOUND;
+    return std::nullopt;
+  }
+  const fs::path lexical = (root / fs::path(relative)).lexically_normal();
+  // Symbolic links inside the folder must not lead out of it either.
+  const fs::path real = fs::weakly_canonical(lexical, ec);
+  if (ec || !IsInside(root, lexical) || !IsInside(root, real)) {
+    error = E_ILLEGAL_ACCESS;
+    return std::nullopt;
+  }
+  error = E_SUCCESS;
+  return real;
+}
+
+}  // namespace osp::runtime

@@ -1,0 +1,29 @@
+// The resource folder. Names given to AppResource and paths that begin
+// "/Res/" resolve under it; nothing may resolve outside it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "osp/Result.h"
+
+namespace osp::runtime {
+
+class Resources {
+ public:
+  explicit Resources(std::filesystem::path root);
+  const std::filesystem::path& Root() const { return root_; }
+  bool RootExists() const;
+
+  // A resource name ("static.jpg") or an application path ("/Res/x/y.3GP")
+  // as a file path under the root. E_ILLEGAL_ACCESS for anything that would
+  // leave the folder, E_INVALID_ARG for other absolute paths.
+  std::optional<std::filesystem::path> Resolve(std::string_view name, result& error) const;
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace osp::runtime

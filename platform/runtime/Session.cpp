@@ -1,0 +1,44 @@
+#include "runtime/Session.h"
+
+#include <cassert>
+
+namespace osp::runtime {
+
+namespace {
+Session* current = nullptr;
+}
+
+Session::Session(Host& host, const SessionOptions& options)
+    : host_(host), loop_(host.GetClock(), host.GetWaiter()), logger_(options.log), resources_(options.resourceRoot) {
+  assert(current == nullptr && "one session at a time");
+  tracer_.SetSink(options.trace);
+  current = this;
+}
+
+Session::~Session() { current = nullptr; }
+
+Session* Session::Current() { return current; }
+
+std::optional<result> InjectedFault(std::string_view operation) {
+  Session* s = Session::Current();
+  return s ? s->GetFaults().Take(operation) : std::nullopt;
+}
+
+result TraceResult(std::string_view operation, const TraceArgs& args, result r) {
+  if (Session* s = Session::Current()) s->GetTracer().Call(operation, args, std::to_string(r));
+  return r;
+}
+
+void TraceVoid(std::string_view operation, const TraceArgs& args) {
+  if (Session* s = Session::Current()) s->GetTracer().CallVoid(operation, args);
+}
+
+void TraceNamed(std::string_view operation, const TraceArgs& args, std::string_view resultName) {
+  if (Session* s = Session::Current()) s->GetTracer().Call(operation, args, resultName);
+}
+
+void TraceEvent(std::string_view callback, const TraceArgs& args) {
+  if (Session* s = Session::Current()) s->GetTracer().Event(callback, args);
+}
+
+}  // namespace osp::runtime

@@ -1,0 +1,73 @@
+// One run of the platform: the host it runs on, its event loop, log, trace,
+// resource folder and injected faults. The launcher (or a test) makes one
+// before it calls the application's entry, and the platform's services find
+// it through Session::Current().
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/EventLoop.h"
+#include "runtime/Faults.h"
+#include "runtime/Host.h"
+#include "runtime/LineSink.h"
+#include "runtime/Logger.h"
+#include "runtime/Resources.h"
+#include "runtime/Trace.h"
+
+namespace osp::runtime {
+
+struct SessionOptions {
+  std::filesystem::path resourceRoot;
+  LineSink* log = nullptr;    // standard error when null
+  LineSink* trace = nullptr;  // no trace when null
+};
+
+class Session {
+ public:
+  Session(Host& host, const SessionOptions& options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // The session being run, or null outside one.
+  static Session* Current();
+
+  Host& GetHost() { return host_; }
+  EventLoop& Loop() { return loop_; }
+  Faults& GetFaults() { return faults_; }
+  Tracer& GetTracer() { return tracer_; }
+  Logger& GetLogger() { return logger_; }
+  const Resources& GetResources() const { return resources_; }
+  Time Now() const { return host_.GetClock().Now(); }
+
+ private:
+  Host& host_;
+  EventLoop loop_;
+  Faults faults_;
+  Tracer tracer_;
+  Logger logger_;
+  Resources resources_;
+};
+
+// Entry and exit of a traced platform operation.
+std::optional<result> InjectedFault(std::string_view operation);
+result TraceResult(std::string_view operation, const TraceArgs& args, result r);
+void TraceVoid(std::string_view operation, const TraceArgs& args);
+void TraceEvent(std::string_view callback, const TraceArgs& args);
+template <typename T>
+T TraceValue(std::string_view operation, const TraceArgs& args, T value) {
+  if (Session* s = Session::Current(); s && s->GetTracer().Enabled()) {
+    if constexpr (std::is_same_v<T, bool>) {
+      s->GetTracer().Call(operation, args, value ? "true" : "false");
+    } else {
+      s->GetTracer().Call(operation, args, std::to_string(value));
+    }
+  }
+  return value;
+}
+void TraceNamed(std::string_view operation, const TraceArgs& args, std::string_view resultName);
+
+}  // namespace osp::runtime

@@ -1,0 +1,42 @@
+// The screen of the running application: composes the frame's current form
+// into a 400 x 240 picture and puts it on the host's display. While the
+// screen is off the display shows black.
+#pragma once
+
+#include "av/Image.h"
+#include "osp/Controls.h"
+#include "runtime/Host.h"
+
+namespace osp::ui {
+
+class Screen {
+ public:
+  Screen(runtime::Host& host, Osp::Ui::Controls::Frame& frame);
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // The screen of the running application, or null.
+  static Screen* Current();
+
+  // Composes the current form (Draw), and puts the composition on the display (Show).
+  void Compose();
+  void Present();
+  // A new video frame in `panel`: shown at once unless something covers it.
+  void OnVideoFrame(const Osp::Ui::Controls::OverlayPanel& panel);
+
+  void SetPowered(bool on);
+  bool IsPowered() const { return powered_; }
+  // What the display shows now.
+  const av::Image& Shown() const { return shown_; }
+  Osp::Ui::Controls::Frame& GetFrame() { return frame_; }
+
+ private:
+  runtime::Host& host_;
+  Osp::Ui::Controls::Frame& frame_;
+  av::Image composed_;
+  av::Image shown_;
+  bool powered_ = true;
+};
+
+}  // namespace osp::ui

@@ -1,0 +1,41 @@
+// The render target of an overlay panel: the latest video frame, and how to
+// fit it. A player reaches it through the BufferInfo the panel hands out.
+#pragma once
+
+#include <memory>
+
+#include "av/Image.h"
+#include "osp/Graphics.h"
+
+namespace Osp::Ui::Controls {
+class OverlayPanel;
+}
+
+namespace osp::ui {
+
+class VideoSurface {
+ public:
+  static std::shared_ptr<VideoSurface> Create(const Osp::Ui::Controls::OverlayPanel& panel);
+  explicit VideoSurface(const Osp::Ui::Controls::OverlayPanel& panel);
+  ~VideoSurface();
+  VideoSurface(const VideoSurface&) = delete;
+  VideoSurface& operator=(const VideoSurface&) = delete;
+
+  // The surface a BufferInfo describes, if it still exists.
+  static std::shared_ptr<VideoSurface> FromBufferInfo(const Osp::Graphics::BufferInfo& info);
+  void Describe(Osp::Graphics::BufferInfo& info, int width, int height) const;
+
+  void ShowFrame(std::shared_ptr<const av::Image> frame);
+  void ClearFrame();
+  const std::shared_ptr<const av::Image>& Frame() const { return frame_; }
+
+  void SetKeepAspectRatio(bool keep) { keepAspect_ = keep; }
+  bool KeepAspectRatio() const { return keepAspect_; }
+
+ private:
+  const Osp::Ui::Controls::OverlayPanel& panel_;
+  std::shared_ptr<const av::Image> frame_;
+  bool keepAspect_ = false;
+};
+
+}  // namespace osp::ui
