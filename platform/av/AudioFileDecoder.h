@@ -1,0 +1,26 @@
+#pragma once
+// Decoding the first audio stream of any file FFmpeg reads into unsigned
+// 8-bit mono samples (128 is silence) at a chosen rate, whole file at once.
+// Files that decode to more than an hour of sound are refused rather than
+// filling memory.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace osp::av {
+
+inline constexpr int kMaxAudioFileSeconds = 3600;
+
+// sampleRate must be between 1000 and 384000. Errors (missing, empty, no
+// audio stream, undecodable, too long) give nullopt and a message.
+std::optional<std::vector<std::uint8_t>> DecodeAudioFileU8Mono(const std::filesystem::path& path,
+                                                               int sampleRate, std::string& error);
+
+std::optional<std::vector<std::uint8_t>> DecodeAudioBytesU8Mono(std::span<const std::uint8_t> bytes,
+                                                                int sampleRate, std::string& error);
+
+}  // namespace osp::av

@@ -1,0 +1,62 @@
+#pragma once
+// Encoding RGBA frames at arbitrary, increasing times (variable frame rate,
+// millisecond time base) into an MP4 or 3GP file, optionally with a mono
+// 48 kHz AAC sound track. The file appears under its name only after a
+// successful Close; the same input always gives the same bytes.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "av/Image.h"
+
+namespace osp::av {
+
+enum class VideoCodec {
+  H264,   // libx264 where FFmpeg has it, MPEG-4 Part 2 otherwise
+  Mpeg4,  // MPEG-4 Part 2, as the app's own clips use
+};
+
+enum class VideoContainer { Mp4, ThreeGp };
+
+struct VideoWriterOptions {
+  VideoCodec codec = VideoCodec::H264;
+  VideoContainer container = VideoContainer::Mp4;
+  bool withAudio = false;  // adds a track fed by WriteAudio
+};
+
+class VideoWriter {
+ public:
+  static constexpr int kAudioRate = 48000;
+
+  VideoWriter();
+  ~VideoWriter();  // without Close, removes the unfinished file
+  VideoWriter(const VideoWriter&) = delete;
+  VideoWriter& operator=(const VideoWriter&) = delete;
+
+  // width and height must be even (4:2:0 video) and at most 4096.
+  bool Open(const std::filesystem::path& path, int width, int height, std::string& error);
+  bool Open(const std::filesystem::path& path, int width, int height,
+            const VideoWriterOptions& options, std::string& error);
+
+  // pts is the frame's time from the start; each must be at least 1 ms
+  // after the one before. The picture must have the size given to Open.
+  bool WriteFrame(const Image& rgba, std::chrono::nanoseconds pts, std::string& error);
+
+  // Appends mono samples at kAudioRate to the sound track, which starts at 0.
+  bool WriteAudio(std::span<const std::int16_t> samples, std::string& error);
+
+  bool Close(std::string& error);
+
+  // The FFmpeg encoder in use ("libx264", "mpeg4"), empty when not open.
+  std::string EncoderName() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace osp::av

@@ -1,0 +1,138 @@
+#include "av/AudioFileDecoder.h"
+
+#include "AudioConverter.h"
+#include "FfmpegError.h"
+#include "MediaInput.h"
+#include "StreamDecoder.h"
+
+namespace osp::av {
+namespace {
+
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 384000;
+
+class AudioFileReader {
+ public:
+  AudioFileReader(MediaInput& input, int sampleRate)
+      : input_(input),
+        name_(input.name()),
+        converter_(AV_SAMPLE_FMT_U8, sampleRate),
+        maxSamples_(static_cast<std::size_t>(sampleRate) * kMaxAudioFileSeconds) {}
+
+  std::optional<std::vector<std::uint8_t>> Read(std::string& error) {
+    AVFormatContext* format = input_.format();
+    index_ = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index_ < 0) {
+      error = name_ + " holds no audio";
+      return std::nullopt;
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+      if (static_cast<int>(i) != index_) format->streams[i]->discard = AVDISCARD_ALL;
+    if (format->duration != AV_NOPTS_VALUE &&
+        format->duration / AV_TIME_BASE > kMaxAudioFileSeconds) {
+      error = TooLong();
+      return std::nullopt;
+    }
+    decoder_ = OpenStreamDecoder(format->streams[index_], name_, error);
+    if (!decoder_) return std::nullopt;
+    packet_ = MakePacket();
+    frame_ = MakeFrame();
+    if (!packet_ || !frame_) {
+      error = name_ + ": out of memory";
+      return std::nullopt;
+    }
+    for (;;) {
+      int ret = av_read_frame(format, packet_.get());
+      if (ret == AVERROR_EOF) break;
+      if (ret < 0) {
+        error = name_ + ": cannot read the audio (" + ErrorText(ret) + ")";
+        return std::nullopt;
+      }
+      if (packet_->stream_index != index_) {
+        av_packet_unref(packet_.get());
+        continue;
+      }
+      ret = avcodec_send_packet(decoder_.get(), packet_.get());
+      av_packet_unref(packet_.get());
+      if (ret < 0) {
+        error = name_ + ": cannot decode the audio (" + ErrorText(ret) + ")";
+        return std::nullopt;
+      }
+      if (!ReceiveFrames(error)) return std::nullopt;
+    }
+    avcodec_send_packet(decoder_.get(), nullptr);
+    if (!ReceiveFrames(error)) return std::nullopt;
+    if (!converter_.Flush(samples_, error)) {
+      error = name_ + ": " + error;
+      return std::nullopt;
+    }
+    if (samples_.size() > maxSamples_) {
+      error = TooLong();
+      return std::nullopt;
+    }
+    return std::move(samples_);
+  }
+
+ private:
+  bool ReceiveFrames(std::string& error) {
+    for (;;) {
+      int ret = avcodec_receive_frame(decoder_.get(), frame_.get());
+      if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
+      if (ret < 0) {
+        error = name_ + ": cannot decode the audio (" + ErrorText(ret) + ")";
+        return false;
+      }
+      bool converted = converter_.Convert(*frame_, samples_, error);
+      av_frame_unref(frame_.get());
+      if (!converted) {
+        error = name_ + ": " + error;
+        return false;
+      }
+      if (samples_.size() > maxSamples_) {
+        error = TooLong();
+        return false;
+      }
+    }
+  }
+
+  std::string TooLong() const {
+    return name_ + " is longer than " + std::to_string(kMaxAudioFileSeconds / 60) +
+           " minutes of sound";
+  }
+
+  MediaInput& input_;
+  std::string name_;
+  AudioConverter converter_;
+  std::size_t maxSamples_;
+  int index_ = -1;
+  CodecContextPtr decoder_;
+  PacketPtr packet_;
+  FramePtr frame_;
+  std::vector<std::uint8_t> samples_;
+};
+
+bool RateAllowed(int sampleRate, std::string& error) {
+  if (sampleRate >= kMinRate && sampleRate <= kMaxRate) return true;
+  error = "sample rate " + std::to_string(sampleRate) + " is out of range";
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> DecodeAudioFileU8Mono(const std::filesystem::path& path,
+                                                               int sampleRate, std::string& error) {
+  if (!RateAllowed(sampleRate, error)) return std::nullopt;
+  MediaInput input;
+  if (!input.OpenFile(path, error)) return std::nullopt;
+  return AudioFileReader(input, sampleRate).Read(error);
+}
+
+std::optional<std::vector<std::uint8_t>> DecodeAudioBytesU8Mono(std::span<const std::uint8_t> bytes,
+                                                                int sampleRate, std::string& error) {
+  if (!RateAllowed(sampleRate, error)) return std::nullopt;
+  MediaInput input;
+  if (!input.OpenBytes(bytes, error)) return std::nullopt;
+  return AudioFileReader(input, sampleRate).Read(error);
+}
+
+}  // namespace osp::av

@@ -1,0 +1,100 @@
+#include "FrameConversion.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+#include "Limits.h"
+
+namespace osp::av {
+namespace {
+
+// Accurate rounding and bit-exact arithmetic: the same input gives the same
+// pixels on every machine, which keeps encoded output reproducible.
+constexpr int kScaleFlags = SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT;
+
+bool IsYuv(AVPixelFormat format) {
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+  return desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
+}
+
+}  // namespace
+
+bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string& error) {
+  if (!PictureSizeAllowed(frame.width, frame.height)) {
+    error = "picture size " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+            " is out of range";
+    return false;
+  }
+  auto format = static_cast<AVPixelFormat>(frame.format);
+  out.width = frame.width;
+  out.height = frame.height;
+  out.rgba.resize(out.stride() * static_cast<std::size_t>(out.height));
+  if (format == AV_PIX_FMT_RGBA) {
+    for (int y = 0; y < frame.height; ++y)
+      std::memcpy(out.pixel(0, y), frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0],
+                  out.stride());
+    return true;
+  }
+  scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height, format,
+                                    frame.width, frame.height, AV_PIX_FMT_RGBA, kScaleFlags,
+                                    nullptr, nullptr, nullptr));
+  if (!scaler) {
+    const char* name = av_get_pix_fmt_name(format);
+    error = std::string("cannot convert pixels from ") + (name ? name : "an unknown format");
+    return false;
+  }
+  if (IsYuv(format)) {
+    // Honour the range and matrix the decoder reports; swscale would assume
+    // limited-range BT.601 otherwise.
+    int* inverseTable = nullptr;
+    int srcRange = 0;
+    int* table = nullptr;
+    int dstRange = 0;
+    int brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(scaler.get(), &inverseTable, &srcRange, &table, &dstRange,
+                                 &brightness, &contrast, &saturation) >= 0) {
+      if (frame.color_range == AVCOL_RANGE_JPEG) srcRange = 1;
+      const int* coefficients = sws_getCoefficients(
+          frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame.colorspace);
+      sws_setColorspaceDetails(scaler.get(), coefficients, srcRange, table, dstRange, brightness,
+                               contrast, saturation);
+    }
+  }
+  std::uint8_t* dst[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {static_cast<int>(out.stride()), 0, 0, 0};
+  int rows = sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, dst, dstStride);
+  if (rows != frame.height) {
+    error = "pixel conversion failed";
+    return false;
+  }
+  return true;
+}
+
+bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::string& error) {
+  if (!image.valid() || image.width != frame.width || image.height != frame.height) {
+    error = "picture is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+            ", expected " + std::to_string(frame.width) + " x " + std::to_string(frame.height);
+    return false;
+  }
+  auto format = static_cast<AVPixelFormat>(frame.format);
+  scaler.reset(sws_getCachedContext(scaler.release(), image.width, image.height, AV_PIX_FMT_RGBA,
+                                    frame.width, frame.height, format, kScaleFlags, nullptr,
+                                    nullptr, nullptr));
+  if (!scaler) {
+    error = "cannot convert pixels to the encoder's format";
+    return false;
+  }
+  const std::uint8_t* src[4] = {image.rgba.data(), nullptr, nullptr, nullptr};
+  int srcStride[4] = {static_cast<int>(image.stride()), 0, 0, 0};
+  int rows = sws_scale(scaler.get(), src, srcStride, 0, image.height, frame.data, frame.linesize);
+  if (rows != frame.height) {
+    error = "pixel conversion failed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace osp::av

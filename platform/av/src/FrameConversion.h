@@ -1,0 +1,19 @@
+#pragma once
+// Conversions between decoded AVFrames and our RGBA Image, through a cached
+// libswscale context. Private to the media layer.
+
+#include <string>
+
+#include "FfmpegHandles.h"
+#include "av/Image.h"
+
+namespace osp::av {
+
+// Converts any decoded picture to RGBA at its own size.
+bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string& error);
+
+// Fills frame (whose format, width and height are already set and whose
+// buffers are allocated and writable) from an RGBA image of the same size.
+bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::string& error);
+
+}  // namespace osp::av

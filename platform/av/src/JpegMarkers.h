@@ -1,0 +1,15 @@
+#pragma once
+// A minimal walk over JPEG marker segments. Private to the media layer.
+
+#include <cstdint>
+#include <span>
+
+namespace osp::av {
+
+// True when a JPEG image's data runs to its end-of-image marker: the
+// segments before the first scan are skipped by their lengths (so markers
+// inside an embedded thumbnail do not count), and the end marker must follow
+// the scan data.
+bool JpegHasEndMarker(std::span<const std::uint8_t> data);
+
+}  // namespace osp::av

@@ -1,0 +1,187 @@
+#include "MediaInput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "FfmpegError.h"
+
+namespace osp::av {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual int Read(std::uint8_t* buffer, int size) = 0;
+  virtual std::int64_t Seek(std::int64_t offset, int whence) = 0;
+  virtual std::int64_t Size() const = 0;
+
+  static int ReadCallback(void* opaque, std::uint8_t* buffer, int size) {
+    return static_cast<ByteSource*>(opaque)->Read(buffer, size);
+  }
+  static std::int64_t SeekCallback(void* opaque, std::int64_t offset, int whence) {
+    auto* source = static_cast<ByteSource*>(opaque);
+    if (whence & AVSEEK_SIZE) return source->Size();
+    return source->Seek(offset, whence & ~AVSEEK_FORCE);
+  }
+};
+
+namespace {
+
+constexpr int kIoBufferSize = 32 * 1024;
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  int Read(std::uint8_t* buffer, int size) override {
+    if (position_ >= bytes_.size()) return AVERROR_EOF;
+    std::size_t n = std::min(bytes_.size() - position_, static_cast<std::size_t>(size));
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return static_cast<int>(n);
+  }
+
+  std::int64_t Seek(std::int64_t offset, int whence) override {
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR) base = static_cast<std::int64_t>(position_);
+    else if (whence == SEEK_END) base = Size();
+    else if (whence != SEEK_SET) return AVERROR(EINVAL);
+    if (offset > INT64_MAX - base) return AVERROR(EINVAL);
+    std::int64_t target = base + offset;
+    if (target < 0) return AVERROR(EINVAL);
+    // Seeking past the end is allowed; the next read reports end of file.
+    position_ = static_cast<std::size_t>(std::min<std::int64_t>(target, Size()));
+    return target;
+  }
+
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+};
+
+class FileSource final : public ByteSource {
+ public:
+  ~FileSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool Open(const std::filesystem::path& path, std::string& error) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      error = "cannot open " + path.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+      error = "cannot open " + path.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      error = "cannot open " + path.string() + ": " +
+              std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+      return false;
+    }
+    size_ = info.st_size;
+    return true;
+  }
+
+  int Read(std::uint8_t* buffer, int size) override {
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer, static_cast<std::size_t>(size));
+      if (n > 0) return static_cast<int>(n);
+      if (n == 0) return AVERROR_EOF;
+      if (errno != EINTR) return AVERROR(errno);
+    }
+  }
+
+  std::int64_t Seek(std::int64_t offset, int whence) override {
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return AVERROR(EINVAL);
+    off_t position = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    return position < 0 ? AVERROR(errno) : static_cast<std::int64_t>(position);
+  }
+
+  std::int64_t Size() const override { return size_; }
+
+ private:
+  int fd_ = -1;
+  std::int64_t size_ = 0;
+};
+
+// Installed as the demuxer's io_open: a file may not pull in other files.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+  return AVERROR(EPERM);
+}
+
+}  // namespace
+
+MediaInput::MediaInput() = default;
+MediaInput::~MediaInput() {
+  // The demuxer reads through io_, which reads from source_: close in that order.
+  format_.reset();
+  io_.reset();
+  source_.reset();
+}
+
+bool MediaInput::OpenFile(const std::filesystem::path& path, std::string& error) {
+  SilenceFfmpegLog();
+  name_ = path.string();
+  auto file = std::make_unique<FileSource>();
+  if (!file->Open(path, error)) return false;
+  source_ = std::move(file);
+  return OpenFormat(error);
+}
+
+bool MediaInput::OpenBytes(std::span<const std::uint8_t> bytes, std::string& error) {
+  SilenceFfmpegLog();
+  name_ = "data in memory";
+  source_ = std::make_unique<MemorySource>(bytes);
+  return OpenFormat(error);
+}
+
+bool MediaInput::OpenFormat(std::string& error) {
+  if (source_->Size() == 0) {
+    error = name_ + " is empty";
+    return false;
+  }
+  auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
+  if (!buffer) {
+    error = name_ + ": out of memory";
+    return false;
+  }
+  io_.reset(avio_alloc_context(buffer, kIoBufferSize, 0, source_.get(), &ByteSource::ReadCallback,
+                               nullptr, &ByteSource::SeekCallback));
+  if (!io_) {
+    av_free(buffer);
+    error = name_ + ": out of memory";
+    return false;
+  }
+  AVFormatContext* format = avformat_alloc_context();
+  if (!format) {
+    error = name_ + ": out of memory";
+    return false;
+  }
+  format->pb = io_.get();
+  format->io_open = &RefuseNestedOpen;
+  // No file name: the format is found from the content alone, never from an
+  // extension that might promise something the bytes are not.
+  int ret = avformat_open_input(&format, "", nullptr, nullptr);
+  if (ret < 0) {  // avformat_open_input freed the context
+    error = name_ + ": unrecognised format (" + ErrorText(ret) + ")";
+    return false;
+  }
+  format_.reset(format);
+  ret = avformat_find_stream_info(format, nullptr);
+  if (ret < 0) {
+    error = name_ + ": cannot read the stream information (" + ErrorText(ret) + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace osp::av

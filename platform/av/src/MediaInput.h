@@ -1,0 +1,45 @@
+#pragma once
+// Opens a media file or a block of memory for demuxing. All reads go through
+// our own AVIOContext, and nested opens (playlists, references to other
+// files) are refused, so a file can only ever make FFmpeg read itself.
+// Private to the media layer.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "FfmpegHandles.h"
+
+namespace osp::av {
+
+class ByteSource;
+
+class MediaInput {
+ public:
+  MediaInput();
+  ~MediaInput();
+  MediaInput(const MediaInput&) = delete;
+  MediaInput& operator=(const MediaInput&) = delete;
+
+  // Errors read "cannot open X: ...", "X is empty" or
+  // "X: unrecognised format (...)".
+  bool OpenFile(const std::filesystem::path& path, std::string& error);
+  // The bytes must outlive this object.
+  bool OpenBytes(std::span<const std::uint8_t> bytes, std::string& error);
+
+  AVFormatContext* format() const { return format_.get(); }
+  // The path, or a stand-in name for memory, to begin error messages with.
+  const std::string& name() const { return name_; }
+
+ private:
+  bool OpenFormat(std::string& error);
+
+  std::unique_ptr<ByteSource> source_;
+  CustomIoPtr io_;
+  InputFormatPtr format_;
+  std::string name_;
+};
+
+}  // namespace osp::av

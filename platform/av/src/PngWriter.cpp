@@ -1,0 +1,21 @@
+#include "av/PngWriter.h"
+
+#include "AtomicFile.h"
+#include "StillEncoder.h"
+
+namespace osp::av {
+
+std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image, std::string& error) {
+  return EncodeStill(image, {.codec = AV_CODEC_ID_PNG, .pixelFormat = AV_PIX_FMT_RGBA}, error);
+}
+
+bool WritePng(const Image& image, const std::filesystem::path& path, std::string& error) {
+  auto bytes = EncodePng(image, error);
+  if (!bytes) {
+    error = "cannot write " + path.string() + ": " + error;
+    return false;
+  }
+  return WriteFileAtomically(path, *bytes, error);
+}
+
+}  // namespace osp::av

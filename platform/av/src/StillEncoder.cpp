@@ -1,0 +1,75 @@
+#include "StillEncoder.h"
+
+#include "FfmpegError.h"
+#include "FrameConversion.h"
+#include "Limits.h"
+
+namespace osp::av {
+
+std::optional<std::vector<std::uint8_t>> EncodeStill(const Image& image,
+                                                     const StillSettings& settings,
+                                                     std::string& error) {
+  SilenceFfmpegLog();
+  if (!image.valid()) {
+    error = "cannot encode an empty or inconsistent picture (" + std::to_string(image.width) +
+            " x " + std::to_string(image.height) + ", " + std::to_string(image.rgba.size()) +
+            " bytes)";
+    return std::nullopt;
+  }
+  if (!PictureSizeAllowed(image.width, image.height)) {
+    error = "picture size " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+            " is out of range";
+    return std::nullopt;
+  }
+  const AVCodec* codec = avcodec_find_encoder(settings.codec);
+  if (!codec) {
+    error = std::string("no ") + avcodec_get_name(settings.codec) + " encoder available";
+    return std::nullopt;
+  }
+  CodecContextPtr encoder(avcodec_alloc_context3(codec));
+  FramePtr frame = MakeFrame();
+  PacketPtr packet = MakePacket();
+  if (!encoder || !frame || !packet) {
+    error = "out of memory";
+    return std::nullopt;
+  }
+  encoder->width = image.width;
+  encoder->height = image.height;
+  encoder->pix_fmt = settings.pixelFormat;
+  encoder->time_base = {1, 25};
+  encoder->thread_count = 1;
+  encoder->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (settings.pixelFormat == AV_PIX_FMT_YUVJ420P || settings.pixelFormat == AV_PIX_FMT_YUVJ444P)
+    encoder->color_range = AVCOL_RANGE_JPEG;
+  if (settings.quality > 0) {
+    encoder->flags |= AV_CODEC_FLAG_QSCALE;
+    encoder->global_quality = FF_QP2LAMBDA * settings.quality;
+  }
+  int ret = avcodec_open2(encoder.get(), codec, nullptr);
+  if (ret < 0) {
+    error = std::string("cannot open the ") + codec->name + " encoder (" + ErrorText(ret) + ")";
+    return std::nullopt;
+  }
+  frame->format = settings.pixelFormat;
+  frame->width = image.width;
+  frame->height = image.height;
+  ret = av_frame_get_buffer(frame.get(), 0);
+  if (ret < 0) {
+    error = "out of memory (" + ErrorText(ret) + ")";
+    return std::nullopt;
+  }
+  SwsPtr scaler;
+  if (!ImageToFrame(image, scaler, *frame, error)) return std::nullopt;
+  if (settings.quality > 0) frame->quality = encoder->global_quality;
+  frame->pts = 0;
+  ret = avcodec_send_frame(encoder.get(), frame.get());
+  if (ret >= 0) ret = avcodec_send_frame(encoder.get(), nullptr);
+  if (ret >= 0) ret = avcodec_receive_packet(encoder.get(), packet.get());
+  if (ret < 0) {
+    error = std::string("cannot encode the picture as ") + codec->name + " (" + ErrorText(ret) + ")";
+    return std::nullopt;
+  }
+  return std::vector<std::uint8_t>(packet->data, packet->data + packet->size);
+}
+
+}  // namespace osp::av

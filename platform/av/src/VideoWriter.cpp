@@ -1,0 +1,290 @@
+#include "av/VideoWriter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "AtomicFile.h"
+#include "FfmpegError.h"
+#include "FrameConversion.h"
+
+namespace osp::av {
+namespace {
+
+constexpr AVRational kVideoTimeBase = {1, 1000};
+constexpr int kMaxSide = 4096;
+// MPEG-4 Part 2 quantiser: small enough to keep cartoon edges clean.
+constexpr int kMpeg4Quality = 3;
+constexpr std::int64_t kAudioBitRate = 96'000;
+
+}  // namespace
+
+struct VideoWriter::State {
+  std::string name;
+  TemporaryFile file;
+  OutputFormatPtr format;
+  CodecContextPtr video;
+  CodecContextPtr audio;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  FramePtr videoFrame = MakeFrame();
+  FramePtr audioFrame = MakeFrame();
+  PacketPtr packet = MakePacket();
+  SwsPtr scaler;
+  std::int64_t lastPts = -1;
+  std::int64_t framesWritten = 0;
+  std::vector<std::int16_t> audioQueue;
+  std::int64_t audioSamplesSent = 0;
+  std::string failure;
+
+  ~State() {
+    if (format && format->pb) avio_closep(&format->pb);
+  }
+
+  bool Fail(const std::string& message, std::string& error) {
+    failure = name + ": " + message;
+    error = failure;
+    return false;
+  }
+  bool OpenVideo(int width, int height, VideoCodec codec, std::string& error);
+  bool OpenAudio(std::string& error);
+  bool Send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& error);
+  bool EncodeAudio(bool final, std::string& error);
+};
+
+bool VideoWriter::State::OpenVideo(int width, int height, VideoCodec codec, std::string& error) {
+  const AVCodec* encoder = nullptr;
+  if (codec == VideoCodec::H264) encoder = avcodec_find_encoder_by_name("libx264");
+  if (!encoder) encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  if (!encoder) return Fail("no video encoder available", error);
+  video.reset(avcodec_alloc_context3(encoder));
+  if (!video) return Fail("out of memory", error);
+  video->width = width;
+  video->height = height;
+  video->pix_fmt = AV_PIX_FMT_YUV420P;
+  video->time_base = kVideoTimeBase;
+  video->color_range = AVCOL_RANGE_MPEG;
+  video->colorspace = AVCOL_SPC_SMPTE170M;
+  video->color_primaries = AVCOL_PRI_SMPTE170M;
+  video->color_trc = AVCOL_TRC_SMPTE170M;
+  // One thread and bit-exact mode: identical input gives identical files.
+  video->thread_count = 1;
+  video->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (encoder->id == AV_CODEC_ID_MPEG4) {
+    video->flags |= AV_CODEC_FLAG_QSCALE;
+    video->global_quality = FF_QP2LAMBDA * kMpeg4Quality;
+  }
+  int ret = avcodec_open2(video.get(), encoder, nullptr);
+  if (ret < 0)
+    return Fail(std::string("cannot open the ") + encoder->name + " encoder (" + ErrorText(ret) + ")",
+                error);
+  videoStream = avformat_new_stream(format.get(), nullptr);
+  if (!videoStream) return Fail("out of memory", error);
+  videoStream->time_base = video->time_base;
+  ret = avcodec_parameters_from_context(videoStream->codecpar, video.get());
+  if (ret < 0) return Fail("cannot set up the video track (" + ErrorText(ret) + ")", error);
+
+  videoFrame->format = video->pix_fmt;
+  videoFrame->width = width;
+  videoFrame->height = height;
+  ret = av_frame_get_buffer(videoFrame.get(), 0);
+  if (ret < 0) return Fail("out of memory (" + ErrorText(ret) + ")", error);
+  return true;
+}
+
+bool VideoWriter::State::OpenAudio(std::string& error) {
+  const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  if (!encoder) return Fail("no AAC encoder available", error);
+  audio.reset(avcodec_alloc_context3(encoder));
+  if (!audio) return Fail("out of memory", error);
+  audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  audio->sample_rate = kAudioRate;
+  AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+  av_channel_layout_copy(&audio->ch_layout, &mono);
+  audio->bit_rate = kAudioBitRate;
+  audio->time_base = {1, kAudioRate};
+  audio->thread_count = 1;
+  audio->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  int ret = avcodec_open2(audio.get(), encoder, nullptr);
+  if (ret < 0) return Fail("cannot open the AAC encoder (" + ErrorText(ret) + ")", error);
+  audioStream = avformat_new_stream(format.get(), nullptr);
+  if (!audioStream) return Fail("out of memory", error);
+  audioStream->time_base = audio->time_base;
+  ret = avcodec_parameters_from_context(audioStream->codecpar, audio.get());
+  if (ret < 0) return Fail("cannot set up the sound track (" + ErrorText(ret) + ")", error);
+  return true;
+}
+
+// Feeds one frame (or null, to drain) and writes every packet that comes out.
+bool VideoWriter::State::Send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame,
+                              std::string& error) {
+  int ret = avcodec_send_frame(encoder, frame);
+  if (ret < 0) return Fail("cannot encode (" + ErrorText(ret) + ")", error);
+  for (;;) {
+    ret = avcodec_receive_packet(encoder, packet.get());
+    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
+    if (ret < 0) return Fail("cannot encode (" + ErrorText(ret) + ")", error);
+    av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    ret = av_interleaved_write_frame(format.get(), packet.get());
+    if (ret < 0) return Fail("cannot write (" + ErrorText(ret) + ")", error);
+  }
+}
+
+// Encodes the queued samples in whole encoder frames; with final, also the
+// short remainder.
+bool VideoWriter::State::EncodeAudio(bool final, std::string& error) {
+  const int frameSize = audio->frame_size > 0 ? audio->frame_size : 1024;
+  std::size_t used = 0;
+  while (audioQueue.size() - used >= static_cast<std::size_t>(frameSize) ||
+         (final && used < audioQueue.size())) {
+    int count = static_cast<int>(
+        std::min<std::size_t>(frameSize, audioQueue.size() - used));
+    if (count < frameSize && !(audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
+      audioQueue.resize(used + frameSize, 0);  // pad the last frame with silence
+      count = frameSize;
+    }
+    av_frame_unref(audioFrame.get());
+    audioFrame->format = audio->sample_fmt;
+    audioFrame->nb_samples = count;
+    audioFrame->sample_rate = kAudioRate;
+    av_channel_layout_copy(&audioFrame->ch_layout, &audio->ch_layout);
+    int ret = av_frame_get_buffer(audioFrame.get(), 0);
+    if (ret < 0) return Fail("out of memory (" + ErrorText(ret) + ")", error);
+    auto* out = reinterpret_cast<float*>(audioFrame->data[0]);
+    for (int i = 0; i < count; ++i) out[i] = static_cast<float>(audioQueue[used + i]) / 32768.0f;
+    audioFrame->pts = audioSamplesSent;
+    audioSamplesSent += count;
+    used += static_cast<std::size_t>(count);
+    if (!Send(audio.get(), audioStream, audioFrame.get(), error)) return false;
+  }
+  audioQueue.erase(audioQueue.begin(), audioQueue.begin() + static_cast<std::ptrdiff_t>(used));
+  return true;
+}
+
+VideoWriter::VideoWriter() = default;
+VideoWriter::~VideoWriter() = default;
+
+bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
+                       std::string& error) {
+  return Open(path, width, height, VideoWriterOptions{}, error);
+}
+
+bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
+                       const VideoWriterOptions& options, std::string& error) {
+  SilenceFfmpegLog();
+  state_.reset();
+  auto state = std::make_unique<State>();
+  state->name = path.string();
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width % 2 != 0 ||
+      height % 2 != 0)
+    return state->Fail("video size " + std::to_string(width) + " x " + std::to_string(height) +
+                           " is not supported (even sides up to " + std::to_string(kMaxSide) + ")",
+                       error);
+  if (!state->videoFrame || !state->audioFrame || !state->packet)
+    return state->Fail("out of memory", error);
+  if (!state->file.Create(path, error)) return false;
+
+  // The file: prefix keeps FFmpeg from reading a protocol into a path with a colon.
+  const std::string url = "file:" + state->file.path().string();
+  const char* muxer = options.container == VideoContainer::ThreeGp ? "3gp" : "mp4";
+  AVFormatContext* raw = nullptr;
+  int ret = avformat_alloc_output_context2(&raw, nullptr, muxer, url.c_str());
+  if (ret < 0 || !raw)
+    return state->Fail(std::string("cannot set up the ") + muxer + " writer (" + ErrorText(ret) + ")",
+                       error);
+  state->format.reset(raw);
+  state->format->flags |= AVFMT_FLAG_BITEXACT;
+  if (!state->OpenVideo(width, height, options.codec, error)) return false;
+  if (options.withAudio && !state->OpenAudio(error)) return false;
+
+  ret = avio_open2(&state->format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+  if (ret < 0) return state->Fail("cannot open for writing (" + ErrorText(ret) + ")", error);
+  AVDictionary* muxerOptions = nullptr;
+  // Index first: players can start at once, and a cut-off copy still shows
+  // its beginning.
+  av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+  ret = avformat_write_header(state->format.get(), &muxerOptions);
+  av_dict_free(&muxerOptions);
+  if (ret < 0) return state->Fail("cannot write the header (" + ErrorText(ret) + ")", error);
+  state_ = std::move(state);
+  return true;
+}
+
+bool VideoWriter::WriteFrame(const Image& rgba, std::chrono::nanoseconds pts, std::string& error) {
+  if (!state_) {
+    error = "the video writer is not open";
+    return false;
+  }
+  State& s = *state_;
+  if (!s.failure.empty()) {
+    error = s.failure;
+    return false;
+  }
+  const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(pts).count();
+  if (pts.count() < 0 || ms <= s.lastPts) {
+    error = s.name + ": frame time " + std::to_string(ms) + " ms is not after the previous frame";
+    return false;
+  }
+  int ret = av_frame_make_writable(s.videoFrame.get());
+  if (ret < 0) return s.Fail("out of memory (" + ErrorText(ret) + ")", error);
+  std::string convertError;
+  if (!ImageToFrame(rgba, s.scaler, *s.videoFrame, convertError)) {
+    error = s.name + ": " + convertError;  // a wrong picture does not spoil the file
+    return false;
+  }
+  s.videoFrame->pts = ms;
+  if (!s.Send(s.video.get(), s.videoStream, s.videoFrame.get(), error)) return false;
+  s.lastPts = ms;
+  ++s.framesWritten;
+  return true;
+}
+
+bool VideoWriter::WriteAudio(std::span<const std::int16_t> samples, std::string& error) {
+  if (!state_) {
+    error = "the video writer is not open";
+    return false;
+  }
+  State& s = *state_;
+  if (!s.audio) {
+    error = s.name + ": opened without a sound track";
+    return false;
+  }
+  if (!s.failure.empty()) {
+    error = s.failure;
+    return false;
+  }
+  s.audioQueue.insert(s.audioQueue.end(), samples.begin(), samples.end());
+  return s.EncodeAudio(false, error);
+}
+
+bool VideoWriter::Close(std::string& error) {
+  if (!state_) {
+    error = "the video writer is not open";
+    return false;
+  }
+  std::unique_ptr<State> state = std::move(state_);
+  State& s = *state;
+  if (!s.failure.empty()) {
+    error = s.failure;
+    return false;
+  }
+  if (s.framesWritten == 0) return s.Fail("no frames were written", error);
+  if (!s.Send(s.video.get(), s.videoStream, nullptr, error)) return false;
+  if (s.audio) {
+    if (!s.EncodeAudio(true, error) || !s.Send(s.audio.get(), s.audioStream, nullptr, error))
+      return false;
+  }
+  int ret = av_write_trailer(s.format.get());
+  if (ret < 0) return s.Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
+  ret = avio_closep(&s.format->pb);
+  if (ret < 0) return s.Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
+  return s.file.Commit(error);
+}
+
+std::string VideoWriter::EncoderName() const {
+  return state_ && state_->video ? state_->video->codec->name : "";
+}
+
+}  // namespace osp::av
