@@ -1,0 +1,63 @@
+#include "Options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+namespace mimlow {
+
+std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
+  Options o;
+  CLI::App app{"Mimlow: a cartoon cow that repeats what you say, one and a half times faster.", "mimlow"};
+  app.set_version_flag("--version", std::string("mimlow ") + MIMLOW_VERSION);
+  app.add_flag("--headless", o.headless, "Run on the virtual clock (the default when no display is set)");
+  app.add_option("--res", o.res, "Resource folder")->type_name("DIR");
+  app.add_option("--log", o.log, "Write log records to FILE instead of standard error")->type_name("FILE");
+  app.add_option("--trace", o.trace, "Write the platform trace to FILE")->type_name("FILE");
+
+  auto* desktop = "Desktop";
+  app.add_option("--scale", o.scale, "Window scale factor (default: fit the screen)")
+      ->check(CLI::Range(1, 16))
+      ->group(desktop);
+  app.add_flag("--fullscreen", o.fullscreen, "Start in full screen")->group(desktop);
+  app.add_option("--mic-device", o.micDevice, "Capture device name")->type_name("NAME")->group(desktop);
+  app.add_option("--speaker-device", o.speakerDevice, "Playback device name")->type_name("NAME")->group(desktop);
+  app.add_flag("--list-audio-devices", o.listAudioDevices, "Print the audio device names and exit")->group(desktop);
+
+  auto* headless = "Headless";
+  app.add_option("--script", o.script, "Scripted events")->type_name("FILE")->group(headless);
+  app.add_option("--mic", o.mic, "Audio file the microphone hears from t = 0")->type_name("FILE")->group(headless);
+  app.add_option("--speaker", o.speaker, "Write everything the speaker plays, 48000 Hz")
+      ->type_name("FILE.wav")
+      ->group(headless);
+  app.add_option("--screen", o.screen, "Record every frame presented")->type_name("FILE.mp4")->group(headless);
+  app.add_option("--duration", o.durationSeconds, "End the run then, if the script has not")
+      ->type_name("SECONDS")
+      ->check(CLI::Range(0.0, 1e7))
+      ->group(headless);
+  app.add_option("--ticks", o.tickOrigin, "Tick count the application reads at start (repeatable seeds)")
+      ->type_name("MS")
+      ->group(headless);
+
+  app.add_option("app-arguments", o.appArguments, "Arguments for the application, after --");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    exitCode = app.exit(e) == 0 ? 0 : 2;
+    return std::nullopt;
+  }
+  if (o.speaker && o.speaker->extension() != ".wav") {
+    std::fprintf(stderr, "mimlow: --speaker needs a .wav file\n");
+    exitCode = 2;
+    return std::nullopt;
+  }
+  if (o.screen && o.screen->extension() != ".mp4") {
+    std::fprintf(stderr, "mimlow: --screen needs a .mp4 file\n");
+    exitCode = 2;
+    return std::nullopt;
+  }
+  o.none = argc <= 1;
+  return o;
+}
+
+}  // namespace mimlow

@@ -1,0 +1,38 @@
+// The launcher's command line.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mimlow {
+
+struct Options {
+  bool headless = false;
+  std::optional<std::filesystem::path> res;
+  std::optional<std::filesystem::path> log;
+  std::optional<std::filesystem::path> trace;
+  // desktop
+  std::optional<int> scale;
+  bool fullscreen = false;
+  std::optional<std::string> micDevice;
+  std::optional<std::string> speakerDevice;
+  bool listAudioDevices = false;
+  // headless
+  std::optional<std::filesystem::path> script;
+  std::optional<std::filesystem::path> mic;
+  std::optional<std::filesystem::path> speaker;
+  std::optional<std::filesystem::path> screen;
+  double durationSeconds = 30;
+  long long tickOrigin = 0;
+
+  std::vector<std::string> appArguments;
+  bool none = false;  // nothing at all was given on the command line
+};
+
+// Parses argv. When the launcher should stop at once (help, version, or a bad
+// option, whose message has been printed) `exitCode` is set.
+std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode);
+
+}  // namespace mimlow

@@ -1,0 +1,95 @@
+#include "HeadlessHost.h"
+
+#include <cstdio>
+
+#include "av/PngWriter.h"
+
+namespace mimlow::headless {
+
+using osp::runtime::HostEvents;
+using osp::runtime::KeyPhase;
+using osp::runtime::TouchPhase;
+
+namespace {
+constexpr std::chrono::milliseconds kTouchHold{100};
+}
+
+HeadlessHost::HeadlessHost(HeadlessConfig config)
+    : config_(std::move(config)), clock_(config_.tickOrigin), waiter_(clock_),
+      shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {}
+
+HeadlessHost::~HeadlessHost() { Detach(); }
+
+void HeadlessHost::At(osp::runtime::Time at, Action action) { actions_.emplace_back(at, std::move(action)); }
+
+void HeadlessHost::Attach(osp::runtime::EventLoop& loop, HostEvents& events) {
+  loop_ = &loop;
+  events_ = &events;
+  for (const ScriptEvent& event : config_.script.events) {
+    scheduled_.push_back(loop.PostAt(event.at, [this, &event] { Play(event); }));
+  }
+  for (auto& [at, action] : actions_) {
+    scheduled_.push_back(loop.PostAt(at, [this, &action] { action(*events_); }));
+  }
+  scheduled_.push_back(loop.PostAt(config_.duration, [this] { events_->OnQuitRequested(); }));
+}
+
+void HeadlessHost::Detach() {
+  if (loop_) {
+    for (auto id : scheduled_) loop_->Cancel(id);
+  }
+  scheduled_.clear();
+  loop_ = nullptr;
+  events_ = nullptr;
+}
+
+void HeadlessHost::Play(const ScriptEvent& event) {
+  switch (event.command) {
+    case Command::Touch:
+      events_->OnTouch(TouchPhase::Down, event.x, event.y);
+      scheduled_.push_back(loop_->PostAfter(kTouchHold, [this, x = event.x, y = event.y] {
+        events_->OnTouch(TouchPhase::Up, x, y);
+      }));
+      break;
+    case Command::Key:
+      events_->OnKey(KeyPhase::Down, event.key);
+      loop_->Post([this, key = event.key] {
+        if (events_) events_->OnKey(KeyPhase::Up, key);
+      });
+      break;
+    case Command::Background: events_->OnBackground(); break;
+    case Command::Foreground: events_->OnForeground(); break;
+    case Command::ScreenOff: events_->OnScreenOff(); break;
+    case Command::ScreenOn: events_->OnScreenOn(); break;
+    case Command::LowMemory: events_->OnLowMemory(); break;
+    case Command::Say: break;  // the microphone reads the file
+    case Command::Snapshot: SaveSnapshot(event.file); break;
+    case Command::Quit: events_->OnQuitRequested(); break;
+  }
+}
+
+void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
+  std::string error;
+  if (!osp::av::WritePng(shown_, file, error)) {
+    std::fprintf(stderr, "mimlow: snapshot %s not written: %s\n", file.c_str(), error.c_str());
+  }
+}
+
+void HeadlessHost::Present(const osp::av::Image& screen) {
+  shown_ = screen;
+  ++presented_;
+}
+
+std::unique_ptr<osp::runtime::CaptureStream> HeadlessHost::OpenCapture(osp::runtime::CaptureConsumer&,
+                                                                       std::string& error) {
+  error = "the headless microphone is not available yet";
+  return nullptr;
+}
+
+std::unique_ptr<osp::runtime::PlaybackStream> HeadlessHost::OpenPlayback(osp::runtime::PlaybackConsumer&,
+                                                                         std::string& error) {
+  error = "the headless speaker is not available yet";
+  return nullptr;
+}
+
+}  // namespace mimlow::headless

@@ -1,0 +1,148 @@
+#include "Script.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "runtime/Host.h"
+#include "ui/KeyNames.h"
+
+namespace mimlow::headless {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> Words(std::string_view line) {
+  std::vector<std::string> words;
+  std::istringstream in{std::string(line)};
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::optional<double> ParseSeconds(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end || !std::isfinite(value) || value < 0 || value > 1e7) return std::nullopt;
+  return value;
+}
+
+std::optional<int> ParseInt(const std::string& text) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+struct CommandName {
+  const char* name;
+  Command command;
+  int arguments;
+};
+
+constexpr CommandName kCommands[] = {
+    {"touch", Command::Touch, 2},           {"key", Command::Key, 1},
+    {"background", Command::Background, 0}, {"foreground", Command::Foreground, 0},
+    {"screen-off", Command::ScreenOff, 0},  {"screen-on", Command::ScreenOn, 0},
+    {"low-memory", Command::LowMemory, 0},  {"say", Command::Say, 1},
+    {"snapshot", Command::Snapshot, 1},     {"quit", Command::Quit, 0},
+};
+
+}  // namespace
+
+std::optional<Script> ParseScript(std::string_view text, const std::string& name, const fs::path& inputDir,
+                                  std::string& error) {
+  Script script;
+  osp::runtime::Time last{0};
+  int lineNumber = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    const std::vector<std::string> words = Words(line);
+    if (words.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+    auto fail = [&](const std::string& message) {
+      error = name + ":" + std::to_string(lineNumber) + ": " + message;
+      return std::nullopt;
+    };
+    const auto seconds = ParseSeconds(words[0]);
+    if (!seconds) return fail("'" + words[0] + "' is not a time in seconds");
+    ScriptEvent event;
+    event.line = lineNumber;
+    event.at = osp::runtime::Time(std::llround(*seconds * 1e9));
+    if (event.at < last) return fail("time " + words[0] + " is earlier than the line before");
+    last = event.at;
+    if (words.size() < 2) return fail("a command must follow the time");
+    const CommandName* command = nullptr;
+    for (const CommandName& c : kCommands) {
+      if (words[1] == c.name) command = &c;
+    }
+    if (!command) return fail("unknown command '" + words[1] + "'");
+    if (static_cast<int>(words.size()) - 2 != command->arguments) {
+      return fail("'" + words[1] + "' takes " + std::to_string(command->arguments) + " argument(s)");
+    }
+    event.command = command->command;
+    switch (event.command) {
+      case Command::Touch: {
+        const auto x = ParseInt(words[2]);
+        const auto y = ParseInt(words[3]);
+        if (!x || !y) return fail("touch needs whole-number coordinates");
+        if (*x < 0 || *x >= osp::runtime::kScreenWidth || *y < 0 || *y >= osp::runtime::kScreenHeight) {
+          return fail("touch (" + words[2] + ", " + words[3] + ") is off the 400 x 240 screen");
+        }
+        event.x = *x;
+        event.y = *y;
+        break;
+      }
+      case Command::Key: {
+        const auto key = osp::ui::KeyCodeFromName(words[2]);
+        if (!key) return fail("unknown key '" + words[2] + "' (known: " + osp::ui::KeyNameList() + ")");
+        event.key = *key;
+        break;
+      }
+      case Command::Say: {
+        event.file = fs::path(words[2]).is_absolute() ? fs::path(words[2]) : inputDir / words[2];
+        std::error_code ec;
+        if (!fs::is_regular_file(event.file, ec)) return fail("cannot read audio file " + event.file.string());
+        break;
+      }
+      case Command::Snapshot: {
+        event.file = words[2];
+        if (event.file.extension() != ".png") return fail("snapshot file must end in .png");
+        const fs::path dir = event.file.parent_path().empty() ? fs::path(".") : event.file.parent_path();
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) return fail("no folder " + dir.string() + " for the snapshot");
+        break;
+      }
+      default:
+        break;
+    }
+    script.events.push_back(std::move(event));
+    if (end == text.size()) break;
+  }
+  return script;
+}
+
+std::optional<Script> LoadScript(const fs::path& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read script " + path.string();
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseScript(text.str(), path.string(), path.parent_path(), error);
+}
+
+}  // namespace mimlow::headless

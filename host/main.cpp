@@ -1,0 +1,38 @@
+// The launcher: reads the command line, sets up a backend, loads the
+// application library from beside itself and runs it.
+#include <cstdio>
+#include <cstdlib>
+
+#include "AppLibrary.h"
+#include "Options.h"
+#include "headless/HeadlessRun.h"
+
+namespace {
+
+bool DisplayIsSet() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int exitCode = 0;
+  auto options = mimlow::ParseOptions(argc, argv, exitCode);
+  if (!options) return exitCode;
+
+  mimlow::AppLibrary library;
+  std::string error;
+  if (!library.Load(error)) {
+    std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+    return 1;
+  }
+
+  const bool headless = options->headless || !DisplayIsSet();
+  if (!headless) {
+    std::fprintf(stderr, "mimlow: the desktop backend is not built yet; running headless\n");
+  }
+  if (options->none && !DisplayIsSet()) return mimlow::headless::RunDemo(*options, library.Entry());
+  return mimlow::headless::RunHeadless(*options, library.Entry());
+}
