@@ -73,7 +73,8 @@ void TouchDispatcher::Down(int x, int y) {
   start_ = Point(x, y);
   inside_ = true;
   Control* target = target_;
-  const bool twice = lastReleased_ == target && loop_.Now() - lastReleaseTime_ <= kDoublePress;
+  const bool twice = lastReleased_ == target && loop_.Now() - lastReleaseTime_ <= kDoublePress &&
+                     std::abs(x - lastReleasePoint_.x) <= kNear && std::abs(y - lastReleasePoint_.y) <= kNear;
   Deliver(Kind::Pressed, *target, x, y);
   if (twice) {
     lastReleased_ = nullptr;
@@ -90,7 +91,7 @@ void TouchDispatcher::Move(int x, int y) {
   const Point origin = ScreenOrigin(*target_);
   const auto& b = target_->GetBounds();
   const bool inside = x >= origin.x && y >= origin.y && x < origin.x + b.width && y < origin.y + b.height;
-  if (std::abs(x - start_.x) > 10 || std::abs(y - start_.y) > 10) CancelLongPress();
+  if (std::abs(x - start_.x) > kNear || std::abs(y - start_.y) > kNear) CancelLongPress();
   Deliver(Kind::Moved, *target_, x, y);
   if (inside != inside_) {
     inside_ = inside;
@@ -105,6 +106,7 @@ void TouchDispatcher::Up(int x, int y) {
   target_ = nullptr;
   lastReleased_ = target;
   lastReleaseTime_ = loop_.Now();
+  lastReleasePoint_ = Point(x, y);
   Deliver(Kind::Released, *target, x, y);
 }
 

@@ -16,6 +16,8 @@ class TouchDispatcher {
  public:
   static constexpr std::chrono::milliseconds kLongPress{800};
   static constexpr std::chrono::milliseconds kDoublePress{400};
+  // How far a finger may stray and still hold still or press the same spot.
+  static constexpr int kNear = 16;
 
   TouchDispatcher(runtime::EventLoop& loop, Osp::Ui::Controls::Frame& frame) : loop_(loop), frame_(frame) {}
   ~TouchDispatcher();
@@ -37,6 +39,7 @@ class TouchDispatcher {
   std::optional<runtime::EventLoop::TimerId> longPress_;
   Osp::Ui::Control* lastReleased_ = nullptr;
   runtime::Time lastReleaseTime_{};
+  Osp::Graphics::Point lastReleasePoint_;
 };
 
 // The topmost shown control with touch listeners under a screen point.

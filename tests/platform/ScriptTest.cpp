@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Script.h"
+
+using namespace mimlow::headless;
+
+TEST(Script, ParsesEveryCommand) {
+  std::string error;
+  auto script = ParseScript(
+      "# a demo\n"
+      "0.5 touch 60 100   # the horn\n"
+      "\n"
+      "1 key up\n"
+      "2 background\n2 foreground\n3 screen-off\n3 screen-on\n4 low-memory\n"
+      "5 snapshot still.png\n"
+      "6 quit\n",
+      "demo.script", ".", error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_EQ(script->events.size(), 9u);
+  EXPECT_EQ(script->events[0].command, Command::Touch);
+  EXPECT_EQ(script->events[0].at, osp::runtime::Time(500'000'000));
+  EXPECT_EQ(script->events[0].x, 60);
+  EXPECT_EQ(script->events[0].line, 2);
+  EXPECT_EQ(script->events[1].command, Command::Key);
+  EXPECT_EQ(script->events[7].file, "still.png");
+  EXPECT_EQ(script->events[8].command, Command::Quit);
+}
+
+TEST(Script, BadLinesNameFileAndLine) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"1 dance", "s.txt:1: unknown command 'dance'"},
+      {"x touch 1 2", "s.txt:1: 'x' is not a time in seconds"},
+      {"-1 quit", "s.txt:1: '-1' is not a time in seconds"},
+      {"2 quit\n1 quit", "s.txt:2: time 1 is earlier than the line before"},
+      {"1 touch 10", "s.txt:1: 'touch' takes 2 argument(s)"},
+      {"1 touch 400 10", "s.txt:1: touch (400, 10) is off the 400 x 240 screen"},
+      {"1 touch a b", "s.txt:1: touch needs whole-number coordinates"},
+      {"1 key nosuchkey", "s.txt:1: unknown key 'nosuchkey'"},
+      {"1 say /no/such/file.wav", "s.txt:1: cannot read audio file /no/such/file.wav"},
+      {"1 snapshot shot.jpg", "s.txt:1: snapshot file must end in .png"},
+      {"1 snapshot /no/such/dir/a.png", "s.txt:1: no folder /no/such/dir for the snapshot"},
+      {"1", "s.txt:1: a command must follow the time"},
+      {"1 quit now", "s.txt:1: 'quit' takes 0 argument(s)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string error;
+    EXPECT_FALSE(ParseScript(c.text, "s.txt", ".", error));
+    EXPECT_EQ(error.substr(0, std::strlen(c.message)), c.message);
+  }
+}
+
+TEST(Script, AMissingScriptIsAnError) {
+  std::string error;
+  EXPECT_FALSE(LoadScript("/no/such.script", error));
+  EXPECT_EQ(error, "cannot read script /no/such.script");
+}
