@@ -25,7 +25,7 @@ struct RunConfig {
   std::filesystem::path res = FixtureResources();
   long long ticks = 0;
   double duration = 30;
-  headless::Script script;
+  headless::Script script = {};
 };
 
 class AppRun {

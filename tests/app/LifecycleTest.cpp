@@ -1,0 +1,101 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "AppRun.h"
+
+using namespace mimlow::test;
+using osp::runtime::HostEvents;
+using ::testing::ElementsAre;
+
+namespace {
+
+using Event = void (HostEvents::*)();
+
+// What the application did in answer to `event` at t = 1: the trace and log
+// lines from then until t = 2, without the event lines themselves.
+struct Reaction {
+  std::vector<std::string> trace;
+  std::vector<std::string> log;
+};
+
+Reaction ReactionTo(std::vector<Event> events) {
+  AppRun app({.duration = 2});
+  for (Event e : events) app.Input(1.0, [e](HostEvents& h) { (h.*e)(); });
+  app.Run();
+  Reaction r;
+  for (const std::string& line : app.Trace()) {
+    if (line.starts_with("1.000 ") && line.find(" event ") == std::string::npos) r.trace.push_back(line.substr(6));
+  }
+  for (const std::string& line : app.Log()) {
+    if (line.starts_with("1.000 ")) r.log.push_back(line.substr(line.find(" > ") + 3));
+  }
+  return r;
+}
+
+std::vector<std::string> FormLookup() {
+  return {"call Application::GetAppFrame() = AppFrame", "call AppFrame::GetFrame() = Frame",
+          "call Frame::GetCurrentForm() = Form"};
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace
+
+TEST(Lifecycle, BackgroundWhileListeningCancelsTheTimerAndStopsCapture) {
+  const Reaction r = ReactionTo({&HostEvents::OnBackground});
+  EXPECT_EQ(r.trace, Join(FormLookup(), {"call Timer::Cancel() = 0"}));
+  EXPECT_THAT(r.log, ElementsAre("StopRecording, 0"));
+}
+
+TEST(Lifecycle, ForegroundShowsTheStillPictureRestartsTheTimerAndStartsCapture) {
+  const Reaction r = ReactionTo({&HostEvents::OnForeground});
+  EXPECT_EQ(r.trace, Join(FormLookup(), {"call Label::SetShowState(true) = 0", "call Form::Draw() = 0",
+                                         "call Form::Show() = 0", "call Timer::Cancel() = 0",
+                                         "call Timer::Start(10000) = 0"}));
+  ASSERT_FALSE(r.log.empty());
+  EXPECT_EQ(r.log.front(), "StartRecording");
+}
+
+TEST(Lifecycle, ScreenEventsHaveExactlyTheEffectOfLifecycleEvents) {
+  EXPECT_EQ(ReactionTo({&HostEvents::OnScreenOff}).trace, ReactionTo({&HostEvents::OnBackground}).trace);
+  EXPECT_EQ(ReactionTo({&HostEvents::OnScreenOff}).log, ReactionTo({&HostEvents::OnBackground}).log);
+  EXPECT_EQ(ReactionTo({&HostEvents::OnScreenOn}).trace, ReactionTo({&HostEvents::OnForeground}).trace);
+}
+
+TEST(Lifecycle, EventsAreNotMerged) {
+  const Reaction twice = ReactionTo({&HostEvents::OnBackground, &HostEvents::OnScreenOff});
+  EXPECT_THAT(twice.log, ElementsAre("StopRecording, 0", "StopRecording, 0"));
+  const Reaction both = ReactionTo({&HostEvents::OnForeground, &HostEvents::OnScreenOn});
+  EXPECT_EQ(Matching(both.log, "StartRecording").size(), 2u);
+}
+
+TEST(Lifecycle, LowMemoryChangesNothing) {
+  const Reaction r = ReactionTo({&HostEvents::OnLowMemory});
+  EXPECT_TRUE(r.trace.empty());
+  EXPECT_TRUE(r.log.empty());
+}
+
+TEST(Lifecycle, TheScreenIsBlackWhileOffAndComesBack) {
+  AppRun app({.duration = 3});
+  app.Input(1, [](HostEvents& h) { h.OnScreenOff(); });
+  app.Input(2, [](HostEvents& h) { h.OnScreenOn(); });
+  std::uint8_t off = 1, on = 0;
+  app.At(1.5, [&] { off = app.Host().Screen().pixel(300, 120)[2]; });
+  app.At(2.5, [&] { on = app.Host().Screen().pixel(300, 120)[2]; });
+  app.Run();
+  EXPECT_EQ(off, 0);
+  EXPECT_NEAR(on, 200, 8);
+}
+
+TEST(Lifecycle, TerminationStopsNothing) {
+  AppRun app({.duration = 1});
+  app.Run();
+  const auto trace = Untimed(app.Trace());
+  const int terminating = Find(trace, "event Application::OnAppTerminating(AppRegistry, false)");
+  ASSERT_GE(terminating, 0);
+  EXPECT_EQ(std::vector<std::string>(trace.begin() + terminating + 1, trace.end()),
+            std::vector<std::string>{"call Application::Execute(factory, IList(1), 1) = 0"});
+}
