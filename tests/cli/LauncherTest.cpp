@@ -1,0 +1,156 @@
+// The mimlow binary as a user runs it: options, scripts, exit statuses and
+// the files it writes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "AppRun.h"
+#include "av/PictureDecoder.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("mimlow-cli-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name) << text;
+    return dir_ / name;
+  }
+
+  // Runs mimlow with `arguments` (shell words), without a display.
+  Outcome Run(const std::string& arguments, const std::string& environment = "") {
+    const std::string command = "cd " + dir_.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " + environment + " " +
+                                MIMLOW_BINARY + " " + arguments + " >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    return {WEXITSTATUS(raw), Slurp(dir_ / "out.txt"), Slurp(dir_ / "err.txt")};
+  }
+
+  std::string Res() const { return mimlow::test::FixtureResources().string(); }
+
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(LauncherTest, HelpAndVersionPrintToStandardOutput) {
+  Outcome help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, HasSubstr("--script"));
+  EXPECT_THAT(help.out, HasSubstr("--scale"));
+  Outcome version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, HasSubstr("mimlow " MIMLOW_VERSION));
+}
+
+TEST_F(LauncherTest, BadOptionsEndWithAMessageAndStatusTwo) {
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--bogus", "--bogus"},
+      {"--scale 0", "--scale"},
+      {"--duration -1", "--duration"},
+      {"--duration soon", "--duration"},
+      {"--speaker out.mp3", "--speaker needs a .wav file"},
+      {"--screen out.avi", "--screen needs a .mp4 file"},
+      {"--headless --script missing.script", "cannot read script"},
+      {"--headless --log /no/such/dir/mimlow.log", "cannot write /no/such/dir/mimlow.log"},
+      {"--headless --trace /no/such/dir/trace.txt", "cannot write /no/such/dir/trace.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Outcome o = Run(c.arguments);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_THAT(o.err, HasSubstr(c.message));
+  }
+}
+
+TEST_F(LauncherTest, AScriptErrorNamesFileAndLineAndNothingIsWritten) {
+  Write("bad.script", "1 touch 10 10\n2 dance\n");
+  Outcome o = Run("--headless --script bad.script --log run.log --trace run.trace");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_THAT(o.err, HasSubstr("bad.script:2: unknown command 'dance'"));
+  EXPECT_FALSE(fs::exists(dir_ / "run.log"));
+  EXPECT_FALSE(fs::exists(dir_ / "run.trace"));
+}
+
+TEST_F(LauncherTest, AHeadlessRunWritesLogTraceAndSnapshot) {
+  Write("run.script", "0.5 snapshot shot.png\n1 touch 10 10\n2 quit\n");
+  Outcome o = Run("--headless --res " + Res() + " --script run.script --log run.log --trace run.trace");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_THAT(Slurp(dir_ / "run.log"), HasSubstr("0.000 INFO int OspMain(int, char**) (17) > Application started."));
+  EXPECT_THAT(Slurp(dir_ / "run.trace"), HasSubstr("1.000 event ITouchEventListener::OnTouchPressed(Panel, (10,10), TouchEventInfo)"));
+  EXPECT_THAT(Slurp(dir_ / "run.trace"), HasSubstr("2.000 event Application::OnAppTerminating(AppRegistry, false)"));
+  std::string error;
+  auto shot = osp::av::DecodePicture(dir_ / "shot.png", error);
+  ASSERT_TRUE(shot) << error;
+  EXPECT_EQ(shot->width, 400);
+  EXPECT_EQ(shot->height, 240);
+  EXPECT_NEAR(shot->pixel(100, 100)[0], 200, 8) << "the fixture's red half";
+  EXPECT_NEAR(shot->pixel(300, 100)[2], 200, 8) << "the fixture's blue half";
+}
+
+TEST_F(LauncherTest, TheSameRunGivesTheSameFiles) {
+  Write("run.script", "0.5 snapshot a.png\n2 touch 70 120\n3 key up\n4 background\n5 foreground\n");
+  ASSERT_EQ(Run("--headless --duration 6 --res " + Res() + " --script run.script --log 1.log --trace 1.trace").status, 0);
+  fs::rename(dir_ / "a.png", dir_ / "first.png");
+  ASSERT_EQ(Run("--headless --duration 6 --res " + Res() + " --script run.script --log 2.log --trace 2.trace").status, 0);
+  EXPECT_EQ(Slurp(dir_ / "1.log"), Slurp(dir_ / "2.log"));
+  EXPECT_EQ(Slurp(dir_ / "1.trace"), Slurp(dir_ / "2.trace"));
+  EXPECT_EQ(Slurp(dir_ / "first.png"), Slurp(dir_ / "a.png"));
+}
+
+TEST_F(LauncherTest, AMissingResourceFolderIsReportedOnceAndTheRunGoesOn) {
+  Outcome o = Run("--headless --duration 1 --res /no/such/res");
+  EXPECT_EQ(o.status, 0);
+  const std::string message = "resource folder /no/such/res does not exist";
+  ASSERT_THAT(o.err, HasSubstr(message));
+  EXPECT_EQ(o.err.find(message), o.err.rfind(message)) << "once";
+}
+
+TEST_F(LauncherTest, WithoutADisplayOrOptionsTheDemoRunsAndSaysWhereItsFilesAre) {
+  Outcome o = Run("", "TMPDIR=" + dir_.string());
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_THAT(o.out, HasSubstr("No display: running the bundled demo headless"));
+  EXPECT_THAT(o.out, HasSubstr("The demo wrote its files to " + dir_.string() + "/mimlow-demo-"));
+  EXPECT_THAT(o.out, HasSubstr("mimlow.log"));
+  EXPECT_THAT(o.out, HasSubstr("still.png"));
+}
+
+TEST_F(LauncherTest, TheApplicationLibraryExportsOnlyItsEntry) {
+  const std::string command = std::string("nm -D --defined-only ") + MIMLOW_APP_LIBRARY + " | awk '{print $3}'";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string symbols;
+  char line[256];
+  while (std::fgets(line, sizeof line, pipe)) symbols += line;
+  pclose(pipe);
+  EXPECT_EQ(symbols, "OspMain\n");
+}
