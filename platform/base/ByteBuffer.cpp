@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "runtime/Session.h"
+
 namespace Osp::Base {
 
 void BufferBase::Reset(int capacity) {
@@ -42,6 +44,8 @@ ByteBuffer::ByteBuffer() = default;
 ByteBuffer::~ByteBuffer() = default;
 
 result ByteBuffer::Construct(int capacity) {
+  // Not traced (buffers are not), but a test can make it fail.
+  if (auto fault = osp::runtime::InjectedFault("ByteBuffer::Construct")) return *fault;
   if (data_) return E_INVALID_STATE;
   if (capacity < 0) return E_INVALID_ARG;
   data_.reset(new (std::nothrow) byte[static_cast<size_t>(capacity) + 1]());

@@ -14,8 +14,9 @@ namespace osp::runtime {
 
 class Faults {
  public:
-  // The next `count` calls of `operation` give `code` and do nothing else.
-  void FailNext(std::string operation, result code, int count = 1);
+  // After `skip` calls that run as usual, the next `count` calls of
+  // `operation` give `code` and do nothing else.
+  void FailNext(std::string operation, result code, int count = 1, int skip = 0);
   // The injected result for this call, if any; used up as it is taken.
   std::optional<result> Take(std::string_view operation);
   void Clear();
@@ -24,6 +25,7 @@ class Faults {
   struct Pending {
     result code;
     int count;
+    int skip;
   };
   std::mutex mutex_;
   std::map<std::string, Pending, std::less<>> pending_;
