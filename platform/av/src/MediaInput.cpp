@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "FfmpegError.h"
+#include "Limits.h"
 
 namespace osp::av {
 
@@ -176,7 +178,16 @@ bool MediaInput::OpenFormat(std::string& error) {
     return false;
   }
   format_.reset(format);
-  ret = avformat_find_stream_info(format, nullptr);
+  // Probing decodes a little of each stream; give those decoders the same
+  // limits as ours, so a header claiming a giant picture cannot make the
+  // probe allocate it.
+  std::vector<AVDictionary*> probeOptions(format->nb_streams, nullptr);
+  for (AVDictionary*& options : probeOptions) {
+    av_dict_set_int(&options, "max_pixels", kMaxPicturePixels, 0);
+    av_dict_set_int(&options, "threads", 1, 0);
+  }
+  ret = avformat_find_stream_info(format, probeOptions.data());
+  for (AVDictionary*& options : probeOptions) av_dict_free(&options);
   if (ret < 0) {
     error = name_ + ": cannot read the stream information (" + ErrorText(ret) + ")";
     return false;
