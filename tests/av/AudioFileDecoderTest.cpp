@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "TestClips.h"
 #include "TestFiles.h"
 #include "TestImages.h"
 #include "av/PngWriter.h"
@@ -105,6 +106,44 @@ TEST(DecodeAudioBytes, MatchesTheFileDecoder) {
   EXPECT_EQ(fromFile->size(), 3200u);
 }
 
+TEST(DecodeAudioFile, AcceptsAStreamedWavWithoutSizes) {
+  // Recorders that cannot seek back leave the sizes at their maximum.
+  auto bytes = WavBytes(32000, 1, std::vector<std::int16_t>(1000, 16384));
+  for (std::size_t at : {4u, 40u}) std::fill_n(bytes.begin() + at, 4, 0xFF);
+  std::string error;
+  auto out = DecodeAudioBytesU8Mono(bytes, 32000, error);
+  ASSERT_TRUE(out) << error;
+  EXPECT_EQ(*out, std::vector<std::uint8_t>(1000, 192));
+}
+
+TEST(DecodeAudioFile, DecodesTheSoundOfAClip) {
+  test::ScratchDir dir;
+  test::ClipPlan plan;
+  plan.times = test::EveryMs(10, 100);
+  plan.options = {.codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
+  plan.audio = test::Tone(48000, 500, 10000);
+  test::WriteClip(dir / "clip.3gp", plan);
+  std::string error;
+  auto out = DecodeAudioFileU8Mono(dir / "clip.3gp", 32000, error);
+  ASSERT_TRUE(out) << error;
+  EXPECT_NEAR(static_cast<double>(out->size()), 32000.0, 700.0);
+  // The middle of the tone, away from the coding artefacts at its ends.
+  auto [low, high] = std::minmax_element(out->begin() + 8000, out->begin() + 24000);
+  EXPECT_NEAR(*low, 128 - 10000 / 256, 4);
+  EXPECT_NEAR(*high, 128 + 10000 / 256, 4);
+}
+
+std::vector<std::uint8_t> TruncatedClipSound() {
+  test::ScratchDir dir;
+  test::ClipPlan plan;
+  plan.times = test::EveryMs(20, 100);
+  plan.options = {.codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
+  plan.audio = test::Tone(96000, 500, 10000);
+  test::WriteClip(dir / "clip.3gp", plan);
+  auto bytes = test::ReadBytes(dir / "clip.3gp");
+  return test::Prefix(bytes, bytes.size() * 3 / 4);
+}
+
 TEST(DecodeAudioFile, RefusesMoreThanAnHour) {
   test::ScratchDir dir;
   WavWriter writer;
@@ -167,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
                    return std::vector<std::uint8_t>(text.begin(), text.end());
                  },
                  "unrecognised format"},
-        BadAudio{"Picture", PngBytes, "holds no audio"}),
+        BadAudio{"Picture", PngBytes, "holds no audio"},
+        BadAudio{"TruncatedClipSound", TruncatedClipSound, "truncated"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeAudioFile, MissingFile) {

@@ -199,7 +199,9 @@ std::vector<std::uint8_t> ClipBytes() {
 }
 
 std::vector<std::uint8_t> ClipWithDamagedFirstPicture() {
-  std::vector<std::uint8_t> bytes = ClipBytes();
+  test::ScratchDir dir;
+  test::WriteClip(dir / "clip.3gp", AnimationPlan(false));
+  std::vector<std::uint8_t> bytes = test::ReadBytes(dir / "clip.3gp");
   // The index comes first, so the first sample follows the "mdat" box header.
   const std::string mdat = "mdat";
   auto at = std::search(bytes.begin(), bytes.end(), mdat.begin(), mdat.end());
