@@ -14,6 +14,7 @@ namespace osp::av {
 namespace {
 
 constexpr AVRational kNanoseconds = {1, 1'000'000'000};
+constexpr std::size_t kMaxItemsBeforePicture = 500;
 
 std::chrono::nanoseconds ToNanoseconds(std::int64_t ts, AVRational timeBase) {
   return std::chrono::nanoseconds(av_rescale_q(ts, timeBase, kNanoseconds));
@@ -80,7 +81,7 @@ struct ClipDecoder::State {
   bool Pump(std::string& error);
   bool ReceiveVideo(std::string& error);
   bool ReceiveAudio(bool flushing, std::string& error);
-  bool EmitAudio(std::string& error);
+  void EmitAudio();
   void ResetRound();
   bool Fail(std::string message, std::string& error) {
     failure = std::move(message);
@@ -188,6 +189,13 @@ bool ClipDecoder::State::DecodeFirstPicture(std::string& error) {
     return false;
   };
   while (!hasPicture()) {
+    // A clip whose picture track starts far behind its sound is broken;
+    // do not buffer the sound without end while looking for it.
+    if (pending.size() > kMaxItemsBeforePicture) {
+      error = name + ": no picture before " + std::to_string(kMaxItemsBeforePicture) +
+              " blocks of sound";
+      return false;
+    }
     if (finished) {
       error = name + ": the clip holds no decodable picture";
       return false;
@@ -287,20 +295,20 @@ bool ClipDecoder::State::ReceiveAudio(bool flushing, std::string& error) {
     bool converted = converter.Convert(*frame, audioBytes, convertError);
     av_frame_unref(frame.get());
     if (!converted) return Fail(name + ": " + convertError, error);
-    if (!EmitAudio(error)) return false;
+    EmitAudio();
   }
   if (flushing) {
     std::string convertError;
     if (!converter.Flush(audioBytes, convertError)) return Fail(name + ": " + convertError, error);
-    return EmitAudio(error);
+    EmitAudio();
   }
   return true;
 }
 
 // Blocks are timed by counting samples from the first one, so resampling
 // delay never makes them jitter or overlap.
-bool ClipDecoder::State::EmitAudio(std::string&) {
-  if (audioBytes.empty()) return true;
+void ClipDecoder::State::EmitAudio() {
+  if (audioBytes.empty()) return;
   AudioBlock block;
   block.samples.resize(audioBytes.size() / sizeof(std::int16_t));
   std::memcpy(block.samples.data(), audioBytes.data(), block.samples.size() * sizeof(std::int16_t));
@@ -308,7 +316,6 @@ bool ClipDecoder::State::EmitAudio(std::string&) {
   block.pts = audioStart + ToNanoseconds(audioSamplesOut, {1, kAudioRate});
   audioSamplesOut += static_cast<std::int64_t>(block.samples.size());
   pending.emplace_back(std::move(block));
-  return true;
 }
 
 void ClipDecoder::State::ResetRound() {
