@@ -24,7 +24,7 @@ ClipPlan H264Plan() {
   return plan;
 }
 
-// The app's own clip format: MPEG-4 Part 2 and AAC in 3GP, 320 x 240.
+// The app's own clip format: MPEG-4 Visual and AAC in 3GP, 320 x 240.
 ClipPlan AnimationPlan(bool withAudio) {
   ClipPlan plan;
   plan.width = 320;

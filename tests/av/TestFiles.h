@@ -1,6 +1,6 @@
 #pragma once
 // File fixtures for the media tests: a scratch folder per test and small
-// byte-level helpers for making broken copies of good files.
+// byte-level functions for making broken copies of good files.
 
 #include <cstdint>
 #include <filesystem>

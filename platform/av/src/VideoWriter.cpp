@@ -12,7 +12,7 @@ namespace {
 
 constexpr AVRational kVideoTimeBase = {1, 1000};
 constexpr int kMaxSide = 4096;
-// MPEG-4 Part 2 quantiser: small enough to keep cartoon edges clean.
+// MPEG-4 Visual quantiser: small enough to keep cartoon edges clean.
 constexpr int kMpeg4Quality = 3;
 constexpr std::int64_t kAudioBitRate = 96'000;
 // How long a clip's only frame is shown.
