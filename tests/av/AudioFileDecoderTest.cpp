@@ -1,5 +1,3 @@
-#include "av/AudioFileDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include "TestClips.h"
 #include "TestFiles.h"
 #include "TestImages.h"
+#include "av/AudioFileDecoder.h"
 #include "av/PngWriter.h"
 #include "av/WavWriter.h"
 
@@ -95,7 +94,8 @@ TEST(DecodeAudioFile, MixesChannelsToMono) {
 TEST(DecodeAudioBytes, MatchesTheFileDecoder) {
   test::ScratchDir dir;
   std::vector<std::int16_t> in(4410);
-  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::int16_t>((i * 37) % 20000 - 10000);
+  for (std::size_t i = 0; i < in.size(); ++i)
+    in[i] = static_cast<std::int16_t>((i * 37) % 20000 - 10000);
   MakeWav(dir / "a.wav", 44100, 1, in);
   std::string error;
   auto fromFile = DecodeAudioFileU8Mono(dir / "a.wav", 32000, error);
@@ -120,7 +120,8 @@ TEST(DecodeAudioFile, DecodesTheSoundOfAClip) {
   test::ScratchDir dir;
   test::ClipPlan plan;
   plan.times = test::EveryMs(10, 100);
-  plan.options = {.codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
+  plan.options = {
+      .codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
   plan.audio = test::Tone(48000, 500, 10000);
   test::WriteClip(dir / "clip.3gp", plan);
   std::string error;
@@ -137,7 +138,8 @@ std::vector<std::uint8_t> TruncatedClipSound() {
   test::ScratchDir dir;
   test::ClipPlan plan;
   plan.times = test::EveryMs(20, 100);
-  plan.options = {.codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
+  plan.options = {
+      .codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
   plan.audio = test::Tone(96000, 500, 10000);
   test::WriteClip(dir / "clip.3gp", plan);
   auto bytes = test::ReadBytes(dir / "clip.3gp");

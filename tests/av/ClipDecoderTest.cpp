@@ -1,5 +1,3 @@
-#include "av/ClipDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 #include "TestClips.h"
 #include "TestFiles.h"
 #include "TestImages.h"
+#include "av/ClipDecoder.h"
 #include "av/PngWriter.h"
 #include "av/WavWriter.h"
 
@@ -30,8 +29,8 @@ ClipPlan AnimationPlan(bool withAudio) {
   plan.width = 320;
   plan.height = 240;
   plan.times = test::EveryMs(12, 83);
-  plan.options = {.codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp,
-                  .withAudio = withAudio};
+  plan.options = {
+      .codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = withAudio};
   if (withAudio) plan.audio = test::Tone(48000, 440, 8000);
   return plan;
 }

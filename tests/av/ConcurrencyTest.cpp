@@ -21,7 +21,8 @@ TEST(Concurrency, DecodersOnSeveralThreadsAgree) {
   plan.width = 96;
   plan.height = 64;
   plan.times = test::EveryMs(8, 50);
-  plan.options = {.codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
+  plan.options = {
+      .codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
   plan.audio = test::Tone(20000, 440, 6000);
   test::WriteClip(dir / "clip.3gp", plan);
   std::string error;

@@ -1,6 +1,6 @@
-#include "av/Image.h"
-
 #include <gtest/gtest.h>
+
+#include "av/Image.h"
 
 namespace osp::av {
 namespace {

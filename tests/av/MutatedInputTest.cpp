@@ -74,7 +74,8 @@ TEST(MutatedInput, Clips) {
   test::ScratchDir dir;
   test::ClipPlan plan;
   plan.times = test::EveryMs(6, 100);
-  plan.options = {.codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
+  plan.options = {
+      .codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
   plan.audio = test::Tone(30000, 440, 6000);
   test::WriteClip(dir / "clip.3gp", plan);
   test::ClipPlan h264;

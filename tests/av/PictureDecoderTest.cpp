@@ -1,5 +1,3 @@
-#include "av/PictureDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,6 +5,7 @@
 #include "TestFiles.h"
 #include "TestImages.h"
 #include "av/JpegEncoder.h"
+#include "av/PictureDecoder.h"
 #include "av/PngWriter.h"
 #include "av/WavWriter.h"
 
@@ -155,8 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadPicture{"PngHalf", [] { return Prefix(GoodPng(), GoodPng().size() / 2); }, "picture"},
         BadPicture{"PngCutInImageData", [] { return Prefix(GoodPng(), GoodPng().size() - 100); },
                    "cannot decode the picture"},
-        BadPicture{"JpegHalf", [] { return Prefix(GoodJpeg(), GoodJpeg().size() / 2); }, "truncated"},
-        BadPicture{"JpegWithoutEnd", [] { return Prefix(GoodJpeg(), GoodJpeg().size() - 2); }, "truncated"},
+        BadPicture{"JpegHalf", [] { return Prefix(GoodJpeg(), GoodJpeg().size() / 2); },
+                   "truncated"},
+        BadPicture{"JpegWithoutEnd", [] { return Prefix(GoodJpeg(), GoodJpeg().size() - 2); },
+                   "truncated"},
         BadPicture{"JpegHeadersOnly", [] { return Prefix(GoodJpeg(), 200); }, "truncated"},
         BadPicture{"Garbage", [] { return test::Garbage(4096); }, "unrecognised format"},
         BadPicture{"Text",

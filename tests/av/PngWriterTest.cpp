@@ -1,9 +1,8 @@
-#include "av/PngWriter.h"
-
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
 #include "TestImages.h"
+#include "av/PngWriter.h"
 
 namespace osp::av {
 namespace {

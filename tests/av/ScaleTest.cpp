@@ -1,8 +1,7 @@
-#include "av/Scale.h"
-
 #include <gtest/gtest.h>
 
 #include "TestImages.h"
+#include "av/Scale.h"
 
 namespace osp::av {
 namespace {

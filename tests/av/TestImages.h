@@ -2,8 +2,8 @@
 // Pictures with content that shows up mistakes: every pixel differs, and
 // alpha varies too.
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "av/Image.h"

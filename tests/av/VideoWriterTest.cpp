@@ -1,9 +1,8 @@
-#include "av/VideoWriter.h"
-
 #include <gtest/gtest.h>
 
 #include "TestClips.h"
 #include "TestFiles.h"
+#include "av/VideoWriter.h"
 
 namespace osp::av {
 namespace {

@@ -1,8 +1,7 @@
-#include "av/WavWriter.h"
-
 #include <gtest/gtest.h>
 
 #include "TestFiles.h"
+#include "av/WavWriter.h"
 
 namespace osp::av {
 namespace {
@@ -40,8 +39,8 @@ TEST(WavWriter, WritesAHeaderWithTheRightSizes) {
   EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
   EXPECT_EQ(Le32(b, 40), 12u);
   const std::vector<std::uint8_t> data(b.begin() + 44, b.end());
-  EXPECT_EQ(data, (std::vector<std::uint8_t>{0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80,
-                                             0x34, 0x12, 0x00, 0x00}));
+  EXPECT_EQ(data, (std::vector<std::uint8_t>{0x01, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80, 0x34,
+                                             0x12, 0x00, 0x00}));
   EXPECT_EQ(dir.List(), std::vector<std::string>{"a.wav"});
 }
 

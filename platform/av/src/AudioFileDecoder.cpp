@@ -148,7 +148,8 @@ std::optional<std::vector<std::uint8_t>> DecodeAudioFileU8Mono(const std::filesy
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeAudioBytesU8Mono(std::span<const std::uint8_t> bytes,
-                                                                int sampleRate, std::string& error) {
+                                                                int sampleRate,
+                                                                std::string& error) {
   if (!RateAllowed(sampleRate, error)) return std::nullopt;
   MediaInput input;
   if (!input.OpenBytes(bytes, error)) return std::nullopt;

@@ -127,8 +127,7 @@ bool ClipDecoder::State::Setup(std::string& error) {
 
   AVRational rate = stream->avg_frame_rate;
   if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
-  if (rate.num > 0 && rate.den > 0)
-    frameDuration = ToNanoseconds(1, av_inv_q(rate));
+  if (rate.num > 0 && rate.den > 0) frameDuration = ToNanoseconds(1, av_inv_q(rate));
   if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
     duration = ToNanoseconds(format->duration, AV_TIME_BASE_Q);
   else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
@@ -227,7 +226,7 @@ bool ClipDecoder::State::Pump(std::string& error) {
 
   const int index = packet->stream_index;
   const bool corrupt = packet->flags & AV_PKT_FLAG_CORRUPT;
-  AVCodecContext* decoder = index == videoIndex ? video.get()
+  AVCodecContext* decoder = index == videoIndex   ? video.get()
                             : index == audioIndex ? audio.get()
                                                   : nullptr;
   if (decoder && corrupt) {

@@ -49,9 +49,12 @@ class MemorySource final : public ByteSource {
 
   std::int64_t Seek(std::int64_t offset, int whence) override {
     std::int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<std::int64_t>(position_);
-    else if (whence == SEEK_END) base = Size();
-    else if (whence != SEEK_SET) return AVERROR(EINVAL);
+    if (whence == SEEK_CUR)
+      base = static_cast<std::int64_t>(position_);
+    else if (whence == SEEK_END)
+      base = Size();
+    else if (whence != SEEK_SET)
+      return AVERROR(EINVAL);
     if (offset > INT64_MAX - base) return AVERROR(EINVAL);
     std::int64_t target = base + offset;
     if (target < 0) return AVERROR(EINVAL);

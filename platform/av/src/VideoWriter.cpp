@@ -86,8 +86,9 @@ bool VideoWriter::State::OpenVideo(int width, int height, VideoCodec codec, std:
   }
   int ret = avcodec_open2(video.get(), encoder, nullptr);
   if (ret < 0)
-    return Fail(std::string("cannot open the ") + encoder->name + " encoder (" + ErrorText(ret) + ")",
-                error);
+    return Fail(
+        std::string("cannot open the ") + encoder->name + " encoder (" + ErrorText(ret) + ")",
+        error);
   videoStream = avformat_new_stream(format.get(), nullptr);
   if (!videoStream) return Fail("out of memory", error);
   videoStream->time_base = video->time_base;
@@ -165,8 +166,7 @@ bool VideoWriter::State::EncodeAudio(bool final, std::string& error) {
   std::size_t used = 0;
   while (audioQueue.size() - used >= static_cast<std::size_t>(frameSize) ||
          (final && used < audioQueue.size())) {
-    int count = static_cast<int>(
-        std::min<std::size_t>(frameSize, audioQueue.size() - used));
+    int count = static_cast<int>(std::min<std::size_t>(frameSize, audioQueue.size() - used));
     if (count < frameSize && !(audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
       audioQueue.resize(used + frameSize, 0);  // pad the last frame with silence
       count = frameSize;
@@ -218,8 +218,8 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   AVFormatContext* raw = nullptr;
   int ret = avformat_alloc_output_context2(&raw, nullptr, muxer, url.c_str());
   if (ret < 0 || !raw)
-    return state->Fail(std::string("cannot set up the ") + muxer + " writer (" + ErrorText(ret) + ")",
-                       error);
+    return state->Fail(
+        std::string("cannot set up the ") + muxer + " writer (" + ErrorText(ret) + ")", error);
   state->format.reset(raw);
   state->format->flags |= AVFMT_FLAG_BITEXACT;
   if (!state->OpenVideo(width, height, options.codec, error)) return false;
