@@ -1,7 +1,8 @@
 #pragma once
-// Decoding the app's animation clips (MPEG-4 Part 2 or H.264 video with
+// Decoding the app's animation clips (MPEG-4 Visual or H.264 video with
 // optional AAC audio in 3GP/MP4, or anything else FFmpeg opens) into RGBA
 // frames and 48 kHz mono audio blocks, in file order, with looping support.
+// One decoder serves one thread at a time; separate decoders run in parallel.
 
 #include <chrono>
 #include <cstdint>
@@ -57,7 +58,9 @@ class ClipDecoder {
   // (then every further call fails too, until Rewind or Open).
   Status Next(ClipItem& out, std::string& error);
 
-  // Goes back to the start, so that the clip plays again exactly as before.
+  // Goes back to the start, so that the clip plays again exactly as before:
+  // the clip is read afresh with new decoders (for a file, it must still be
+  // there), and its first picture is decoded before this returns.
   bool Rewind(std::string& error);
 
  private:

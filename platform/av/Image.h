@@ -27,7 +27,9 @@ struct Image {
   std::size_t stride() const { return static_cast<std::size_t>(width) * 4; }
 
   // The four bytes of pixel (x, y); no bounds check.
-  std::uint8_t* pixel(int x, int y) { return rgba.data() + y * stride() + static_cast<std::size_t>(x) * 4; }
+  std::uint8_t* pixel(int x, int y) {
+    return rgba.data() + y * stride() + static_cast<std::size_t>(x) * 4;
+  }
   const std::uint8_t* pixel(int x, int y) const {
     return rgba.data() + y * stride() + static_cast<std::size_t>(x) * 4;
   }

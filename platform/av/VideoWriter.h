@@ -2,7 +2,8 @@
 // Encoding RGBA frames at arbitrary, increasing times (variable frame rate,
 // millisecond time base) into an MP4 or 3GP file, optionally with a mono
 // 48 kHz AAC sound track. The file appears under its name only after a
-// successful Close; the same input always gives the same bytes.
+// successful Close; the same input always gives the same bytes. One writer
+// serves one thread at a time; separate writers run in parallel.
 
 #include <chrono>
 #include <cstdint>
@@ -16,8 +17,8 @@
 namespace osp::av {
 
 enum class VideoCodec {
-  H264,   // libx264 where FFmpeg has it, MPEG-4 Part 2 otherwise
-  Mpeg4,  // MPEG-4 Part 2, as the app's own clips use
+  H264,   // libx264 where FFmpeg has it, MPEG-4 Visual otherwise
+  Mpeg4,  // MPEG-4 Visual, as the app's own clips use
 };
 
 enum class VideoContainer { Mp4, ThreeGp };

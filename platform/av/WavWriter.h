@@ -2,6 +2,7 @@
 // Writing 16-bit PCM WAV files (little-endian RIFF WAVE). The samples go to
 // a temporary file beside the target; Close fills in the header sizes and
 // renames it into place. Destroying an unclosed writer leaves nothing behind.
+// One writer serves one thread at a time.
 
 #include <cstdint>
 #include <filesystem>

@@ -5,7 +5,9 @@
 namespace osp::av {
 
 AudioConverter::AudioConverter(AVSampleFormat outFormat, int outRate)
-    : outFormat_(outFormat), outRate_(outRate), bytesPerSample_(av_get_bytes_per_sample(outFormat)) {}
+    : outFormat_(outFormat),
+      outRate_(outRate),
+      bytesPerSample_(av_get_bytes_per_sample(outFormat)) {}
 
 AudioConverter::~AudioConverter() { Reset(); }
 
@@ -19,7 +21,8 @@ void AudioConverter::Reset() {
 bool AudioConverter::Configure(const AVFrame& frame, std::vector<std::uint8_t>& out,
                                std::string& error) {
   AVChannelLayout layout{};
-  if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || av_channel_layout_check(&frame.ch_layout) == 0) {
+  if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC ||
+      av_channel_layout_check(&frame.ch_layout) == 0) {
     if (frame.ch_layout.nb_channels <= 0) {
       error = "audio frame without channels";
       return false;

@@ -33,6 +33,8 @@ class AudioFileReader {
       error = TooLong();
       return std::nullopt;
     }
+    const AVCodecID codecId = format->streams[index_]->codecpar->codec_id;
+    const bool rawPcm = codecId >= AV_CODEC_ID_FIRST_AUDIO && codecId < AV_CODEC_ID_ADPCM_IMA_QT;
     decoder_ = OpenStreamDecoder(format->streams[index_], name_, error);
     if (!decoder_) return std::nullopt;
     packet_ = MakePacket();
@@ -41,9 +43,18 @@ class AudioFileReader {
       error = name_ + ": out of memory";
       return std::nullopt;
     }
+    std::int64_t packets = 0;
     for (;;) {
       int ret = av_read_frame(format, packet_.get());
-      if (ret == AVERROR_EOF) break;
+      if (ret == AVERROR_EOF) {
+        // Containers with an index know how many packets there should be.
+        const std::int64_t expected = format->streams[index_]->nb_frames;
+        if (expected > 0 && packets < expected) {
+          error = name_ + ": the sound is truncated";
+          return std::nullopt;
+        }
+        break;
+      }
       if (ret < 0) {
         error = name_ + ": cannot read the audio (" + ErrorText(ret) + ")";
         return std::nullopt;
@@ -52,6 +63,15 @@ class AudioFileReader {
         av_packet_unref(packet_.get());
         continue;
       }
+      if ((packet_->flags & AV_PKT_FLAG_CORRUPT) && !rawPcm) {
+        // Decoders conceal damage quietly; we would rather say so. Raw PCM
+        // is exempt: a short last read only ends the sound (streamed WAV
+        // files never state their true length).
+        error = avio_feof(format->pb) ? name_ + ": the sound is truncated"
+                                      : name_ + ": the sound data is damaged";
+        return std::nullopt;
+      }
+      ++packets;
       ret = avcodec_send_packet(decoder_.get(), packet_.get());
       av_packet_unref(packet_.get());
       if (ret < 0) {
@@ -128,7 +148,8 @@ std::optional<std::vector<std::uint8_t>> DecodeAudioFileU8Mono(const std::filesy
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeAudioBytesU8Mono(std::span<const std::uint8_t> bytes,
-                                                                int sampleRate, std::string& error) {
+                                                                int sampleRate,
+                                                                std::string& error) {
   if (!RateAllowed(sampleRate, error)) return std::nullopt;
   MediaInput input;
   if (!input.OpenBytes(bytes, error)) return std::nullopt;

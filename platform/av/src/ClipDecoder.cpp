@@ -14,6 +14,7 @@ namespace osp::av {
 namespace {
 
 constexpr AVRational kNanoseconds = {1, 1'000'000'000};
+constexpr std::size_t kMaxItemsBeforePicture = 500;
 
 std::chrono::nanoseconds ToNanoseconds(std::int64_t ts, AVRational timeBase) {
   return std::chrono::nanoseconds(av_rescale_q(ts, timeBase, kNanoseconds));
@@ -38,8 +39,10 @@ int FindVideoStream(const AVFormatContext* format) {
 
 struct ClipDecoder::State {
   // Decoded items carry times from the file; Next shifts them to the clip start.
-  std::vector<std::uint8_t> bytes;
-  MediaInput input;
+  std::vector<std::uint8_t> bytes;  // the clip, when opened from memory
+  std::filesystem::path path;       // the clip, when opened from a file
+  bool fromMemory = false;
+  std::unique_ptr<MediaInput> input = std::make_unique<MediaInput>();
   std::string name;
   int videoIndex = -1;
   int audioIndex = -1;
@@ -70,12 +73,15 @@ struct ClipDecoder::State {
   bool haveAudioStart = false;
   std::vector<std::uint8_t> audioBytes;
 
+  bool OpenInput(MediaInput& target, std::string& error);
   bool Setup(std::string& error);
+  bool Reopen(std::string& error);
+  void DiscardOtherStreams();
   bool DecodeFirstPicture(std::string& error);
   bool Pump(std::string& error);
   bool ReceiveVideo(std::string& error);
   bool ReceiveAudio(bool flushing, std::string& error);
-  bool EmitAudio(std::string& error);
+  void EmitAudio();
   void ResetRound();
   bool Fail(std::string message, std::string& error) {
     failure = std::move(message);
@@ -89,10 +95,14 @@ bool ClipDecoder::State::Setup(std::string& error) {
     error = name + ": out of memory";
     return false;
   }
-  AVFormatContext* format = input.format();
+  AVFormatContext* format = input->format();
   videoIndex = FindVideoStream(format);
   if (videoIndex < 0) {
-    error = name + " is not a video (it holds no video stream)";
+    bool unreadable = false;
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+      unreadable |= format->streams[i]->codecpar->codec_id == AV_CODEC_ID_NONE;
+    error = unreadable ? name + ": cannot read its streams (the file is damaged or cut short)"
+                       : name + " is not a video (it holds no video stream)";
     return false;
   }
   AVStream* stream = format->streams[videoIndex];
@@ -113,20 +123,62 @@ bool ClipDecoder::State::Setup(std::string& error) {
     // A sound track we cannot decode leaves a silent clip, not a broken one.
     if (!audio) audioIndex = -1;
   }
-  for (unsigned i = 0; i < format->nb_streams; ++i)
-    if (static_cast<int>(i) != videoIndex && static_cast<int>(i) != audioIndex)
-      format->streams[i]->discard = AVDISCARD_ALL;
+  DiscardOtherStreams();
 
   AVRational rate = stream->avg_frame_rate;
   if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
-  if (rate.num > 0 && rate.den > 0)
-    frameDuration = ToNanoseconds(1, av_inv_q(rate));
+  if (rate.num > 0 && rate.den > 0) frameDuration = ToNanoseconds(1, av_inv_q(rate));
   if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
     duration = ToNanoseconds(format->duration, AV_TIME_BASE_Q);
   else if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
     duration = ToNanoseconds(stream->duration, stream->time_base);
   expectedVideoPackets = stream->nb_frames;
   return DecodeFirstPicture(error);
+}
+
+void ClipDecoder::State::DiscardOtherStreams() {
+  AVFormatContext* format = input->format();
+  for (unsigned i = 0; i < format->nb_streams; ++i)
+    if (static_cast<int>(i) != videoIndex && static_cast<int>(i) != audioIndex)
+      format->streams[i]->discard = AVDISCARD_ALL;
+}
+
+bool ClipDecoder::State::OpenInput(MediaInput& target, std::string& error) {
+  return fromMemory ? target.OpenBytes(bytes, error) : target.OpenFile(path, error);
+}
+
+// Going back to the start by opening the clip afresh: seeking would land
+// each stream on its first sample at or after time zero, which skips the
+// encoder's priming audio and makes the second round sound different.
+bool ClipDecoder::State::Reopen(std::string& error) {
+  auto fresh = std::make_unique<MediaInput>();
+  if (!OpenInput(*fresh, error)) return false;
+  auto same = [&](int index) {
+    if (index < 0) return true;
+    if (static_cast<unsigned>(index) >= fresh->format()->nb_streams) return false;
+    const AVCodecParameters* a = fresh->format()->streams[index]->codecpar;
+    const AVCodecParameters* b = input->format()->streams[index]->codecpar;
+    return a->codec_id == b->codec_id && a->width == b->width && a->height == b->height;
+  };
+  if (fresh->format()->nb_streams != input->format()->nb_streams || !same(videoIndex) ||
+      !same(audioIndex)) {
+    error = name + " changed while playing";
+    return false;
+  }
+  // Fresh decoders too: flushing leaves some state behind (the AAC decoder's
+  // noise generator, for one), and a loop must sound the same every round.
+  CodecContextPtr freshVideo = OpenStreamDecoder(fresh->format()->streams[videoIndex], name, error);
+  if (!freshVideo) return false;
+  CodecContextPtr freshAudio;
+  if (audio) {
+    freshAudio = OpenStreamDecoder(fresh->format()->streams[audioIndex], name, error);
+    if (!freshAudio) return false;
+  }
+  input = std::move(fresh);
+  video = std::move(freshVideo);
+  audio = std::move(freshAudio);
+  DiscardOtherStreams();
+  return true;
 }
 
 bool ClipDecoder::State::DecodeFirstPicture(std::string& error) {
@@ -136,6 +188,13 @@ bool ClipDecoder::State::DecodeFirstPicture(std::string& error) {
     return false;
   };
   while (!hasPicture()) {
+    // A clip whose picture track starts far behind its sound is broken;
+    // do not buffer the sound without end while looking for it.
+    if (pending.size() > kMaxItemsBeforePicture) {
+      error = name + ": no picture before " + std::to_string(kMaxItemsBeforePicture) +
+              " blocks of sound";
+      return false;
+    }
     if (finished) {
       error = name + ": the clip holds no decodable picture";
       return false;
@@ -147,7 +206,7 @@ bool ClipDecoder::State::DecodeFirstPicture(std::string& error) {
 
 // Reads one packet, or finishes the stream at its end, queueing what it decodes.
 bool ClipDecoder::State::Pump(std::string& error) {
-  AVFormatContext* format = input.format();
+  AVFormatContext* format = input->format();
   int ret = av_read_frame(format, packet.get());
   if (ret == AVERROR_EOF) {
     finished = true;
@@ -167,12 +226,15 @@ bool ClipDecoder::State::Pump(std::string& error) {
 
   const int index = packet->stream_index;
   const bool corrupt = packet->flags & AV_PKT_FLAG_CORRUPT;
-  AVCodecContext* decoder = index == videoIndex ? video.get()
+  AVCodecContext* decoder = index == videoIndex   ? video.get()
                             : index == audioIndex ? audio.get()
                                                   : nullptr;
   if (decoder && corrupt) {
     av_packet_unref(packet.get());
-    return Fail(name + ": the clip holds damaged data", error);
+    // The demuxer marks a packet corrupt when the file ends inside it.
+    return Fail(avio_feof(format->pb) ? name + ": the clip is truncated"
+                                      : name + ": the clip holds damaged data",
+                error);
   }
   if (decoder) {
     if (index == videoIndex) ++videoPackets;
@@ -197,7 +259,7 @@ bool ClipDecoder::State::ReceiveVideo(std::string& error) {
     VideoFrame out;
     std::int64_t ts = frame->best_effort_timestamp;
     if (ts != AV_NOPTS_VALUE)
-      out.pts = ToNanoseconds(ts, input.format()->streams[videoIndex]->time_base);
+      out.pts = ToNanoseconds(ts, input->format()->streams[videoIndex]->time_base);
     else
       out.pts = haveVideoPts ? lastVideoPts + frameDuration : std::chrono::nanoseconds{0};
     std::string convertError;
@@ -225,27 +287,27 @@ bool ClipDecoder::State::ReceiveAudio(bool flushing, std::string& error) {
     if (ret < 0) return Fail(name + ": cannot decode the sound (" + ErrorText(ret) + ")", error);
     if (!haveAudioStart && frame->best_effort_timestamp != AV_NOPTS_VALUE) {
       audioStart = ToNanoseconds(frame->best_effort_timestamp,
-                                 input.format()->streams[audioIndex]->time_base);
+                                 input->format()->streams[audioIndex]->time_base);
       haveAudioStart = true;
     }
     std::string convertError;
     bool converted = converter.Convert(*frame, audioBytes, convertError);
     av_frame_unref(frame.get());
     if (!converted) return Fail(name + ": " + convertError, error);
-    if (!EmitAudio(error)) return false;
+    EmitAudio();
   }
   if (flushing) {
     std::string convertError;
     if (!converter.Flush(audioBytes, convertError)) return Fail(name + ": " + convertError, error);
-    return EmitAudio(error);
+    EmitAudio();
   }
   return true;
 }
 
 // Blocks are timed by counting samples from the first one, so resampling
 // delay never makes them jitter or overlap.
-bool ClipDecoder::State::EmitAudio(std::string&) {
-  if (audioBytes.empty()) return true;
+void ClipDecoder::State::EmitAudio() {
+  if (audioBytes.empty()) return;
   AudioBlock block;
   block.samples.resize(audioBytes.size() / sizeof(std::int16_t));
   std::memcpy(block.samples.data(), audioBytes.data(), block.samples.size() * sizeof(std::int16_t));
@@ -253,7 +315,6 @@ bool ClipDecoder::State::EmitAudio(std::string&) {
   block.pts = audioStart + ToNanoseconds(audioSamplesOut, {1, kAudioRate});
   audioSamplesOut += static_cast<std::int64_t>(block.samples.size());
   pending.emplace_back(std::move(block));
-  return true;
 }
 
 void ClipDecoder::State::ResetRound() {
@@ -278,8 +339,9 @@ ClipDecoder& ClipDecoder::operator=(ClipDecoder&&) noexcept = default;
 bool ClipDecoder::Open(const std::filesystem::path& path, std::string& error) {
   state_.reset();
   auto state = std::make_unique<State>();
-  if (!state->input.OpenFile(path, error)) return false;
-  state->name = state->input.name();
+  state->path = path;
+  if (!state->OpenInput(*state->input, error)) return false;
+  state->name = state->input->name();
   if (!state->Setup(error)) return false;
   state_ = std::move(state);
   return true;
@@ -289,8 +351,9 @@ bool ClipDecoder::OpenBytes(std::vector<std::uint8_t> bytes, std::string& error)
   state_.reset();
   auto state = std::make_unique<State>();
   state->bytes = std::move(bytes);
-  if (!state->input.OpenBytes(state->bytes, error)) return false;
-  state->name = state->input.name();
+  state->fromMemory = true;
+  if (!state->OpenInput(*state->input, error)) return false;
+  state->name = state->input->name();
   if (!state->Setup(error)) return false;
   state_ = std::move(state);
   return true;
@@ -334,17 +397,11 @@ bool ClipDecoder::Rewind(std::string& error) {
     return false;
   }
   State& s = *state_;
-  AVFormatContext* format = s.input.format();
-  const AVStream* stream = format->streams[s.videoIndex];
-  std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-  int ret = av_seek_frame(format, s.videoIndex, start, AVSEEK_FLAG_BACKWARD);
-  if (ret < 0) {
-    error = s.name + ": cannot go back to the start (" + ErrorText(ret) + ")";
+  if (!s.Reopen(error)) {
+    s.pending.clear();
     s.failure = error;
     return false;
   }
-  avcodec_flush_buffers(s.video.get());
-  if (s.audio) avcodec_flush_buffers(s.audio.get());
   s.ResetRound();
   return s.DecodeFirstPicture(error);
 }

@@ -34,8 +34,8 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
   out.rgba.resize(out.stride() * static_cast<std::size_t>(out.height));
   if (format == AV_PIX_FMT_RGBA) {
     for (int y = 0; y < frame.height; ++y)
-      std::memcpy(out.pixel(0, y), frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0],
-                  out.stride());
+      std::memcpy(out.pixel(0, y),
+                  frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0], out.stride());
     return true;
   }
   scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height, format,

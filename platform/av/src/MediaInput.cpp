@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "FfmpegError.h"
+#include "Limits.h"
 
 namespace osp::av {
 
@@ -47,9 +49,12 @@ class MemorySource final : public ByteSource {
 
   std::int64_t Seek(std::int64_t offset, int whence) override {
     std::int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<std::int64_t>(position_);
-    else if (whence == SEEK_END) base = Size();
-    else if (whence != SEEK_SET) return AVERROR(EINVAL);
+    if (whence == SEEK_CUR)
+      base = static_cast<std::int64_t>(position_);
+    else if (whence == SEEK_END)
+      base = Size();
+    else if (whence != SEEK_SET)
+      return AVERROR(EINVAL);
     if (offset > INT64_MAX - base) return AVERROR(EINVAL);
     std::int64_t target = base + offset;
     if (target < 0) return AVERROR(EINVAL);
@@ -176,7 +181,16 @@ bool MediaInput::OpenFormat(std::string& error) {
     return false;
   }
   format_.reset(format);
-  ret = avformat_find_stream_info(format, nullptr);
+  // Probing decodes a little of each stream; give those decoders the same
+  // limits as ours, so a header claiming a giant picture cannot make the
+  // probe allocate it.
+  std::vector<AVDictionary*> probeOptions(format->nb_streams, nullptr);
+  for (AVDictionary*& options : probeOptions) {
+    av_dict_set_int(&options, "max_pixels", kMaxPicturePixels, 0);
+    av_dict_set_int(&options, "threads", 1, 0);
+  }
+  ret = avformat_find_stream_info(format, probeOptions.data());
+  for (AVDictionary*& options : probeOptions) av_dict_free(&options);
   if (ret < 0) {
     error = name_ + ": cannot read the stream information (" + ErrorText(ret) + ")";
     return false;

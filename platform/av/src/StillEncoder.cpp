@@ -66,7 +66,8 @@ std::optional<std::vector<std::uint8_t>> EncodeStill(const Image& image,
   if (ret >= 0) ret = avcodec_send_frame(encoder.get(), nullptr);
   if (ret >= 0) ret = avcodec_receive_packet(encoder.get(), packet.get());
   if (ret < 0) {
-    error = std::string("cannot encode the picture as ") + codec->name + " (" + ErrorText(ret) + ")";
+    error =
+        std::string("cannot encode the picture as ") + codec->name + " (" + ErrorText(ret) + ")";
     return std::nullopt;
   }
   return std::vector<std::uint8_t>(packet->data, packet->data + packet->size);

@@ -12,9 +12,11 @@ namespace {
 
 constexpr AVRational kVideoTimeBase = {1, 1000};
 constexpr int kMaxSide = 4096;
-// MPEG-4 Part 2 quantiser: small enough to keep cartoon edges clean.
+// MPEG-4 Visual quantiser: small enough to keep cartoon edges clean.
 constexpr int kMpeg4Quality = 3;
 constexpr std::int64_t kAudioBitRate = 96'000;
+// How long a clip's only frame is shown.
+constexpr std::int64_t kLoneFrameMs = 40;
 
 }  // namespace
 
@@ -29,8 +31,14 @@ struct VideoWriter::State {
   FramePtr videoFrame = MakeFrame();
   FramePtr audioFrame = MakeFrame();
   PacketPtr packet = MakePacket();
+  // The newest video packet is held back until the next one, so that the
+  // last one can be given a duration: without it the muxer would give the
+  // last frame none and players would drop it.
+  PacketPtr heldVideo = MakePacket();
+  bool holding = false;
   SwsPtr scaler;
   std::int64_t lastPts = -1;
+  std::int64_t previousPts = -1;
   std::int64_t framesWritten = 0;
   std::vector<std::int16_t> audioQueue;
   std::int64_t audioSamplesSent = 0;
@@ -49,6 +57,8 @@ struct VideoWriter::State {
   bool OpenAudio(std::string& error);
   bool Send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& error);
   bool EncodeAudio(bool final, std::string& error);
+  bool Mux(AVPacket* p, AVRational timeBase, std::string& error);
+  bool WriteHeld(std::string& error);
 };
 
 bool VideoWriter::State::OpenVideo(int width, int height, VideoCodec codec, std::string& error) {
@@ -76,8 +86,9 @@ bool VideoWriter::State::OpenVideo(int width, int height, VideoCodec codec, std:
   }
   int ret = avcodec_open2(video.get(), encoder, nullptr);
   if (ret < 0)
-    return Fail(std::string("cannot open the ") + encoder->name + " encoder (" + ErrorText(ret) + ")",
-                error);
+    return Fail(
+        std::string("cannot open the ") + encoder->name + " encoder (" + ErrorText(ret) + ")",
+        error);
   videoStream = avformat_new_stream(format.get(), nullptr);
   if (!videoStream) return Fail("out of memory", error);
   videoStream->time_base = video->time_base;
@@ -125,11 +136,27 @@ bool VideoWriter::State::Send(AVCodecContext* encoder, AVStream* stream, const A
     ret = avcodec_receive_packet(encoder, packet.get());
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
     if (ret < 0) return Fail("cannot encode (" + ErrorText(ret) + ")", error);
-    av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
     packet->stream_index = stream->index;
-    ret = av_interleaved_write_frame(format.get(), packet.get());
-    if (ret < 0) return Fail("cannot write (" + ErrorText(ret) + ")", error);
+    if (stream == videoStream) {
+      if (holding && !WriteHeld(error)) return false;
+      av_packet_move_ref(heldVideo.get(), packet.get());
+      holding = true;
+      continue;
+    }
+    if (!Mux(packet.get(), encoder->time_base, error)) return false;
   }
+}
+
+bool VideoWriter::State::Mux(AVPacket* p, AVRational timeBase, std::string& error) {
+  av_packet_rescale_ts(p, timeBase, format->streams[p->stream_index]->time_base);
+  int ret = av_interleaved_write_frame(format.get(), p);
+  if (ret < 0) return Fail("cannot write (" + ErrorText(ret) + ")", error);
+  return true;
+}
+
+bool VideoWriter::State::WriteHeld(std::string& error) {
+  holding = false;
+  return Mux(heldVideo.get(), video->time_base, error);
 }
 
 // Encodes the queued samples in whole encoder frames; with final, also the
@@ -139,8 +166,7 @@ bool VideoWriter::State::EncodeAudio(bool final, std::string& error) {
   std::size_t used = 0;
   while (audioQueue.size() - used >= static_cast<std::size_t>(frameSize) ||
          (final && used < audioQueue.size())) {
-    int count = static_cast<int>(
-        std::min<std::size_t>(frameSize, audioQueue.size() - used));
+    int count = static_cast<int>(std::min<std::size_t>(frameSize, audioQueue.size() - used));
     if (count < frameSize && !(audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
       audioQueue.resize(used + frameSize, 0);  // pad the last frame with silence
       count = frameSize;
@@ -182,7 +208,7 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
     return state->Fail("video size " + std::to_string(width) + " x " + std::to_string(height) +
                            " is not supported (even sides up to " + std::to_string(kMaxSide) + ")",
                        error);
-  if (!state->videoFrame || !state->audioFrame || !state->packet)
+  if (!state->videoFrame || !state->audioFrame || !state->packet || !state->heldVideo)
     return state->Fail("out of memory", error);
   if (!state->file.Create(path, error)) return false;
 
@@ -192,8 +218,8 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   AVFormatContext* raw = nullptr;
   int ret = avformat_alloc_output_context2(&raw, nullptr, muxer, url.c_str());
   if (ret < 0 || !raw)
-    return state->Fail(std::string("cannot set up the ") + muxer + " writer (" + ErrorText(ret) + ")",
-                       error);
+    return state->Fail(
+        std::string("cannot set up the ") + muxer + " writer (" + ErrorText(ret) + ")", error);
   state->format.reset(raw);
   state->format->flags |= AVFMT_FLAG_BITEXACT;
   if (!state->OpenVideo(width, height, options.codec, error)) return false;
@@ -236,6 +262,7 @@ bool VideoWriter::WriteFrame(const Image& rgba, std::chrono::nanoseconds pts, st
   }
   s.videoFrame->pts = ms;
   if (!s.Send(s.video.get(), s.videoStream, s.videoFrame.get(), error)) return false;
+  s.previousPts = s.lastPts;
   s.lastPts = ms;
   ++s.framesWritten;
   return true;
@@ -272,6 +299,10 @@ bool VideoWriter::Close(std::string& error) {
   }
   if (s.framesWritten == 0) return s.Fail("no frames were written", error);
   if (!s.Send(s.video.get(), s.videoStream, nullptr, error)) return false;
+  if (s.holding) {
+    s.heldVideo->duration = s.previousPts >= 0 ? s.lastPts - s.previousPts : kLoneFrameMs;
+    if (!s.WriteHeld(error)) return false;
+  }
   if (s.audio) {
     if (!s.EncodeAudio(true, error) || !s.Send(s.audio.get(), s.audioStream, nullptr, error))
       return false;

@@ -102,8 +102,8 @@ bool WavWriter::Close(std::string& error) {
   }
   open_ = false;
   if (pendingError_.empty() && samplesWritten_ % static_cast<std::uint64_t>(channels_) != 0)
-    pendingError_ = "cannot write " + file_->target().string() +
-                    ": the samples end part-way through a frame";
+    pendingError_ =
+        "cannot write " + file_->target().string() + ": the samples end part-way through a frame";
   if (pendingError_.empty()) FlushBuffer();
   if (!pendingError_.empty()) {
     error = pendingError_;

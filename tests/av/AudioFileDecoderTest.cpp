@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "TestClips.h"
+#include "TestFiles.h"
+#include "TestImages.h"
+#include "av/AudioFileDecoder.h"
+#include "av/PngWriter.h"
+#include "av/WavWriter.h"
+
+namespace osp::av {
+namespace {
+
+void MakeWav(const std::filesystem::path& path, int rate, int channels,
+             const std::vector<std::int16_t>& interleaved) {
+  WavWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(path, rate, channels, error)) << error;
+  writer.Write(interleaved);
+  ASSERT_TRUE(writer.Close(error)) << error;
+}
+
+std::vector<std::uint8_t> WavBytes(int rate, int channels, const std::vector<std::int16_t>& s) {
+  test::ScratchDir dir;
+  MakeWav(dir / "a.wav", rate, channels, s);
+  return test::ReadBytes(dir / "a.wav");
+}
+
+TEST(DecodeAudioFile, ConvertsSampleValuesToUnsigned8Bit) {
+  test::ScratchDir dir;
+  const std::vector<std::int16_t> in = {0, 32767, -32768, 16384, -16384, 256, -256};
+  MakeWav(dir / "values.wav", 32000, 1, in);
+  std::string error;
+  auto out = DecodeAudioFileU8Mono(dir / "values.wav", 32000, error);
+  ASSERT_TRUE(out) << error;
+  EXPECT_EQ(*out, (std::vector<std::uint8_t>{128, 255, 0, 192, 64, 129, 127}));
+}
+
+TEST(DecodeAudioFile, ResamplesToTheRequestedRate) {
+  struct Case {
+    int inRate;
+    int outRate;
+  };
+  for (Case c : {Case{48000, 32000}, Case{44100, 32000}, Case{8000, 32000}, Case{32000, 16000}}) {
+    SCOPED_TRACE(std::to_string(c.inRate) + " -> " + std::to_string(c.outRate));
+    test::ScratchDir dir;
+    // One second of silence: the length must scale exactly, and silence stays silent.
+    MakeWav(dir / "s.wav", c.inRate, 1, std::vector<std::int16_t>(c.inRate, 0));
+    std::string error;
+    auto out = DecodeAudioFileU8Mono(dir / "s.wav", c.outRate, error);
+    ASSERT_TRUE(out) << error;
+    EXPECT_EQ(out->size(), static_cast<std::size_t>(c.outRate));
+    EXPECT_TRUE(std::all_of(out->begin(), out->end(), [](std::uint8_t v) { return v == 128; }));
+  }
+}
+
+TEST(DecodeAudioFile, KeepsALowToneAcrossResampling) {
+  test::ScratchDir dir;
+  // A square wave of 100 Hz at 48 kHz: after resampling, the level of each
+  // half period must survive.
+  std::vector<std::int16_t> in(48000);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = (i / 240) % 2 ? 16384 : -16384;
+  MakeWav(dir / "tone.wav", 48000, 1, in);
+  std::string error;
+  auto out = DecodeAudioFileU8Mono(dir / "tone.wav", 32000, error);
+  ASSERT_TRUE(out) << error;
+  ASSERT_EQ(out->size(), 32000u);
+  // Middle of the first high and low half periods (160 samples each at 32 kHz).
+  EXPECT_NEAR((*out)[80], 64, 3);
+  EXPECT_NEAR((*out)[240], 192, 3);
+}
+
+TEST(DecodeAudioFile, MixesChannelsToMono) {
+  test::ScratchDir dir;
+  std::vector<std::int16_t> opposite, same;
+  for (int i = 0; i < 1000; ++i) {
+    opposite.insert(opposite.end(), {12000, -12000});
+    same.insert(same.end(), {8000, 8000});
+  }
+  MakeWav(dir / "opposite.wav", 32000, 2, opposite);
+  MakeWav(dir / "same.wav", 32000, 2, same);
+  std::string error;
+  auto cancelled = DecodeAudioFileU8Mono(dir / "opposite.wav", 32000, error);
+  ASSERT_TRUE(cancelled) << error;
+  ASSERT_EQ(cancelled->size(), 1000u);
+  EXPECT_NEAR((*cancelled)[500], 128, 1);
+  auto both = DecodeAudioFileU8Mono(dir / "same.wav", 32000, error);
+  ASSERT_TRUE(both) << error;
+  EXPECT_GT((*both)[500], 150);
+}
+
+TEST(DecodeAudioBytes, MatchesTheFileDecoder) {
+  test::ScratchDir dir;
+  std::vector<std::int16_t> in(4410);
+  for (std::size_t i = 0; i < in.size(); ++i)
+    in[i] = static_cast<std::int16_t>((i * 37) % 20000 - 10000);
+  MakeWav(dir / "a.wav", 44100, 1, in);
+  std::string error;
+  auto fromFile = DecodeAudioFileU8Mono(dir / "a.wav", 32000, error);
+  ASSERT_TRUE(fromFile) << error;
+  auto fromMemory = DecodeAudioBytesU8Mono(test::ReadBytes(dir / "a.wav"), 32000, error);
+  ASSERT_TRUE(fromMemory) << error;
+  EXPECT_EQ(*fromFile, *fromMemory);
+  EXPECT_EQ(fromFile->size(), 3200u);
+}
+
+TEST(DecodeAudioFile, AcceptsAStreamedWavWithoutSizes) {
+  // Recorders that cannot seek back leave the sizes at their maximum.
+  auto bytes = WavBytes(32000, 1, std::vector<std::int16_t>(1000, 16384));
+  for (std::size_t at : {4u, 40u}) std::fill_n(bytes.begin() + at, 4, 0xFF);
+  std::string error;
+  auto out = DecodeAudioBytesU8Mono(bytes, 32000, error);
+  ASSERT_TRUE(out) << error;
+  EXPECT_EQ(*out, std::vector<std::uint8_t>(1000, 192));
+}
+
+TEST(DecodeAudioFile, DecodesTheSoundOfAClip) {
+  test::ScratchDir dir;
+  test::ClipPlan plan;
+  plan.times = test::EveryMs(10, 100);
+  plan.options = {
+      .codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
+  plan.audio = test::Tone(48000, 500, 10000);
+  test::WriteClip(dir / "clip.3gp", plan);
+  std::string error;
+  auto out = DecodeAudioFileU8Mono(dir / "clip.3gp", 32000, error);
+  ASSERT_TRUE(out) << error;
+  EXPECT_NEAR(static_cast<double>(out->size()), 32000.0, 700.0);
+  // The middle of the tone, away from the coding artefacts at its ends.
+  auto [low, high] = std::minmax_element(out->begin() + 8000, out->begin() + 24000);
+  EXPECT_NEAR(*low, 128 - 10000 / 256, 4);
+  EXPECT_NEAR(*high, 128 + 10000 / 256, 4);
+}
+
+std::vector<std::uint8_t> TruncatedClipSound() {
+  test::ScratchDir dir;
+  test::ClipPlan plan;
+  plan.times = test::EveryMs(20, 100);
+  plan.options = {
+      .codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = true};
+  plan.audio = test::Tone(96000, 500, 10000);
+  test::WriteClip(dir / "clip.3gp", plan);
+  auto bytes = test::ReadBytes(dir / "clip.3gp");
+  return test::Prefix(bytes, bytes.size() * 3 / 4);
+}
+
+TEST(DecodeAudioFile, RefusesMoreThanAnHour) {
+  test::ScratchDir dir;
+  WavWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(dir / "long.wav", 1000, 1, error)) << error;
+  std::vector<std::int16_t> minute(60 * 1000, 0);
+  for (int i = 0; i < 61; ++i) writer.Write(minute);
+  ASSERT_TRUE(writer.Close(error)) << error;
+  EXPECT_FALSE(DecodeAudioFileU8Mono(dir / "long.wav", 1000, error));
+  EXPECT_NE(error.find("longer than 60 minutes"), std::string::npos) << error;
+}
+
+TEST(DecodeAudioFile, RejectsImpossibleRates) {
+  test::ScratchDir dir;
+  MakeWav(dir / "a.wav", 8000, 1, std::vector<std::int16_t>(100, 0));
+  std::string error;
+  for (int rate : {0, -32000, 999, 10'000'000}) {
+    EXPECT_FALSE(DecodeAudioFileU8Mono(dir / "a.wav", rate, error));
+    EXPECT_NE(error.find("out of range"), std::string::npos) << error;
+  }
+}
+
+struct BadAudio {
+  const char* name;
+  std::function<std::vector<std::uint8_t>()> bytes;
+  const char* expected;
+};
+
+class DecodeBadAudio : public testing::TestWithParam<BadAudio> {};
+
+TEST_P(DecodeBadAudio, FailsWithAClearMessage) {
+  const BadAudio& bad = GetParam();
+  const auto bytes = bad.bytes();
+  test::ScratchDir dir;
+  test::WriteBytes(dir / "sound", bytes);
+  std::string error;
+  EXPECT_FALSE(DecodeAudioFileU8Mono(dir / "sound", 32000, error));
+  EXPECT_NE(error.find(bad.expected), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(DecodeAudioBytesU8Mono(bytes, 32000, error));
+  EXPECT_NE(error.find(bad.expected), std::string::npos) << error;
+}
+
+std::vector<std::uint8_t> PngBytes() {
+  std::string error;
+  return EncodePng(test::Pattern(16, 16), error).value();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DecodeBadAudio,
+    testing::Values(
+        BadAudio{"Empty", [] { return std::vector<std::uint8_t>{}; }, "is empty"},
+        BadAudio{"TruncatedHeader",
+                 [] { return test::Prefix(WavBytes(8000, 1, std::vector<std::int16_t>(800)), 20); },
+                 "unrecognised format"},
+        BadAudio{"Garbage", [] { return test::Garbage(3000, 7); }, "unrecognised format"},
+        BadAudio{"Text",
+                 [] {
+                   std::string text = "just some words\nand more words\n";
+                   return std::vector<std::uint8_t>(text.begin(), text.end());
+                 },
+                 "unrecognised format"},
+        BadAudio{"Picture", PngBytes, "holds no audio"},
+        BadAudio{"TruncatedClipSound", TruncatedClipSound, "truncated"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodeAudioFile, MissingFile) {
+  test::ScratchDir dir;
+  std::string error;
+  EXPECT_FALSE(DecodeAudioFileU8Mono(dir / "gone.wav", 32000, error));
+  EXPECT_EQ(error, "cannot open " + (dir / "gone.wav").string() + ": No such file or directory");
+}
+
+}  // namespace
+}  // namespace osp::av

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "TestClips.h"
+#include "TestFiles.h"
+#include "TestImages.h"
+#include "av/ClipDecoder.h"
+#include "av/PngWriter.h"
+#include "av/WavWriter.h"
+
+namespace osp::av {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ClipPlan;
+
+ClipPlan H264Plan() {
+  ClipPlan plan;
+  // Variable frame rate on purpose: the times must come back as written.
+  plan.times = {0ms, 40ms, 80ms, 100ms, 180ms, 200ms, 333ms, 400ms, 401ms, 500ms};
+  return plan;
+}
+
+// The app's own clip format: MPEG-4 Visual and AAC in 3GP, 320 x 240.
+ClipPlan AnimationPlan(bool withAudio) {
+  ClipPlan plan;
+  plan.width = 320;
+  plan.height = 240;
+  plan.times = test::EveryMs(12, 83);
+  plan.options = {
+      .codec = VideoCodec::Mpeg4, .container = VideoContainer::ThreeGp, .withAudio = withAudio};
+  if (withAudio) plan.audio = test::Tone(48000, 440, 8000);
+  return plan;
+}
+
+void ExpectFramesMatchPlan(const std::vector<VideoFrame>& frames, const ClipPlan& plan) {
+  ASSERT_EQ(frames.size(), plan.times.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_EQ(frames[i].pts, plan.times[i] - plan.times[0]);
+    ASSERT_EQ(frames[i].picture.width, plan.width);
+    ASSERT_EQ(frames[i].picture.height, plan.height);
+    Image expected = test::FrameColour(plan.width, plan.height, static_cast<int>(i));
+    EXPECT_LT(test::MeanColourDifference(frames[i].picture, expected), 4.0);
+  }
+}
+
+TEST(ClipDecoder, DecodesAnH264ClipWithItsTimes) {
+  test::ScratchDir dir;
+  ClipPlan plan = H264Plan();
+  test::WriteClip(dir / "clip.mp4", plan);
+  ClipDecoder decoder;
+  std::string error;
+  ASSERT_TRUE(decoder.Open(dir / "clip.mp4", error)) << error;
+  EXPECT_EQ(decoder.Width(), 64);
+  EXPECT_EQ(decoder.Height(), 48);
+  EXPECT_FALSE(decoder.HasAudio());
+  EXPECT_GT(decoder.Duration(), 450ms);
+  EXPECT_LT(decoder.Duration(), 600ms);
+  auto items = test::DecodeAll(decoder);
+  EXPECT_TRUE(test::AudioOf(items).empty());
+  ExpectFramesMatchPlan(test::VideoOf(items), plan);
+
+  ClipItem item;
+  EXPECT_EQ(decoder.Next(item, error), ClipDecoder::Status::End);  // and stays there
+}
+
+TEST(ClipDecoder, DecodesTheAnimationFormatWithSound) {
+  test::ScratchDir dir;
+  ClipPlan plan = AnimationPlan(true);
+  test::WriteClip(dir / "clip.3gp", plan);
+  ClipDecoder decoder;
+  std::string error;
+  ASSERT_TRUE(decoder.Open(dir / "clip.3gp", error)) << error;
+  EXPECT_EQ(decoder.Width(), 320);
+  EXPECT_EQ(decoder.Height(), 240);
+  EXPECT_TRUE(decoder.HasAudio());
+  const double frameMs = std::chrono::duration<double, std::milli>(decoder.FrameDuration()).count();
+  EXPECT_NEAR(frameMs, 83, 1);
+  auto items = test::DecodeAll(decoder);
+  ExpectFramesMatchPlan(test::VideoOf(items), plan);
+
+  auto blocks = test::AudioOf(items);
+  ASSERT_FALSE(blocks.empty());
+  EXPECT_EQ(blocks.front().pts, 0ns);
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    // Blocks follow each other without gaps or overlaps (times rounded to the nanosecond).
+    const auto start = (static_cast<std::int64_t>(total) * 1'000'000'000 + 24000) / 48000;
+    EXPECT_EQ(blocks[i].pts, std::chrono::nanoseconds(start)) << i;
+    total += blocks[i].samples.size();
+  }
+  EXPECT_NEAR(static_cast<double>(total), 48000.0, 1024.0);
+  // The tone comes through at its level: a sine of amplitude 8000 has an
+  // RMS of 8000 / sqrt(2).
+  double energy = 0;
+  for (const AudioBlock& block : blocks)
+    for (std::int16_t v : block.samples) energy += static_cast<double>(v) * v;
+  EXPECT_NEAR(std::sqrt(energy / static_cast<double>(total)), 5657, 400);
+}
+
+TEST(ClipDecoder, RewindPlaysExactlyTheSameAgain) {
+  for (bool mpeg4 : {false, true}) {
+    SCOPED_TRACE(mpeg4 ? "mpeg4 with sound" : "h264");
+    test::ScratchDir dir;
+    ClipPlan plan = mpeg4 ? AnimationPlan(true) : H264Plan();
+    test::WriteClip(dir / "clip", plan);
+    ClipDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.Open(dir / "clip", error)) << error;
+    auto first = test::DecodeAll(decoder);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(decoder.Rewind(error)) << error;
+      auto again = test::DecodeAll(decoder);
+      ASSERT_EQ(again.size(), first.size());
+      for (std::size_t i = 0; i < first.size(); ++i) {
+        ASSERT_EQ(again[i].index(), first[i].index()) << i;
+        if (auto* frame = std::get_if<VideoFrame>(&first[i])) {
+          EXPECT_EQ(std::get<VideoFrame>(again[i]).pts, frame->pts);
+          EXPECT_EQ(std::get<VideoFrame>(again[i]).picture, frame->picture);
+        } else {
+          EXPECT_EQ(std::get<AudioBlock>(again[i]).pts, std::get<AudioBlock>(first[i]).pts);
+          EXPECT_EQ(std::get<AudioBlock>(again[i]).samples, std::get<AudioBlock>(first[i]).samples);
+        }
+      }
+    }
+  }
+}
+
+TEST(ClipDecoder, RewindPartWayStartsOver) {
+  test::ScratchDir dir;
+  ClipPlan plan = H264Plan();
+  test::WriteClip(dir / "clip.mp4", plan);
+  ClipDecoder decoder;
+  std::string error;
+  ASSERT_TRUE(decoder.Open(dir / "clip.mp4", error)) << error;
+  ClipItem item;
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(decoder.Next(item, error), ClipDecoder::Status::Ok);
+  ASSERT_TRUE(decoder.Rewind(error)) << error;
+  ExpectFramesMatchPlan(test::VideoOf(test::DecodeAll(decoder)), plan);
+}
+
+TEST(ClipDecoder, OpensFromMemory) {
+  test::ScratchDir dir;
+  ClipPlan plan = AnimationPlan(false);
+  test::WriteClip(dir / "clip.3gp", plan);
+  ClipDecoder decoder;
+  std::string error;
+  ASSERT_TRUE(decoder.OpenBytes(test::ReadBytes(dir / "clip.3gp"), error)) << error;
+  EXPECT_FALSE(decoder.HasAudio());
+  ExpectFramesMatchPlan(test::VideoOf(test::DecodeAll(decoder)), plan);
+  ASSERT_TRUE(decoder.Rewind(error)) << error;
+  EXPECT_EQ(test::VideoOf(test::DecodeAll(decoder)).size(), plan.times.size());
+}
+
+TEST(ClipDecoder, ReportsTruncationPartWay) {
+  for (bool mpeg4 : {false, true}) {
+    SCOPED_TRACE(mpeg4 ? "mpeg4" : "h264");
+    test::ScratchDir dir;
+    ClipPlan plan = mpeg4 ? AnimationPlan(true) : H264Plan();
+    // Enough frames that a cut at three quarters lands well after the first.
+    plan.times = test::EveryMs(40, 40);
+    if (mpeg4) plan.audio = test::Tone(48000 * 16 / 10, 440, 8000);
+    test::WriteClip(dir / "clip", plan);
+    auto bytes = test::ReadBytes(dir / "clip");
+    ClipDecoder decoder;
+    std::string error;
+    ASSERT_TRUE(decoder.OpenBytes(test::Prefix(bytes, bytes.size() * 3 / 4), error)) << error;
+    int frames = 0;
+    ClipDecoder::Status status;
+    ClipItem item;
+    while ((status = decoder.Next(item, error)) == ClipDecoder::Status::Ok)
+      frames += std::holds_alternative<VideoFrame>(item);
+    EXPECT_EQ(status, ClipDecoder::Status::Error);
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+    EXPECT_GT(frames, 0);
+    EXPECT_LT(frames, static_cast<int>(plan.times.size()));
+    // The error sticks until the clip is rewound.
+    EXPECT_EQ(decoder.Next(item, error), ClipDecoder::Status::Error);
+  }
+}
+
+TEST(ClipDecoder, NotOpenIsAnError) {
+  ClipDecoder decoder;
+  ClipItem item;
+  std::string error;
+  EXPECT_EQ(decoder.Next(item, error), ClipDecoder::Status::Error);
+  EXPECT_FALSE(decoder.Rewind(error));
+  EXPECT_EQ(decoder.Width(), 0);
+}
+
+std::vector<std::uint8_t> ClipBytes() {
+  test::ScratchDir dir;
+  test::WriteClip(dir / "clip.3gp", AnimationPlan(true));
+  return test::ReadBytes(dir / "clip.3gp");
+}
+
+std::vector<std::uint8_t> ClipWithDamagedFirstPicture() {
+  test::ScratchDir dir;
+  test::WriteClip(dir / "clip.3gp", AnimationPlan(false));
+  std::vector<std::uint8_t> bytes = test::ReadBytes(dir / "clip.3gp");
+  // The index comes first, so the first sample follows the "mdat" box header.
+  const std::string mdat = "mdat";
+  auto at = std::search(bytes.begin(), bytes.end(), mdat.begin(), mdat.end());
+  EXPECT_NE(at, bytes.end());
+  auto noise = test::Garbage(600, 3);
+  std::copy(noise.begin(), noise.end(), at + 4);
+  return bytes;
+}
+
+std::vector<std::uint8_t> SoundOnly() {
+  test::ScratchDir dir;
+  WavWriter writer;
+  std::string error;
+  EXPECT_TRUE(writer.Open(dir / "a.wav", 48000, 1, error));
+  writer.Write(test::Tone(4800, 440, 1000));
+  EXPECT_TRUE(writer.Close(error));
+  return test::ReadBytes(dir / "a.wav");
+}
+
+struct BadClip {
+  const char* name;
+  std::function<std::vector<std::uint8_t>()> bytes;
+  const char* expected;
+};
+
+class OpenBadClip : public testing::TestWithParam<BadClip> {};
+
+TEST_P(OpenBadClip, FailsWithAClearMessage) {
+  const BadClip& bad = GetParam();
+  const auto bytes = bad.bytes();
+  test::ScratchDir dir;
+  test::WriteBytes(dir / "clip", bytes);
+  ClipDecoder decoder;
+  std::string error;
+  EXPECT_FALSE(decoder.Open(dir / "clip", error));
+  EXPECT_NE(error.find(bad.expected), std::string::npos) << error;
+  EXPECT_NE(error.find((dir / "clip").string()), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(decoder.OpenBytes(bytes, error));
+  EXPECT_NE(error.find(bad.expected), std::string::npos) << error;
+  ClipItem item;
+  EXPECT_EQ(decoder.Next(item, error), ClipDecoder::Status::Error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, OpenBadClip,
+    testing::Values(
+        BadClip{"Empty", [] { return std::vector<std::uint8_t>{}; }, "is empty"},
+        BadClip{"TruncatedHeader", [] { return test::Prefix(ClipBytes(), 300); }, "cut short"},
+        BadClip{"Garbage", [] { return test::Garbage(20000, 5); }, "unrecognised format"},
+        BadClip{"Text",
+                [] {
+                  std::string text = "frame 1: cow smiles\nframe 2: cow blinks\n";
+                  return std::vector<std::uint8_t>(text.begin(), text.end());
+                },
+                "unrecognised format"},
+        BadClip{"SoundOnly", SoundOnly, "not a video"},
+        BadClip{"DamagedFirstPicture", ClipWithDamagedFirstPicture, "decode"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClipDecoder, MissingFile) {
+  test::ScratchDir dir;
+  ClipDecoder decoder;
+  std::string error;
+  EXPECT_FALSE(decoder.Open(dir / "none.3gp", error));
+  EXPECT_EQ(error, "cannot open " + (dir / "none.3gp").string() + ": No such file or directory");
+}
+
+}  // namespace
+}  // namespace osp::av

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "TestFiles.h"
+#include "TestImages.h"
+#include "av/JpegEncoder.h"
+#include "av/PictureDecoder.h"
+#include "av/PngWriter.h"
+#include "av/WavWriter.h"
+
+namespace osp::av {
+namespace {
+
+using test::Pattern;
+using test::Prefix;
+
+std::vector<std::uint8_t> Png(const Image& image) {
+  std::string error;
+  auto bytes = EncodePng(image, error);
+  EXPECT_TRUE(bytes) << error;
+  return bytes.value_or(std::vector<std::uint8_t>{});
+}
+
+// Smooth content, so that JPEG's loss stays small and predictable.
+Image Gradient(int width, int height) {
+  Image image = Image::Filled(width, height, 0, 0, 0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = image.pixel(x, y);
+      p[0] = static_cast<std::uint8_t>(x * 255 / width);
+      p[1] = static_cast<std::uint8_t>(y * 255 / height);
+      p[2] = 128;
+    }
+  return image;
+}
+
+std::vector<std::uint8_t> Jpeg(const Image& image) {
+  std::string error;
+  auto bytes = EncodeJpeg(image, 2, error);
+  EXPECT_TRUE(bytes) << error;
+  return bytes.value_or(std::vector<std::uint8_t>{});
+}
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+// A PNG whose header claims another size, with a correct checksum.
+std::vector<std::uint8_t> PngClaimingSize(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> bytes = Png(Image::Filled(4, 4, 1, 2, 3));
+  // Signature (8), IHDR length (4), "IHDR" (4), width, height, 5 more bytes, CRC.
+  Put32(&bytes[16], width);
+  Put32(&bytes[20], height);
+  Put32(&bytes[29], Crc32(&bytes[12], 17));
+  return bytes;
+}
+
+TEST(DecodePicture, PngRoundTripIsExact) {
+  test::ScratchDir dir;
+  Image original = Pattern(37, 23);
+  std::string error;
+  ASSERT_TRUE(WritePng(original, dir / "pattern.png", error)) << error;
+  auto fromFile = DecodePicture(dir / "pattern.png", error);
+  ASSERT_TRUE(fromFile) << error;
+  EXPECT_EQ(*fromFile, original);
+
+  auto fromMemory = DecodePictureBytes(Png(original), error);
+  ASSERT_TRUE(fromMemory) << error;
+  EXPECT_EQ(*fromMemory, original);
+}
+
+TEST(DecodePicture, JpegDecodesCloseToTheOriginal) {
+  Image original = Gradient(64, 48);
+  std::string error;
+  auto decoded = DecodePictureBytes(Jpeg(original), error);
+  ASSERT_TRUE(decoded) << error;
+  ASSERT_EQ(decoded->width, 64);
+  ASSERT_EQ(decoded->height, 48);
+  EXPECT_LT(test::MeanColourDifference(*decoded, original), 3.0);
+  for (std::size_t i = 3; i < decoded->rgba.size(); i += 4) ASSERT_EQ(decoded->rgba[i], 255);
+}
+
+TEST(DecodePicture, OddSizesSurvive) {
+  std::string error;
+  auto decoded = DecodePictureBytes(Jpeg(Gradient(1, 1)), error);
+  ASSERT_TRUE(decoded) << error;
+  EXPECT_EQ(decoded->width, 1);
+  EXPECT_EQ(decoded->height, 1);
+  auto png = DecodePictureBytes(Png(Pattern(1, 999)), error);
+  ASSERT_TRUE(png) << error;
+  EXPECT_EQ(*png, Pattern(1, 999));
+}
+
+std::vector<std::uint8_t> Wav() {
+  test::ScratchDir dir;
+  WavWriter writer;
+  std::string error;
+  EXPECT_TRUE(writer.Open(dir / "a.wav", 8000, 1, error)) << error;
+  std::vector<std::int16_t> samples(8000, 1000);
+  writer.Write(samples);
+  EXPECT_TRUE(writer.Close(error)) << error;
+  return test::ReadBytes(dir / "a.wav");
+}
+
+struct BadPicture {
+  const char* name;
+  std::function<std::vector<std::uint8_t>()> bytes;
+  const char* expected;  // part of the error message
+};
+
+class DecodeBadPicture : public testing::TestWithParam<BadPicture> {};
+
+TEST_P(DecodeBadPicture, FailsWithAClearMessage) {
+  const BadPicture& bad = GetParam();
+  const std::vector<std::uint8_t> bytes = bad.bytes();
+  test::ScratchDir dir;
+  test::WriteBytes(dir / "picture", bytes);
+  std::string error;
+  EXPECT_FALSE(DecodePicture(dir / "picture", error));
+  EXPECT_NE(error.find(bad.expected), std::string::npos) << error;
+  EXPECT_NE(error.find((dir / "picture").string()), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(DecodePictureBytes(bytes, error));
+  EXPECT_NE(error.find(bad.expected), std::string::npos) << error;
+}
+
+const std::vector<std::uint8_t>& GoodPng() {
+  static const std::vector<std::uint8_t> bytes = Png(Pattern(64, 64));
+  return bytes;
+}
+const std::vector<std::uint8_t>& GoodJpeg() {
+  static const std::vector<std::uint8_t> bytes = Jpeg(Gradient(64, 64));
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, DecodeBadPicture,
+    testing::Values(
+        BadPicture{"Empty", [] { return std::vector<std::uint8_t>{}; }, "is empty"},
+        BadPicture{"PngSignatureOnly", [] { return Prefix(GoodPng(), 8); }, "picture"},
+        BadPicture{"PngHalf", [] { return Prefix(GoodPng(), GoodPng().size() / 2); }, "picture"},
+        BadPicture{"PngCutInImageData", [] { return Prefix(GoodPng(), GoodPng().size() - 100); },
+                   "cannot decode the picture"},
+        BadPicture{"JpegHalf", [] { return Prefix(GoodJpeg(), GoodJpeg().size() / 2); },
+                   "truncated"},
+        BadPicture{"JpegWithoutEnd", [] { return Prefix(GoodJpeg(), GoodJpeg().size() - 2); },
+                   "truncated"},
+        BadPicture{"JpegHeadersOnly", [] { return Prefix(GoodJpeg(), 200); }, "truncated"},
+        BadPicture{"Garbage", [] { return test::Garbage(4096); }, "unrecognised format"},
+        BadPicture{"Text",
+                   [] {
+                     std::string text = "Moo. This is a note, not a picture.\n";
+                     return std::vector<std::uint8_t>(text.begin(), text.end());
+                   },
+                   "unrecognised format"},
+        BadPicture{"Sound", Wav, "not a picture"},
+        // Over the pixel budget: refused before any picture buffer is made.
+        BadPicture{"HugePng", [] { return PngClaimingSize(20000, 20000); }, "cannot decode"},
+        BadPicture{"EnormousPng", [] { return PngClaimingSize(65535, 65535); }, "cannot decode"},
+        BadPicture{"TallPng", [] { return PngClaimingSize(1, 16385); }, "out of range"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodePicture, MissingFileOrFolderIsNamed) {
+  test::ScratchDir dir;
+  std::string error;
+  EXPECT_FALSE(DecodePicture(dir / "nothing.png", error));
+  EXPECT_EQ(error, "cannot open " + (dir / "nothing.png").string() + ": No such file or directory");
+  EXPECT_FALSE(DecodePicture(dir.path(), error));
+  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace osp::av
