@@ -51,6 +51,7 @@ result Runner::Run() {
   terminating_ = true;
   TraceEvent("Application::OnAppTerminating", TraceArgs(TraceArgs::Name{"AppRegistry"}, false));
   application_.OnAppTerminating(registry_, false);
+  session_.EndRun();
   session_.GetHost().Detach();
   if (keyLongPress_) session_.Loop().Cancel(*keyLongPress_);
   touches_.reset();

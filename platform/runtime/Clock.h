@@ -14,6 +14,9 @@ class Clock {
   virtual Time Now() const = 0;
   // Milliseconds on the platform tick counter the application sees.
   virtual long long Ticks() const = 0;
+  // False on a virtual clock: devices then work in order on the event
+  // thread, so that a run is repeatable.
+  virtual bool IsRealTime() const = 0;
 };
 
 class RealClock final : public Clock {
@@ -21,6 +24,7 @@ class RealClock final : public Clock {
   RealClock();
   Time Now() const override;
   long long Ticks() const override;
+  bool IsRealTime() const override { return true; }
   // The steady-clock instant of a session time, for timed waits.
   std::chrono::steady_clock::time_point ToSteady(Time t) const { return start_ + t; }
 
@@ -35,6 +39,7 @@ class VirtualClock final : public Clock {
   explicit VirtualClock(long long tickOrigin = 0) : tickOrigin_(tickOrigin) {}
   Time Now() const override { return now_; }
   long long Ticks() const override;
+  bool IsRealTime() const override { return false; }
   void AdvanceTo(Time t) {
     if (t > now_) now_ = t;
   }

@@ -15,7 +15,24 @@ Session::Session(Host& host, const SessionOptions& options)
   current = this;
 }
 
-Session::~Session() { current = nullptr; }
+Session::~Session() {
+  services_.clear();
+  current = nullptr;
+}
+
+Session::HookId Session::AtRunEnd(std::function<void()> hook) {
+  const HookId id = nextHook_++;
+  runEndHooks_.emplace(id, std::move(hook));
+  return id;
+}
+
+void Session::CancelRunEnd(HookId id) { runEndHooks_.erase(id); }
+
+void Session::EndRun() {
+  auto hooks = std::move(runEndHooks_);
+  runEndHooks_.clear();
+  for (auto& [id, hook] : hooks) hook();
+}
 
 Session* Session::Current() { return current; }
 

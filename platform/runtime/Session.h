@@ -4,8 +4,12 @@
 // it through Session::Current().
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <typeindex>
 #include <optional>
 #include <string>
 
@@ -43,6 +47,22 @@ class Session {
   const Resources& GetResources() const { return resources_; }
   Time Now() const { return host_.GetClock().Now(); }
 
+  // One object of type T for the session, made on first use and destroyed
+  // with the session, before the host it may use.
+  template <typename T>
+  T& Service() {
+    auto& slot = services_[std::type_index(typeid(T))];
+    if (!slot) slot = std::shared_ptr<void>(new T(host_), [](void* p) { delete static_cast<T*>(p); });
+    return *static_cast<T*>(slot.get());
+  }
+
+  // Hooks that run when the application's run ends, so that devices it never
+  // released stop their streams and workers.
+  using HookId = std::uint64_t;
+  HookId AtRunEnd(std::function<void()> hook);
+  void CancelRunEnd(HookId id);
+  void EndRun();
+
  private:
   Host& host_;
   EventLoop loop_;
@@ -50,6 +70,9 @@ class Session {
   Tracer tracer_;
   Logger logger_;
   Resources resources_;
+  std::map<std::type_index, std::shared_ptr<void>> services_;
+  std::map<HookId, std::function<void()>> runEndHooks_;
+  HookId nextHook_ = 1;
 };
 
 // Entry and exit of a traced platform operation.

@@ -1,0 +1,77 @@
+#include "media/Speaker.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "osp/Log.h"
+#include "runtime/Session.h"
+
+namespace osp::media {
+
+Speaker::Speaker(runtime::Host& host) : host_(host) {}
+
+Speaker::~Speaker() = default;
+
+Speaker& Speaker::Current() { return runtime::Session::Current()->Service<Speaker>(); }
+
+void Speaker::Add(SpeakerSource& source) {
+  if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.push_back(&source);
+  openFailed_ = false;  // a device may have come back since the last try
+  Refill();
+}
+
+void Speaker::Remove(SpeakerSource& source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
+  CloseIfDone();
+}
+
+bool Speaker::Open() {
+  if (stream_) return true;
+  if (openFailed_) return false;  // reported once; the sources play into nothing
+  std::string error;
+  stream_ = host_.OpenPlayback(*this, error);
+  if (!stream_) {
+    openFailed_ = true;
+    AppLog("[Error] no speaker: %s", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void Speaker::Refill() {
+  if (sources_.empty() || !Open()) return;
+  const std::size_t queued = stream_->Queued();
+  if (queued >= kLead) return;
+  std::size_t count = kLead - queued;
+  // Wait for a source that has more to come rather than play silence where
+  // its samples belong.
+  for (const SpeakerSource* source : sources_) {
+    if (source->Waiting()) count = std::min(count, source->Available());
+  }
+  if (count == 0) return;
+  mix_.assign(count, 0);
+  for (SpeakerSource* source : sources_) {
+    const std::size_t n = std::min(count, source->Available());
+    if (n > 0) source->MixInto(std::span(mix_).first(n));
+  }
+  block_.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    block_[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(mix_[i], std::numeric_limits<std::int16_t>::min(),
+                                                                    std::numeric_limits<std::int16_t>::max()));
+  }
+  stream_->Write(block_);
+  written_ += count;
+}
+
+void Speaker::OnPlayed(std::size_t samples) {
+  played_ += samples;
+  Refill();
+  CloseIfDone();
+}
+
+void Speaker::CloseIfDone() {
+  // What was written still plays out after its source has gone.
+  if (stream_ && sources_.empty() && stream_->Queued() == 0) stream_.reset();
+}
+
+}  // namespace osp::media

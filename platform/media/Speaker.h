@@ -1,0 +1,73 @@
+// The speaker: mixes every sound source of the application (the playback
+// device, the clips' sound tracks) into the host's one playback stream of
+// signed 16-bit mono samples at 48000 Hz. It keeps a short lead of samples
+// queued in the stream, topping it up as the output takes them, opens the
+// stream when a source starts and closes it once the last source has gone
+// and what was written has played out. Event thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "runtime/Host.h"
+
+namespace osp::media {
+
+class SpeakerSource {
+ public:
+  virtual ~SpeakerSource() = default;
+  // Samples the source can give now.
+  virtual std::size_t Available() const = 0;
+  // True while more samples will follow: the speaker then waits for them
+  // instead of playing silence in their place (so long as its lead lasts).
+  virtual bool Waiting() const = 0;
+  // Adds the next out.size() samples (never more than Available()) into `out`.
+  virtual void MixInto(std::span<std::int32_t> out) = 0;
+};
+
+class Speaker final : public runtime::PlaybackConsumer {
+ public:
+  // How far ahead of the output the speaker writes.
+  static constexpr std::size_t kLead = runtime::kSpeakerRate / 10;
+
+  explicit Speaker(runtime::Host& host);
+  ~Speaker() override;
+  Speaker(const Speaker&) = delete;
+  Speaker& operator=(const Speaker&) = delete;
+
+  // The speaker of the running session (made on first use).
+  static Speaker& Current();
+
+  // A source begins or stops contributing. Removing one mid-play keeps what
+  // was already written to the stream.
+  void Add(SpeakerSource& source);
+  void Remove(SpeakerSource& source);
+  // A source has new samples.
+  void Refill();
+
+  bool IsOpen() const { return stream_ != nullptr; }
+  // Samples written to the stream so far, and taken by the output.
+  std::uint64_t Written() const { return written_; }
+  std::uint64_t Played() const { return played_; }
+
+  // runtime::PlaybackConsumer
+  void OnPlayed(std::size_t samples) override;
+
+ private:
+  bool Open();
+  void CloseIfDone();
+
+  runtime::Host& host_;
+  std::unique_ptr<runtime::PlaybackStream> stream_;
+  std::vector<SpeakerSource*> sources_;
+  std::vector<std::int32_t> mix_;
+  std::vector<std::int16_t> block_;
+  std::uint64_t written_ = 0;
+  std::uint64_t played_ = 0;
+  bool openFailed_ = false;
+};
+
+}  // namespace osp::media
