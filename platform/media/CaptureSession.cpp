@@ -1,0 +1,97 @@
+#include "media/CaptureSession.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "osp/Log.h"
+
+namespace osp::media {
+
+using namespace Osp::Media;
+
+CaptureSession::CaptureSession(runtime::Session& session, IAudioInEventListener& listener)
+    : session_(session), listener_(listener), runEnd_(session.AtRunEnd([this] { CloseStream(); })) {}
+
+CaptureSession::~CaptureSession() {
+  if (runtime::Session::Current() == &session_) session_.CancelRunEnd(runEnd_);
+}
+
+result CaptureSession::Prepare() {
+  if (state_ != AUDIOIN_STATE_INITIALIZED) return E_INVALID_STATE;
+  state_ = AUDIOIN_STATE_PREPARED;
+  return E_SUCCESS;
+}
+
+result CaptureSession::AddBuffer(Osp::Base::ByteBuffer& buffer) {
+  if (state_ == AUDIOIN_STATE_INITIALIZED) return E_INVALID_STATE;
+  if (buffer.GetCapacity() <= 0) return E_INVALID_ARG;
+  if (std::find(queued_.begin(), queued_.end(), &buffer) != queued_.end()) return E_OBJ_ALREADY_EXIST;
+  queued_.push_back(&buffer);
+  return E_SUCCESS;
+}
+
+result CaptureSession::Start() {
+  if (state_ != AUDIOIN_STATE_PREPARED && state_ != AUDIOIN_STATE_STOPPED) return E_INVALID_STATE;
+  if (!stream_) {
+    std::string error;
+    stream_ = session_.GetHost().OpenCapture(*this, error);
+    if (!stream_) {
+      AppLog("[Error] no microphone: %s", error.c_str());
+      return E_DEVICE_UNAVAILABLE;
+    }
+  }
+  state_ = AUDIOIN_STATE_RECORDING;
+  return E_SUCCESS;
+}
+
+result CaptureSession::Stop() {
+  if (state_ != AUDIOIN_STATE_RECORDING) return E_INVALID_STATE;
+  state_ = AUDIOIN_STATE_STOPPED;
+  CloseStreamLater();
+  return E_SUCCESS;
+}
+
+result CaptureSession::Reset() {
+  if (state_ == AUDIOIN_STATE_INITIALIZED) return E_INVALID_STATE;
+  if (state_ == AUDIOIN_STATE_RECORDING) Stop();
+  queued_.clear();
+  filled_ = 0;
+  return E_SUCCESS;
+}
+
+result CaptureSession::Unprepare() {
+  if (state_ != AUDIOIN_STATE_PREPARED && state_ != AUDIOIN_STATE_STOPPED) return E_INVALID_STATE;
+  queued_.clear();
+  filled_ = 0;
+  state_ = AUDIOIN_STATE_INITIALIZED;
+  return E_SUCCESS;
+}
+
+void CaptureSession::CloseStream() { stream_.reset(); }
+
+void CaptureSession::CloseStreamLater() {
+  session_.Loop().Post([weak = std::weak_ptr<CaptureSession*>(self_)] {
+    if (auto self = weak.lock(); self && (*self)->state_ != AUDIOIN_STATE_RECORDING) (*self)->CloseStream();
+  });
+}
+
+void CaptureSession::OnCaptured(std::span<const std::uint8_t> samples) {
+  while (!samples.empty() && state_ == AUDIOIN_STATE_RECORDING && !queued_.empty()) {
+    Osp::Base::ByteBuffer* buffer = queued_.front();
+    const int want = buffer->GetCapacity() - filled_;
+    const auto n = std::min<std::size_t>(samples.size(), static_cast<std::size_t>(want));
+    std::memcpy(buffer->GetPointer() + filled_, samples.data(), n);
+    filled_ += static_cast<int>(n);
+    samples = samples.subspan(n);
+    if (filled_ < buffer->GetCapacity()) break;
+    queued_.pop_front();
+    filled_ = 0;
+    // A device event, not a reply to a call: the listener runs now, and may
+    // queue the next buffer for the rest of these samples.
+    runtime::TraceEvent("IAudioInEventListener::OnAudioInBufferIsFilled", runtime::TraceArgs(buffer));
+    listener_.OnAudioInBufferIsFilled(buffer);
+  }
+  // Whatever is left found no buffer queued: it is dropped.
+}
+
+}  // namespace osp::media

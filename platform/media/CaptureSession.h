@@ -1,0 +1,46 @@
+// The inside of a capture device: its state, the buffers the application
+// queued, and the host capture stream that fills them while it records.
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "osp/AudioIn.h"
+#include "runtime/Host.h"
+#include "runtime/Session.h"
+
+namespace osp::media {
+
+class CaptureSession final : public runtime::CaptureConsumer {
+ public:
+  CaptureSession(runtime::Session& session, Osp::Media::IAudioInEventListener& listener);
+  ~CaptureSession() override;
+
+  Osp::Media::AudioInState State() const { return state_; }
+  result Prepare();
+  result AddBuffer(Osp::Base::ByteBuffer& buffer);
+  result Start();
+  result Stop();
+  result Reset();
+  result Unprepare();
+
+  // runtime::CaptureConsumer
+  void OnCaptured(std::span<const std::uint8_t> samples) override;
+
+ private:
+  void CloseStream();
+  // Closes the stream from a later task: Stop may come from inside the
+  // stream's own delivery.
+  void CloseStreamLater();
+
+  runtime::Session& session_;
+  Osp::Media::IAudioInEventListener& listener_;
+  Osp::Media::AudioInState state_ = Osp::Media::AUDIOIN_STATE_INITIALIZED;
+  std::deque<Osp::Base::ByteBuffer*> queued_;
+  int filled_ = 0;  // bytes of the front buffer that hold new samples
+  std::unique_ptr<runtime::CaptureStream> stream_;
+  runtime::Session::HookId runEnd_;
+  std::shared_ptr<CaptureSession*> self_ = std::make_shared<CaptureSession*>(this);
+};
+
+}  // namespace osp::media
