@@ -14,7 +14,7 @@ void note_head(cairo_t* cr, double x, double y) {
 }
 
 void draw_note(cairo_t* cr, bool twin) {
-  set_rgb(cr, {0.25, 0.2, 0.45});
+  set_rgb(cr, {0.32, 0.16, 0.55});
   note_head(cr, 0, 0);
   cairo_set_line_width(cr, 1.8);
   cairo_move_to(cr, 4, -1);
@@ -54,8 +54,8 @@ void draw_heart(cairo_t* cr) {
 }
 
 void draw_tap_burst(cairo_t* cr) {
-  set_rgb(cr, {1.0, 0.85, 0.2});
-  cairo_set_line_width(cr, 2.2);
+  set_rgb(cr, {1.0, 0.8, 0.1});
+  cairo_set_line_width(cr, 2.6);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   for (int i = 0; i < 5; ++i) {
     const double a = M_PI + i * M_PI / 4;

@@ -1,37 +1,59 @@
+// mimlow-assets: draws the cow and writes the application's still picture,
+// clips and icon, or checks files written before.
 #include <cstdio>
-#include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "frame_renderer.h"
-#include "region_fit.h"
-#include "png_output.h"
+#include "asset_check.h"
+#include "asset_generator.h"
+#include "media_files.h"
 
-using namespace mimlow::art;
+namespace {
+
+constexpr const char* kUsage =
+    "usage: mimlow-assets --out ROOT        write ROOT/res/... and ROOT/data/mimlow.png, then check them\n"
+    "       mimlow-assets --check RES       check the still picture and clips in the folder RES\n"
+    "       mimlow-assets --preview DIR [N] write PNG pictures of every Nth frame (default 5) to DIR\n";
+
+int report(const std::vector<std::string>& failures, const std::string& what) {
+  for (const std::string& failure : failures) std::fprintf(stderr, "mimlow-assets: %s\n", failure.c_str());
+  if (!failures.empty()) {
+    std::fprintf(stderr, "mimlow-assets: %s: %zu problem(s)\n", what.c_str(), failures.size());
+    return 1;
+  }
+  std::printf("mimlow-assets: %s: all good\n", what.c_str());
+  return 0;
+}
+
+int run(const std::vector<std::string>& args) {
+  using namespace mimlow::art;
+  if (args.size() == 2 && args[0] == "--out") {
+    const std::filesystem::path root = args[1];
+    if (report(check_drawing(), "drawing") != 0) return 1;
+    generate_assets(root);
+    return report(check_resources(root / "res"), (root / "res").string());
+  }
+  if (args.size() == 2 && args[0] == "--check") return report(check_resources(args[1]), args[1]);
+  if ((args.size() == 2 || args.size() == 3) && args[0] == "--preview") {
+    const int step = args.size() == 3 ? std::stoi(args[2]) : 5;
+    if (step <= 0) throw std::invalid_argument("the frame step must be positive");
+    write_preview(args[1], step);
+    return 0;
+  }
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--preview") {
-    std::filesystem::create_directories(argv[2]);
-    const RgbImage img = render_form(CowPose{});
-    auto s = make_surface(img.width, img.height);
-    unsigned char* d = cairo_image_surface_get_data(s.get());
-    int stride = cairo_image_surface_get_stride(s.get());
-    for (int y = 0; y < img.height; ++y)
-      for (int x = 0; x < img.width; ++x) {
-        auto* p = img.at(x, y);
-        uint32_t v = 0xff000000u | (p[0] << 16) | (p[1] << 8) | p[2];
-        std::memcpy(d + y * stride + x * 4, &v, 4);
-      }
-    cairo_surface_mark_dirty(s.get());
-    cairo_surface_write_to_png(s.get(), (std::string(argv[2]) + "/still.png").c_str());
-    write_png(render_form(CowPose{}, {}, CowPart::Neck), std::string(argv[2]) + "/neck.png", 2);
-    write_png(render_form(CowPose{}, {}, CowPart::Horn), std::string(argv[2]) + "/horn.png", 2);
-    auto icon = render_icon(256);
-    cairo_surface_write_to_png(icon.get(), (std::string(argv[2]) + "/icon.png").c_str());
+  try {
+    mimlow::art::quiet_media_library();
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "mimlow-assets: %s\n", e.what());
+    return 1;
   }
-  for (const auto& f : measure_regions())
-    std::printf("%s: visible %.0f..%.0f x %.0f..%.0f region %.0f..%.0f x %.0f..%.0f inside=%d share %.2f %.2f\n", f.part.c_str(),
-                f.visible.x0, f.visible.x1, f.visible.y0, f.visible.y1, f.region.x0, f.region.x1, f.region.y0, f.region.y1,
-                f.inside, f.width_share, f.height_share);
-  return 0;
 }
