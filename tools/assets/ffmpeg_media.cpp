@@ -264,7 +264,7 @@ void write_clip(const Clip& clip, const std::filesystem::path& path) {
   write_atomically(path, [&clip](const std::filesystem::path& temporary) { encode_clip(clip, temporary); });
 }
 
-void quiet_media_library() { av_log_set_level(AV_LOG_ERROR); }
+void quiet_media_library() { av_log_set_level(AV_LOG_FATAL); }
 
 MediaSummary read_media(const std::filesystem::path& path) {
   AVFormatContext* raw = nullptr;

@@ -55,7 +55,7 @@ struct MediaSummary {
   std::optional<AudioSummary> audio;
 };
 
-// Keeps FFmpeg's own log to errors only.
+// Silences FFmpeg's own log; the tool reports failures itself.
 void quiet_media_library();
 
 // Opens and fully decodes a file; throws MediaError when it cannot.

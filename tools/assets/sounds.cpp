@@ -131,7 +131,7 @@ MonoSound whistle_sound(double seconds) {
     const double air = airy.process(breath.next()) * 0.12;
     sound.samples[i] = static_cast<float>(level * (s + air));
   }
-  finish(sound.samples, kSoundRate, kPeak);
+  finish(sound.samples, kSoundRate, kPeak * 0.7f);  // a pure tone sounds louder than the others
   return sound;
 }
 
