@@ -1,0 +1,36 @@
+# Generates the art twice into fresh folders and requires the same bytes
+# both times, and the same bytes as the files committed in the source tree.
+set(files res/static.jpg data/mimlow.png
+  res/Video/talking.avi.3GP res/Video/horn.avi.3GP res/Video/neck.avi.3GP
+  res/Video/vumya.avi.3GP res/Video/whistle.avi.3GP res/Video/legs.avi.3GP)
+
+foreach(run first second)
+  file(REMOVE_RECURSE ${WORK_DIR}/${run})
+  execute_process(COMMAND ${TOOL} --out ${WORK_DIR}/${run} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "mimlow-assets --out failed (${result}) on the ${run} run")
+  endif()
+endforeach()
+
+set(failed "")
+foreach(file IN LISTS files)
+  file(SHA256 ${WORK_DIR}/first/${file} first)
+  file(SHA256 ${WORK_DIR}/second/${file} second)
+  if(NOT first STREQUAL second)
+    list(APPEND failed "${file} differs between two runs")
+  endif()
+  if(NOT EXISTS ${SOURCE_DIR}/${file})
+    list(APPEND failed "${file} is not in the source tree")
+  else()
+    file(SHA256 ${SOURCE_DIR}/${file} committed)
+    if(NOT first STREQUAL committed)
+      list(APPEND failed "${file} differs from the committed file (run: cmake --build build --target assets)")
+    endif()
+  endif()
+endforeach()
+if(failed)
+  list(JOIN failed "\n  " text)
+  message(FATAL_ERROR "generated art is not reproducible:\n  ${text}")
+endif()
+list(LENGTH files count)
+message(STATUS "all ${count} generated files match")
