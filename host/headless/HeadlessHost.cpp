@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "HeadlessStreams.h"
 #include "av/PngWriter.h"
 
 namespace mimlow::headless {
@@ -16,9 +17,33 @@ constexpr std::chrono::milliseconds kTouchHold{100};
 
 HeadlessHost::HeadlessHost(HeadlessConfig config)
     : config_(std::move(config)), clock_(config_.tickOrigin), waiter_(clock_),
-      shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {}
+      shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {
+  if (config_.keepSpeakerSamples) speaker_.KeepSamples();
+}
 
-HeadlessHost::~HeadlessHost() { Detach(); }
+HeadlessHost::~HeadlessHost() {
+  Detach();
+  std::string ignored;
+  CloseOutputs(ignored);
+}
+
+bool HeadlessHost::OpenOutputs(std::string& error) {
+  if (config_.speakerFile && !speaker_.Open(*config_.speakerFile, error)) return false;
+  if (config_.screenFile && !screen_.Open(*config_.screenFile, error)) return false;
+  return true;
+}
+
+bool HeadlessHost::CloseOutputs(std::string& error) {
+  if (outputsClosed_) return true;
+  outputsClosed_ = true;
+  bool ok = speaker_.Close(clock_.Now(), error);
+  std::string screenError;
+  if (!screen_.Close(screenError)) {
+    if (ok) error = screenError;
+    ok = false;
+  }
+  return ok;
+}
 
 void HeadlessHost::At(osp::runtime::Time at, Action action) { actions_.emplace_back(at, std::move(action)); }
 
@@ -78,18 +103,25 @@ void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
 void HeadlessHost::Present(const osp::av::Image& screen) {
   shown_ = screen;
   ++presented_;
+  screen_.Present(screen, clock_.Now());
 }
 
-std::unique_ptr<osp::runtime::CaptureStream> HeadlessHost::OpenCapture(osp::runtime::CaptureConsumer&,
+std::unique_ptr<osp::runtime::CaptureStream> HeadlessHost::OpenCapture(osp::runtime::CaptureConsumer& consumer,
                                                                        std::string& error) {
-  error = "the headless microphone is not available yet";
-  return nullptr;
+  if (!loop_) {
+    error = "the application is not running";
+    return nullptr;
+  }
+  return std::make_unique<HeadlessCaptureStream>(*loop_, config_.microphone, consumer);
 }
 
-std::unique_ptr<osp::runtime::PlaybackStream> HeadlessHost::OpenPlayback(osp::runtime::PlaybackConsumer&,
+std::unique_ptr<osp::runtime::PlaybackStream> HeadlessHost::OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
                                                                          std::string& error) {
-  error = "the headless speaker is not available yet";
-  return nullptr;
+  if (!loop_) {
+    error = "the application is not running";
+    return nullptr;
+  }
+  return std::make_unique<HeadlessPlaybackStream>(*loop_, speaker_, consumer);
 }
 
 }  // namespace mimlow::headless

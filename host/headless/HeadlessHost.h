@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Microphone.h"
+#include "ScreenRecorder.h"
 #include "Script.h"
+#include "SpeakerRecording.h"
 #include "runtime/Host.h"
 
 namespace mimlow::headless {
@@ -17,12 +20,21 @@ struct HeadlessConfig {
   Script script;
   osp::runtime::Duration duration = std::chrono::seconds(30);
   long long tickOrigin = 0;  // the tick count the application reads at t = 0
+  Microphone microphone;
+  std::optional<std::filesystem::path> speakerFile;  // 48000 Hz WAV
+  std::optional<std::filesystem::path> screenFile;   // MP4
+  bool keepSpeakerSamples = false;
 };
 
 class HeadlessHost final : public osp::runtime::Host {
  public:
   explicit HeadlessHost(HeadlessConfig config);
   ~HeadlessHost() override;
+
+  // Opens the speaker and screen files, if any; false with the reason.
+  bool OpenOutputs(std::string& error);
+  // Finishes them; the run's files are complete only after this.
+  bool CloseOutputs(std::string& error);
 
   // Runs `action` on the event thread at virtual time `at`, with the
   // platform's event sink. For tests; scripts use the same road.
@@ -32,6 +44,9 @@ class HeadlessHost final : public osp::runtime::Host {
   // What the display shows now, and how many frames it was given.
   const osp::av::Image& Screen() const { return shown_; }
   std::size_t PresentedFrames() const { return presented_; }
+  Microphone& GetMicrophone() { return config_.microphone; }
+  // Everything the speaker played, when kept.
+  const std::vector<std::int16_t>& SpeakerSamples() const { return speaker_.Samples(); }
 
   // osp::runtime::Host
   osp::runtime::Clock& GetClock() override { return clock_; }
@@ -57,6 +72,9 @@ class HeadlessHost final : public osp::runtime::Host {
   std::vector<osp::runtime::EventLoop::TimerId> scheduled_;
   osp::av::Image shown_;
   std::size_t presented_ = 0;
+  SpeakerRecording speaker_;
+  ScreenRecorder screen_;
+  bool outputsClosed_ = false;
 };
 
 }  // namespace mimlow::headless

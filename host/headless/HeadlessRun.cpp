@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "HeadlessHost.h"
+#include "av/AudioFileDecoder.h"
 #include "runtime/Session.h"
 
 namespace mimlow::headless {
@@ -24,6 +25,26 @@ std::unique_ptr<osp::runtime::FileSink> OpenSink(const std::optional<fs::path>& 
     ok = false;
   }
   return sink;
+}
+
+// Decodes every sound the microphone will hear, before the run starts, so an
+// unreadable file stops the launcher instead of leaving the microphone silent.
+bool LoadSounds(const Options& options, HeadlessConfig& config) {
+  auto place = [&](const fs::path& file, osp::runtime::Time at) {
+    std::string error;
+    auto samples = osp::av::DecodeAudioFileU8Mono(file, osp::runtime::kCaptureRate, error);
+    if (!samples) {
+      std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+      return false;
+    }
+    config.microphone.Place(at, std::move(*samples));
+    return true;
+  };
+  if (options.mic && !place(*options.mic, osp::runtime::Time{0})) return false;
+  for (const ScriptEvent& event : config.script.events) {
+    if (event.command == Command::Say && !place(event.file, event.at)) return false;
+  }
+  return true;
 }
 
 int CallEntry(OspMainFunction entry, const Options& options) {
@@ -50,6 +71,9 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
     }
     config.script = std::move(*script);
   }
+  if (!LoadSounds(options, config)) return 2;
+  config.speakerFile = options.speaker;
+  config.screenFile = options.screen;
 
   bool ok = true;
   auto log = OpenSink(options.log, ok);
@@ -58,12 +82,25 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
 
   const fs::path res = options.res ? *options.res : DataDir() / "res";
   HeadlessHost host(std::move(config));
-  osp::runtime::Session session(host, {res, log.get(), trace.get()});
-  if (!session.GetResources().RootExists()) {
-    std::fprintf(stderr, "mimlow: resource folder %s does not exist; the still picture and clips will be missing\n",
-                 res.c_str());
+  std::string error;
+  if (!host.OpenOutputs(error)) {
+    std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+    return 2;
   }
-  return CallEntry(entry, options) == 0 ? 0 : 1;
+  int status = 0;
+  {
+    osp::runtime::Session session(host, {res, log.get(), trace.get()});
+    if (!session.GetResources().RootExists()) {
+      std::fprintf(stderr, "mimlow: resource folder %s does not exist; the still picture and clips will be missing\n",
+                   res.c_str());
+    }
+    status = CallEntry(entry, options) == 0 ? 0 : 1;
+  }
+  if (!host.CloseOutputs(error)) {
+    std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+    status = 1;
+  }
+  return status;
 }
 
 int RunDemo(const Options& options, OspMainFunction entry) {
@@ -79,6 +116,8 @@ int RunDemo(const Options& options, OspMainFunction entry) {
   demo.script = DataDir() / "samples" / "demo.script";
   demo.log = out / "mimlow.log";
   demo.trace = out / "trace.txt";
+  demo.speaker = out / "speaker.wav";
+  demo.screen = out / "screen.mp4";
   std::printf("No display: running the bundled demo headless (%s).\n", demo.script->c_str());
   std::fflush(stdout);
   // Snapshots in the demo script are written next to its other files.

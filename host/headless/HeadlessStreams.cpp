@@ -1,0 +1,48 @@
+#include "HeadlessStreams.h"
+
+#include <algorithm>
+
+namespace mimlow::headless {
+
+HeadlessCaptureStream::HeadlessCaptureStream(osp::runtime::EventLoop& loop, const Microphone& microphone,
+                                             osp::runtime::CaptureConsumer& consumer)
+    : loop_(loop), microphone_(microphone), consumer_(consumer), next_(Microphone::SampleAt(loop.Now())),
+      timer_(loop.PostAfter(kTick, [this] { Tick(); })) {}
+
+HeadlessCaptureStream::~HeadlessCaptureStream() { loop_.Cancel(timer_); }
+
+void HeadlessCaptureStream::Tick() {
+  const std::int64_t now = Microphone::SampleAt(loop_.Now());
+  std::vector<std::uint8_t> heard;
+  microphone_.Read(next_, now, heard);
+  next_ = now;
+  timer_ = loop_.PostAfter(kTick, [this] { Tick(); });
+  consumer_.OnCaptured(heard);  // last: the consumer may close this stream
+}
+
+HeadlessPlaybackStream::HeadlessPlaybackStream(osp::runtime::EventLoop& loop, SpeakerRecording& recording,
+                                               osp::runtime::PlaybackConsumer& consumer)
+    : loop_(loop), recording_(recording), consumer_(consumer), next_(SpeakerRecording::SampleAt(loop.Now())),
+      timer_(loop.PostAfter(kTick, [this] { Tick(); })) {}
+
+HeadlessPlaybackStream::~HeadlessPlaybackStream() { loop_.Cancel(timer_); }
+
+void HeadlessPlaybackStream::Write(std::span<const std::int16_t> samples) {
+  queue_.insert(queue_.end(), samples.begin(), samples.end());
+}
+
+void HeadlessPlaybackStream::Tick() {
+  const std::int64_t now = SpeakerRecording::SampleAt(loop_.Now());
+  const auto due = static_cast<std::size_t>(now - next_);
+  // An output that runs dry plays silence: that gap is audible, and recorded.
+  std::vector<std::int16_t> played(due, 0);
+  const std::size_t taken = std::min(due, queue_.size());
+  std::copy_n(queue_.begin(), taken, played.begin());
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
+  recording_.Play(next_, played);
+  next_ = now;
+  timer_ = loop_.PostAfter(kTick, [this] { Tick(); });
+  consumer_.OnPlayed(taken);  // last: the consumer may close this stream
+}
+
+}  // namespace mimlow::headless

@@ -1,0 +1,57 @@
+// The headless microphone and speaker streams, on the virtual clock: the
+// microphone delivers what the timeline holds every tenth of a second; the
+// speaker takes 48000 samples a second from what was written and puts them
+// on the recording.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "Microphone.h"
+#include "SpeakerRecording.h"
+#include "runtime/EventLoop.h"
+#include "runtime/Host.h"
+
+namespace mimlow::headless {
+
+class HeadlessCaptureStream final : public osp::runtime::CaptureStream {
+ public:
+  static constexpr std::chrono::milliseconds kTick{100};
+
+  HeadlessCaptureStream(osp::runtime::EventLoop& loop, const Microphone& microphone,
+                        osp::runtime::CaptureConsumer& consumer);
+  ~HeadlessCaptureStream() override;
+
+ private:
+  void Tick();
+
+  osp::runtime::EventLoop& loop_;
+  const Microphone& microphone_;
+  osp::runtime::CaptureConsumer& consumer_;
+  std::int64_t next_;
+  osp::runtime::EventLoop::TimerId timer_;
+};
+
+class HeadlessPlaybackStream final : public osp::runtime::PlaybackStream {
+ public:
+  static constexpr std::chrono::milliseconds kTick{10};
+
+  HeadlessPlaybackStream(osp::runtime::EventLoop& loop, SpeakerRecording& recording,
+                         osp::runtime::PlaybackConsumer& consumer);
+  ~HeadlessPlaybackStream() override;
+
+  void Write(std::span<const std::int16_t> samples) override;
+  std::size_t Queued() const override { return queue_.size(); }
+
+ private:
+  void Tick();
+
+  osp::runtime::EventLoop& loop_;
+  SpeakerRecording& recording_;
+  osp::runtime::PlaybackConsumer& consumer_;
+  std::deque<std::int16_t> queue_;
+  std::int64_t next_;
+  osp::runtime::EventLoop::TimerId timer_;
+};
+
+}  // namespace mimlow::headless

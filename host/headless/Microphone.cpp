@@ -1,0 +1,30 @@
+#include "Microphone.h"
+
+#include <algorithm>
+
+#include "runtime/Host.h"
+
+namespace mimlow::headless {
+
+void Microphone::Place(osp::runtime::Time at, std::vector<std::uint8_t> samples) {
+  sounds_.push_back({SampleAt(at), std::make_shared<const std::vector<std::uint8_t>>(std::move(samples))});
+}
+
+std::int64_t Microphone::SampleAt(osp::runtime::Time t) {
+  // 32000 samples a second: one every 31250 ns exactly.
+  return t.count() / (1'000'000'000 / osp::runtime::kCaptureRate);
+}
+
+void Microphone::Read(std::int64_t from, std::int64_t to, std::vector<std::uint8_t>& out) const {
+  out.assign(static_cast<std::size_t>(std::max<std::int64_t>(0, to - from)), kSilence);
+  for (const Sound& sound : sounds_) {
+    const std::int64_t end = sound.start + static_cast<std::int64_t>(sound.samples->size());
+    const std::int64_t a = std::max(from, sound.start);
+    const std::int64_t b = std::min(to, end);
+    if (a >= b) continue;
+    std::copy(sound.samples->begin() + (a - sound.start), sound.samples->begin() + (b - sound.start),
+              out.begin() + (a - from));
+  }
+}
+
+}  // namespace mimlow::headless

@@ -1,0 +1,38 @@
+#include "ScreenRecorder.h"
+
+#include "runtime/Host.h"
+
+namespace mimlow::headless {
+
+bool ScreenRecorder::Open(const std::filesystem::path& path, std::string& error) {
+  open_ = writer_.Open(path, osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, error);
+  return open_;
+}
+
+bool ScreenRecorder::Flush(std::string& error) {
+  if (!pending_) return true;
+  const bool ok = writer_.WriteFrame(*pending_, pendingAt_, error);
+  pending_.reset();
+  return ok;
+}
+
+void ScreenRecorder::Present(const osp::av::Image& frame, osp::runtime::Time at) {
+  if (!open_) return;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at);
+  if (pending_ && ms != pendingAt_ && error_.empty()) Flush(error_);
+  pending_ = frame;
+  pendingAt_ = ms;
+}
+
+bool ScreenRecorder::Close(std::string& error) {
+  if (!open_) return true;
+  open_ = false;
+  if (error_.empty()) Flush(error_);
+  if (!error_.empty()) {
+    error = error_;
+    return false;
+  }
+  return writer_.Close(error);
+}
+
+}  // namespace mimlow::headless

@@ -1,0 +1,44 @@
+#include "SpeakerRecording.h"
+
+#include <vector>
+
+#include "runtime/Host.h"
+
+namespace mimlow::headless {
+
+std::int64_t SpeakerRecording::SampleAt(osp::runtime::Time t) {
+  return t.count() * osp::runtime::kSpeakerRate / 1'000'000'000;
+}
+
+bool SpeakerRecording::Open(const std::filesystem::path& path, std::string& error) {
+  open_ = writer_.Open(path, osp::runtime::kSpeakerRate, 1, error);
+  return open_;
+}
+
+void SpeakerRecording::Silence(std::int64_t until) {
+  static const std::vector<std::int16_t> quiet(4800, 0);
+  while (recorded_ < until) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(until - recorded_, 4800));
+    if (open_) writer_.Write(std::span(quiet).first(n));
+    if (keep_) kept_.insert(kept_.end(), n, 0);
+    recorded_ += static_cast<std::int64_t>(n);
+  }
+}
+
+void SpeakerRecording::Play(std::int64_t at, std::span<const std::int16_t> samples) {
+  Silence(at);
+  // Two streams never overlap in time, so `at` is never behind the recording.
+  if (at < recorded_) samples = samples.subspan(std::min<std::size_t>(samples.size(), static_cast<std::size_t>(recorded_ - at)));
+  if (open_) writer_.Write(samples);
+  if (keep_) kept_.insert(kept_.end(), samples.begin(), samples.end());
+  recorded_ += static_cast<std::int64_t>(samples.size());
+}
+
+bool SpeakerRecording::Close(osp::runtime::Time end, std::string& error) {
+  if (!open_) return true;
+  Silence(SampleAt(end));
+  open_ = false;
+  return writer_.Close(error);
+}
+
+}  // namespace mimlow::headless

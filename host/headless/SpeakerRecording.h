@@ -1,0 +1,40 @@
+// Everything the headless speaker plays, as one 48000 Hz timeline from t = 0:
+// silence wherever nothing played. Kept in a WAV file when one was asked for.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "av/WavWriter.h"
+#include "runtime/Clock.h"
+
+namespace mimlow::headless {
+
+class SpeakerRecording {
+ public:
+  bool Open(const std::filesystem::path& path, std::string& error);
+  // Keeps every sample in memory as well, for tests.
+  void KeepSamples() { keep_ = true; }
+  const std::vector<std::int16_t>& Samples() const { return kept_; }
+  // Samples that played from sample `at` on; earlier gaps become silence.
+  void Play(std::int64_t at, std::span<const std::int16_t> samples);
+  // Pads with silence up to `end` and finishes the file.
+  bool Close(osp::runtime::Time end, std::string& error);
+
+  static std::int64_t SampleAt(osp::runtime::Time t);
+  std::int64_t Recorded() const { return recorded_; }
+
+ private:
+  void Silence(std::int64_t until);
+  osp::av::WavWriter writer_;
+  bool open_ = false;
+  bool keep_ = false;
+  std::vector<std::int16_t> kept_;
+  std::int64_t recorded_ = 0;
+};
+
+}  // namespace mimlow::headless

@@ -1,0 +1,100 @@
+#include "media/PlaybackSession.h"
+
+namespace osp::media {
+
+using namespace Osp::Media;
+
+PlaybackSession::PlaybackSession(runtime::Session& session, AudioOut& device, IAudioOutEventListener& listener)
+    : session_(session), device_(device), listener_(listener) {}
+
+PlaybackSession::~PlaybackSession() {
+  if (runtime::Session::Current() == &session_) Speaker::Current().Remove(*this);
+}
+
+result PlaybackSession::Prepare() {
+  if (state_ != AUDIOOUT_STATE_INITIALIZED) return E_INVALID_STATE;
+  state_ = AUDIOOUT_STATE_PREPARED;
+  return E_SUCCESS;
+}
+
+result PlaybackSession::Write(const Osp::Base::ByteBuffer& chunk) {
+  if (state_ == AUDIOOUT_STATE_INITIALIZED) return E_INVALID_STATE;
+  // The chunk is the bytes before the position, whatever the limit says.
+  const auto* bytes = chunk.GetPointer();
+  chunks_.emplace_back(bytes, bytes + chunk.GetPosition());
+  available_ += static_cast<std::size_t>(chunk.GetPosition());
+  ++outstanding_;
+  if (chunk.GetPosition() == 0) {
+    chunks_.pop_back();
+    ReportEnd();  // nothing to play: done at once, but still a later event
+  }
+  if (state_ == AUDIOOUT_STATE_PLAYING) Speaker::Current().Refill();
+  return E_SUCCESS;
+}
+
+result PlaybackSession::Start() {
+  if (state_ != AUDIOOUT_STATE_PREPARED && state_ != AUDIOOUT_STATE_STOPPED) return E_INVALID_STATE;
+  state_ = AUDIOOUT_STATE_PLAYING;
+  Speaker::Current().Add(*this);
+  return E_SUCCESS;
+}
+
+result PlaybackSession::Stop() {
+  if (state_ != AUDIOOUT_STATE_PLAYING) return E_INVALID_STATE;
+  state_ = AUDIOOUT_STATE_STOPPED;
+  // What the speaker already took plays out; the rest waits for Start or Reset.
+  Speaker::Current().Remove(*this);
+  return E_SUCCESS;
+}
+
+result PlaybackSession::Reset() {
+  if (state_ == AUDIOOUT_STATE_INITIALIZED) return E_INVALID_STATE;
+  if (state_ == AUDIOOUT_STATE_PLAYING) Stop();
+  Drop();
+  return E_SUCCESS;
+}
+
+result PlaybackSession::Unprepare() {
+  if (state_ == AUDIOOUT_STATE_PLAYING) return E_INVALID_STATE;
+  if (state_ == AUDIOOUT_STATE_INITIALIZED) return E_INVALID_STATE;
+  Drop();
+  state_ = AUDIOOUT_STATE_INITIALIZED;
+  return E_SUCCESS;
+}
+
+void PlaybackSession::Drop() {
+  chunks_.clear();
+  offset_ = 0;
+  available_ = 0;
+  outstanding_ = 0;
+  ++generation_;
+}
+
+void PlaybackSession::MixInto(std::span<std::int32_t> out) {
+  std::size_t i = 0;
+  while (i < out.size() && !chunks_.empty()) {
+    const std::vector<std::uint8_t>& chunk = chunks_.front();
+    for (; i < out.size() && offset_ < chunk.size(); ++i, ++offset_) {
+      out[i] += (static_cast<std::int32_t>(chunk[offset_]) - 128) * 256;
+    }
+    if (offset_ == chunk.size()) {
+      chunks_.pop_front();
+      offset_ = 0;
+      ReportEnd();
+    }
+  }
+  available_ -= i;
+}
+
+void PlaybackSession::ReportEnd() {
+  session_.Loop().Post([weak = std::weak_ptr<PlaybackSession*>(self_), generation = generation_] {
+    auto self = weak.lock();
+    if (!self || (*self)->generation_ != generation) return;
+    PlaybackSession& s = **self;
+    --s.outstanding_;
+    runtime::TraceEvent("IAudioOutEventListener::OnAudioOutBufferEndReached", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));
+    s.listener_.OnAudioOutBufferEndReached(s.device_);
+  });
+}
+
+}  // namespace osp::media

@@ -1,0 +1,56 @@
+// The inside of a playback device: its state and the chunks written to it.
+// While it plays it is a source of the speaker; each chunk's end is reported
+// once the speaker has taken all of it, early enough that the next chunk
+// arrives before the output runs dry.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "media/Speaker.h"
+#include "osp/AudioOut.h"
+#include "runtime/Session.h"
+
+namespace osp::media {
+
+class PlaybackSession final : public SpeakerSource {
+ public:
+  PlaybackSession(runtime::Session& session, Osp::Media::AudioOut& device,
+                  Osp::Media::IAudioOutEventListener& listener);
+  ~PlaybackSession() override;
+
+  Osp::Media::AudioOutState State() const { return state_; }
+  result Prepare();
+  result Write(const Osp::Base::ByteBuffer& chunk);
+  result Start();
+  result Stop();
+  result Reset();
+  result Unprepare();
+
+  // Chunks written whose end has not yet been reported.
+  int Outstanding() const { return outstanding_; }
+
+  // SpeakerSource
+  std::size_t Available() const override { return available_; }
+  bool Waiting() const override { return state_ == Osp::Media::AUDIOOUT_STATE_PLAYING; }
+  void MixInto(std::span<std::int32_t> out) override;
+
+ private:
+  void ReportEnd();
+  void Drop();
+
+  runtime::Session& session_;
+  Osp::Media::AudioOut& device_;
+  Osp::Media::IAudioOutEventListener& listener_;
+  Osp::Media::AudioOutState state_ = Osp::Media::AUDIOOUT_STATE_INITIALIZED;
+  std::deque<std::vector<std::uint8_t>> chunks_;
+  std::size_t offset_ = 0;  // into the front chunk
+  std::size_t available_ = 0;
+  int outstanding_ = 0;
+  // Ends reported after a reset belong to chunks that no longer exist.
+  std::uint64_t generation_ = 0;
+  std::shared_ptr<PlaybackSession*> self_ = std::make_shared<PlaybackSession*>(this);
+};
+
+}  // namespace osp::media
