@@ -11,8 +11,8 @@ namespace {
 
 using Event = void (HostEvents::*)();
 
-// What the application did in answer to `event` at t = 1: the trace and log
-// lines from then until t = 2, without the event lines themselves.
+// What the application did in answer to `event` at t = 1.5 (between two filled capture buffers): the trace and log
+// lines at that time, without the event lines themselves.
 struct Reaction {
   std::vector<std::string> trace;
   std::vector<std::string> log;
@@ -20,14 +20,14 @@ struct Reaction {
 
 Reaction ReactionTo(std::vector<Event> events) {
   AppRun app({.duration = 2});
-  for (Event e : events) app.Input(1.0, [e](HostEvents& h) { (h.*e)(); });
+  for (Event e : events) app.Input(1.5, [e](HostEvents& h) { (h.*e)(); });
   app.Run();
   Reaction r;
   for (const std::string& line : app.Trace()) {
-    if (line.starts_with("1.000 ") && line.find(" event ") == std::string::npos) r.trace.push_back(line.substr(6));
+    if (line.starts_with("1.500 ") && line.find(" event ") == std::string::npos) r.trace.push_back(line.substr(6));
   }
   for (const std::string& line : app.Log()) {
-    if (line.starts_with("1.000 ")) r.log.push_back(line.substr(line.find(" > ") + 3));
+    if (line.starts_with("1.500 ")) r.log.push_back(line.substr(line.find(" > ") + 3));
   }
   return r;
 }
@@ -46,17 +46,41 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 TEST(Lifecycle, BackgroundWhileListeningCancelsTheTimerAndStopsCapture) {
   const Reaction r = ReactionTo({&HostEvents::OnBackground});
-  EXPECT_EQ(r.trace, Join(FormLookup(), {"call Timer::Cancel() = 0"}));
+  EXPECT_EQ(r.trace, Join(FormLookup(), {"call Timer::Cancel() = 0", "call AudioIn::Stop() = 0"}));
   EXPECT_THAT(r.log, ElementsAre("StopRecording, 0"));
 }
 
 TEST(Lifecycle, ForegroundShowsTheStillPictureRestartsTheTimerAndStartsCapture) {
   const Reaction r = ReactionTo({&HostEvents::OnForeground});
+  // Capture is already running: its Prepare fails and the recording goes on.
   EXPECT_EQ(r.trace, Join(FormLookup(), {"call Label::SetShowState(true) = 0", "call Form::Draw() = 0",
                                          "call Form::Show() = 0", "call Timer::Cancel() = 0",
-                                         "call Timer::Start(10000) = 0"}));
+                                         "call Timer::Start(10000) = 0", "call AudioIn::GetState() = 2",
+                                         "call AudioIn::GetState() = 2",
+                                         "call AudioIn::Prepare(0, 1, 1, 32000) = " + std::to_string(E_INVALID_STATE)}));
   ASSERT_FALSE(r.log.empty());
   EXPECT_EQ(r.log.front(), "StartRecording");
+}
+
+TEST(Lifecycle, ForegroundAfterBackgroundStartsCaptureAgainWithTheFirstBuffer) {
+  AppRun app({.duration = 4});
+  app.Input(1.5, [](HostEvents& h) { h.OnBackground(); });
+  app.Input(2.5, [](HostEvents& h) { h.OnForeground(); });
+  app.Run();
+  const int back = Find(app.Trace(), "event Application::OnForeground()");
+  std::vector<std::string> after;
+  for (const std::string& line : app.Trace()) {
+    if (line.starts_with("2.500 call AudioIn::")) after.push_back(line.substr(6));
+  }
+  EXPECT_EQ(after, (std::vector<std::string>{"call AudioIn::GetState() = 3", "call AudioIn::GetState() = 3",
+                                             "call AudioIn::Unprepare() = 0",
+                                             "call AudioIn::Prepare(0, 1, 1, 32000) = 0",
+                                             "call AudioIn::AddBuffer(ByteBuffer(0,32000,32000)) = 0",
+                                             "call AudioIn::Start() = 0"}));
+  EXPECT_GE(back, 0);
+  // Nothing is filled while stopped; a full second after the restart is.
+  EXPECT_TRUE(Matching(app.Trace(), "2.000 event IAudioInEventListener").empty());
+  EXPECT_EQ(Matching(app.Trace(), "3.500 event IAudioInEventListener::OnAudioInBufferIsFilled").size(), 1u);
 }
 
 TEST(Lifecycle, ScreenEventsHaveExactlyTheEffectOfLifecycleEvents) {
