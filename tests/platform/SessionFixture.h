@@ -9,7 +9,13 @@
 
 class SessionTest : public ::testing::Test {
  protected:
-  SessionTest() : host_(mimlow::headless::HeadlessConfig{}), session_(host_, {"/nonexistent", &log_, &trace_}) {}
+  SessionTest() : host_(KeepingSpeaker()), session_(host_, {"/nonexistent", &log_, &trace_}) {}
+
+  static mimlow::headless::HeadlessConfig KeepingSpeaker() {
+    mimlow::headless::HeadlessConfig config;
+    config.keepSpeakerSamples = true;
+    return config;
+  }
 
   osp::runtime::EventLoop& Loop() { return session_.Loop(); }
   osp::runtime::Time Now() const { return session_.Now(); }
