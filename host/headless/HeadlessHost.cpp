@@ -28,8 +28,15 @@ HeadlessHost::~HeadlessHost() {
 }
 
 bool HeadlessHost::OpenOutputs(std::string& error) {
-  if (config_.speakerFile && !speaker_.Open(*config_.speakerFile, error)) return false;
-  if (config_.screenFile && !screen_.Open(*config_.screenFile, error)) return false;
+  std::string why;
+  if (config_.speakerFile && !speaker_.Open(*config_.speakerFile, why)) {
+    error = "cannot write " + config_.speakerFile->string() + ": " + why;
+    return false;
+  }
+  if (config_.screenFile && !screen_.Open(*config_.screenFile, why)) {
+    error = "cannot write " + config_.screenFile->string() + ": " + why;
+    return false;
+  }
   return true;
 }
 

@@ -75,11 +75,6 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   config.speakerFile = options.speaker;
   config.screenFile = options.screen;
 
-  bool ok = true;
-  auto log = OpenSink(options.log, ok);
-  auto trace = OpenSink(options.trace, ok);
-  if (!ok) return 2;
-
   const fs::path res = options.res ? *options.res : DataDir() / "res";
   HeadlessHost host(std::move(config));
   std::string error;
@@ -87,6 +82,10 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
     std::fprintf(stderr, "mimlow: %s\n", error.c_str());
     return 2;
   }
+  bool ok = true;
+  auto log = OpenSink(options.log, ok);
+  auto trace = OpenSink(options.trace, ok);
+  if (!ok) return 2;
   int status = 0;
   {
     osp::runtime::Session session(host, {res, log.get(), trace.get()});

@@ -83,7 +83,16 @@ TEST_F(LauncherTest, BadOptionsEndWithAMessageAndStatusTwo) {
       {"--headless --script missing.script", "cannot read script"},
       {"--headless --log /no/such/dir/mimlow.log", "cannot write /no/such/dir/mimlow.log"},
       {"--headless --trace /no/such/dir/trace.txt", "cannot write /no/such/dir/trace.txt"},
+      {"--headless --mic missing.wav", "missing.wav"},
+      {"--headless --mic garbage.wav", "garbage.wav"},
+      {"--headless --mic empty.wav", "empty.wav"},
+      {"--headless --speaker /no/such/dir/out.wav", "/no/such/dir/out.wav"},
+      {"--headless --screen /no/such/dir/out.mp4", "/no/such/dir/out.mp4"},
+      {"--headless --script says-garbage.script", "garbage.wav"},
   };
+  Write("garbage.wav", std::string(3000, 'x'));
+  Write("empty.wav", "");
+  Write("says-garbage.script", "1 say garbage.wav\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     Outcome o = Run(c.arguments);
