@@ -14,10 +14,11 @@ namespace {
 Runner* current = nullptr;
 
 // The application's objects may still point at the frame and its forms after
-// it has ended, so they stay alive until the process exits.
+// it has ended, and the form owns objects it never frees: all of it stays
+// alive, and reachable, for as long as the process lives.
 std::vector<std::unique_ptr<AppFrameImpl>>& RetiredFrames() {
-  static std::vector<std::unique_ptr<AppFrameImpl>> frames;
-  return frames;
+  static auto* frames = new std::vector<std::unique_ptr<AppFrameImpl>>();
+  return *frames;
 }
 
 constexpr std::chrono::milliseconds kKeyLongPress{1000};
