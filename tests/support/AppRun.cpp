@@ -39,6 +39,7 @@ AppRun::AppRun(RunConfig config) {
   hc.script = std::move(config.script);
   hc.duration = Seconds(config.duration);
   hc.tickOrigin = config.ticks;
+  hc.keepSpeakerSamples = true;
   host_ = std::make_unique<headless::HeadlessHost>(std::move(hc));
   session_ = std::make_unique<osp::runtime::Session>(*host_, osp::runtime::SessionOptions{config.res, &log_, &trace_});
 }
