@@ -48,6 +48,7 @@ void VideoSurface::Describe(Osp::Graphics::BufferInfo& info, int width, int heig
 
 void VideoSurface::ShowFrame(std::shared_ptr<const av::Image> frame) {
   frame_ = std::move(frame);
+  ++framesShown_;
   if (Screen* screen = Screen::Current()) screen->OnVideoFrame(panel_);
 }
 

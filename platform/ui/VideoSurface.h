@@ -2,6 +2,7 @@
 // fit it. A player reaches it through the BufferInfo the panel hands out.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "av/Image.h"
@@ -28,6 +29,8 @@ class VideoSurface {
   void ShowFrame(std::shared_ptr<const av::Image> frame);
   void ClearFrame();
   const std::shared_ptr<const av::Image>& Frame() const { return frame_; }
+  // How many frames ShowFrame has been given.
+  std::uint64_t FramesShown() const { return framesShown_; }
 
   void SetKeepAspectRatio(bool keep) { keepAspect_ = keep; }
   bool KeepAspectRatio() const { return keepAspect_; }
@@ -36,6 +39,7 @@ class VideoSurface {
   const Osp::Ui::Controls::OverlayPanel& panel_;
   std::shared_ptr<const av::Image> frame_;
   bool keepAspect_ = false;
+  std::uint64_t framesShown_ = 0;
 };
 
 }  // namespace osp::ui

@@ -1,0 +1,309 @@
+#include "media/ClipPlayback.h"
+
+#include "osp/Log.h"
+
+namespace osp::media {
+
+using Osp::Media::PLAYER_ERROR_INVALID_DATA;
+using Osp::Media::PLAYER_STATE_CLOSED;
+using Osp::Media::PLAYER_STATE_ENDOFCLIP;
+using Osp::Media::PLAYER_STATE_ERROR;
+using Osp::Media::PLAYER_STATE_INITIALIZED;
+using Osp::Media::PLAYER_STATE_OPENED;
+using Osp::Media::PLAYER_STATE_OPENING;
+using Osp::Media::PLAYER_STATE_PAUSED;
+using Osp::Media::PLAYER_STATE_PLAYING;
+using Osp::Media::PLAYER_STATE_STOPPED;
+using runtime::TraceArgs;
+
+namespace {
+
+// Sound nobody took this long after its time is dropped, so that it never
+// piles up while there is no output.
+constexpr std::chrono::milliseconds kStaleSound{100};
+
+result OpenFailure(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec) ? E_INVALID_DATA : E_FILE_NOT_FOUND;
+}
+
+}  // namespace
+
+ClipPlayback::ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventListener& listener,
+                           std::shared_ptr<ui::VideoSurface> surface)
+    : session_(session), listener_(listener), surface_(std::move(surface)), sound_([this] {
+        // The next sample given to the speaker is heard once what it holds has played.
+        const Speaker& speaker = Speaker::Current();
+        return session_.Now() + DurationOf(static_cast<std::int64_t>(speaker.Written() - speaker.Played()));
+      }) {
+  runEnd_ = session_.AtRunEnd([this] { Shutdown(); });
+}
+
+ClipPlayback::~ClipPlayback() {
+  if (SessionAlive()) {
+    session_.CancelRunEnd(runEnd_);
+    Halt();
+  }
+}
+
+std::unique_ptr<ClipFeed> ClipPlayback::MakeFeed(const std::filesystem::path& path) {
+  const std::uint64_t generation = generation_;
+  auto opened = [this, alive = std::weak_ptr<bool>(alive_), generation, path](bool ok, const std::string& error,
+                                                                              const ClipInfo& info) {
+    if (!alive.expired() && generation == generation_) Opened(path, ok, error, info);
+  };
+  auto ready = [this, alive = std::weak_ptr<bool>(alive_), generation] {
+    if (!alive.expired() && generation == generation_) Pump();
+  };
+  return StartClipFeed(session_.Loop(), path, session_.GetHost().GetClock().IsRealTime(), opened, ready);
+}
+
+result ClipPlayback::Open(const std::filesystem::path& path, bool async) {
+  if (state_ != PLAYER_STATE_INITIALIZED && state_ != PLAYER_STATE_CLOSED) return E_INVALID_STATE;
+  ++generation_;
+  info_ = {};
+  if (async) {
+    feed_ = MakeFeed(path);
+    state_ = PLAYER_STATE_OPENING;
+    return E_SUCCESS;
+  }
+  av::ClipDecoder decoder;
+  std::string error;
+  if (!decoder.Open(path, error)) {
+    AppLogException("[Error] clip not opened: %s", error.c_str());
+    return OpenFailure(path);
+  }
+  info_ = ClipInfo{decoder.Width(), decoder.Height(), decoder.FrameDuration(), decoder.HasAudio()};
+  const std::uint64_t generation = generation_;
+  feed_ = StartClipFeed(session_.Loop(), std::move(decoder), session_.GetHost().GetClock().IsRealTime(),
+                        [this, alive = std::weak_ptr<bool>(alive_), generation] {
+                          if (!alive.expired() && generation == generation_) Pump();
+                        });
+  state_ = PLAYER_STATE_OPENED;
+  return E_SUCCESS;
+}
+
+void ClipPlayback::Opened(const std::filesystem::path& path, bool ok, const std::string& error,
+                          const ClipInfo& info) {
+  if (state_ != PLAYER_STATE_OPENING) return;
+  result r = E_SUCCESS;
+  if (!ok) {
+    AppLogException("[Error] clip not opened: %s", error.c_str());
+    r = OpenFailure(path);
+  } else if (auto fault = runtime::InjectedFault("Player::Opened")) {
+    r = *fault;
+  }
+  if (r == E_SUCCESS) {
+    info_ = info;
+    state_ = PLAYER_STATE_OPENED;
+  } else {
+    state_ = PLAYER_STATE_ERROR;
+  }
+  Notify("IPlayerEventListener::OnPlayerOpened", TraceArgs(r), [r](auto& l) { l.OnPlayerOpened(r); });
+}
+
+result ClipPlayback::Close() {
+  if (state_ == PLAYER_STATE_INITIALIZED || state_ == PLAYER_STATE_CLOSED) return E_SUCCESS;
+  ++generation_;  // a pending open never reports
+  Halt();
+  feed_.reset();
+  surface_->ClearFrame();
+  state_ = PLAYER_STATE_CLOSED;
+  return E_SUCCESS;
+}
+
+result ClipPlayback::Play() {
+  switch (state_) {
+    case PLAYER_STATE_OPENED: break;
+    case PLAYER_STATE_STOPPED:
+    case PLAYER_STATE_ENDOFCLIP: feed_->Restart(); break;
+    case PLAYER_STATE_PAUSED: {
+      const runtime::Duration delay = session_.Now() - pausedAt_;
+      start_ += delay;
+      for (Picture& p : pictures_) p.due += delay;
+      if (endAt_) *endAt_ += delay;
+      sound_.Delay(delay);
+      state_ = PLAYER_STATE_PLAYING;
+      SoundOn();
+      Pump();
+      return E_SUCCESS;
+    }
+    default: return E_INVALID_STATE;
+  }
+  Begin();
+  return E_SUCCESS;
+}
+
+void ClipPlayback::Begin() {
+  start_ = session_.Now();
+  roundStart_ = {};
+  pictures_.clear();
+  endAt_.reset();
+  sound_.Clear();
+  sound_.SetComplete(!info_.hasAudio);
+  feed_->SetLooping(looping_);
+  state_ = PLAYER_STATE_PLAYING;
+  SoundOn();
+  Pump();
+}
+
+result ClipPlayback::Stop() {
+  if (state_ != PLAYER_STATE_PLAYING && state_ != PLAYER_STATE_PAUSED) return E_INVALID_STATE;
+  Halt();
+  state_ = PLAYER_STATE_STOPPED;
+  return E_SUCCESS;
+}
+
+result ClipPlayback::Pause() {
+  if (state_ != PLAYER_STATE_PLAYING) return E_INVALID_STATE;
+  if (timer_) session_.Loop().Cancel(*timer_);
+  timer_.reset();
+  SoundOff();
+  pausedAt_ = session_.Now();
+  state_ = PLAYER_STATE_PAUSED;
+  return E_SUCCESS;
+}
+
+void ClipPlayback::SetLooping(bool looping) {
+  looping_ = looping;
+  if (feed_) feed_->SetLooping(looping);
+  // The last round was read as the last; it is not any more.
+  if (looping && endAt_ && (state_ == PLAYER_STATE_PLAYING || state_ == PLAYER_STATE_PAUSED)) {
+    roundStart_ = *endAt_ - start_;
+    endAt_.reset();
+    sound_.SetComplete(!info_.hasAudio);
+    if (state_ == PLAYER_STATE_PLAYING) Pump();
+  }
+}
+
+bool ClipPlayback::SoundWanted(runtime::Time now) const {
+  return info_.hasAudio && !endAt_ && sound_.QueuedUntil() < now + kSoundAhead;
+}
+
+// Takes what the feed has until a picture is waiting and enough sound is
+// queued; false when the feed had nothing more for now.
+bool ClipPlayback::TakeItems(runtime::Time now) {
+  bool newSound = false;
+  bool more = true;
+  while (!endAt_ && pictures_.size() < kPicturesAhead && (pictures_.empty() || SoundWanted(now))) {
+    std::optional<FeedItem> item = feed_->Take();
+    if (!item) {
+      more = false;
+      break;
+    }
+    const runtime::Time due = start_ + roundStart_ + item->pts;
+    switch (item->kind) {
+      case FeedItem::Kind::Picture: pictures_.push_back({due, std::move(item->picture)}); break;
+      case FeedItem::Kind::Sound:
+        sound_.Append(due, item->samples);
+        newSound = true;
+        break;
+      case FeedItem::Kind::RoundEnd:
+        if (looping_) {
+          roundStart_ += item->pts;
+        } else {
+          endAt_ = due;
+          sound_.SetComplete(true);
+          newSound = true;
+        }
+        break;
+      case FeedItem::Kind::Failed: Fail(item->error); return false;
+    }
+  }
+  if (newSound && soundOn_) Speaker::Current().Refill();
+  return more;
+}
+
+void ClipPlayback::Pump() {
+  if (timer_) session_.Loop().Cancel(*timer_);
+  timer_.reset();
+  const runtime::Time now = session_.Now();
+  std::shared_ptr<const av::Image> latest;
+  for (;;) {
+    if (state_ != PLAYER_STATE_PLAYING) return;
+    const bool more = TakeItems(now);
+    if (state_ != PLAYER_STATE_PLAYING) return;
+    // Late pictures (a slow machine) give way to the newest one due.
+    while (!pictures_.empty() && pictures_.front().due <= now) {
+      latest = std::move(pictures_.front().image);
+      pictures_.pop_front();
+    }
+    if (!pictures_.empty() || endAt_ || !more) break;
+  }
+  if (latest) surface_->ShowFrame(std::move(latest));
+  sound_.DropBefore(now - kStaleSound);
+  if (!pictures_.empty()) {
+    Schedule(pictures_.front().due);
+  } else if (endAt_) {
+    if (now >= *endAt_) {
+      EndOfClip();
+    } else {
+      Schedule(*endAt_);
+    }
+  }
+  // Otherwise the feed has nothing yet and calls back when it has.
+}
+
+void ClipPlayback::Schedule(runtime::Time due) {
+  const std::uint64_t generation = generation_;
+  timer_ = session_.Loop().PostAt(due, [this, alive = std::weak_ptr<bool>(alive_), generation] {
+    if (alive.expired() || generation != generation_) return;
+    timer_.reset();
+    Pump();
+  });
+}
+
+void ClipPlayback::EndOfClip() {
+  SoundOff();
+  state_ = PLAYER_STATE_ENDOFCLIP;
+  Notify("IPlayerEventListener::OnPlayerEndOfClip", TraceArgs(), [](auto& l) { l.OnPlayerEndOfClip(); });
+}
+
+void ClipPlayback::Fail(const std::string& error) {
+  AppLogException("[Error] clip stopped: %s", error.c_str());
+  Halt();
+  state_ = PLAYER_STATE_ERROR;
+  const auto reason = PLAYER_ERROR_INVALID_DATA;
+  Notify("IPlayerEventListener::OnPlayerErrorOccurred", TraceArgs(static_cast<int>(reason)),
+         [reason](auto& l) { l.OnPlayerErrorOccurred(reason); });
+}
+
+void ClipPlayback::Halt() {
+  if (timer_) session_.Loop().Cancel(*timer_);
+  timer_.reset();
+  SoundOff();
+  sound_.Clear();
+  pictures_.clear();
+  endAt_.reset();
+}
+
+void ClipPlayback::SoundOn() {
+  if (!info_.hasAudio || soundOn_) return;
+  soundOn_ = true;
+  Speaker::Current().Add(sound_);
+}
+
+void ClipPlayback::SoundOff() {
+  if (!soundOn_) return;
+  soundOn_ = false;
+  Speaker::Current().Remove(sound_);
+}
+
+void ClipPlayback::Shutdown() {
+  ++generation_;
+  Halt();
+  feed_.reset();
+  if (state_ != PLAYER_STATE_INITIALIZED) state_ = PLAYER_STATE_CLOSED;
+}
+
+void ClipPlayback::Notify(std::string_view callback, TraceArgs args,
+                          std::function<void(Osp::Media::IPlayerEventListener&)> deliver) {
+  session_.Loop().Post([this, alive = std::weak_ptr<bool>(alive_), generation = generation_,
+                        callback = std::string(callback), args = std::move(args), deliver = std::move(deliver)] {
+    if (alive.expired() || generation != generation_) return;
+    runtime::TraceEvent(callback, args);
+    deliver(listener_);
+  });
+}
+
+}  // namespace osp::media

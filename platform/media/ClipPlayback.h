@@ -1,0 +1,91 @@
+// What a Player does: opens a clip through a feed, presents its pictures at
+// their times into the overlay panel's surface, plays its sound through the
+// speaker, loops, and reports to the listener. Every report is a loop task
+// of its own, never inside a call. Event thread only.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "media/ClipFeed.h"
+#include "media/ClipSound.h"
+#include "osp/Player.h"
+#include "runtime/Session.h"
+#include "ui/VideoSurface.h"
+
+namespace osp::media {
+
+class ClipPlayback {
+ public:
+  // Pictures taken from the feed ahead of their time, at most.
+  static constexpr std::size_t kPicturesAhead = 16;
+  // How much sound is kept decoded ahead of the clock.
+  static constexpr std::chrono::milliseconds kSoundAhead{300};
+
+  ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventListener& listener,
+               std::shared_ptr<ui::VideoSurface> surface);
+  ~ClipPlayback();
+  ClipPlayback(const ClipPlayback&) = delete;
+  ClipPlayback& operator=(const ClipPlayback&) = delete;
+
+  // Asynchronously: the result follows in OnPlayerOpened. Otherwise the clip
+  // is open (or not) when this returns.
+  result Open(const std::filesystem::path& path, bool async);
+  result Close();
+  result Play();
+  result Stop();
+  result Pause();
+  void SetLooping(bool looping);
+  Osp::Media::PlayerState State() const { return state_; }
+
+ private:
+  struct Picture {
+    runtime::Time due;
+    std::shared_ptr<const av::Image> image;
+  };
+
+  bool SessionAlive() const { return runtime::Session::Current() == &session_; }
+  std::unique_ptr<ClipFeed> MakeFeed(const std::filesystem::path& path);
+  void Opened(const std::filesystem::path& path, bool ok, const std::string& error, const ClipInfo& info);
+  void Begin();
+  void Pump();
+  bool TakeItems(runtime::Time now);
+  bool SoundWanted(runtime::Time now) const;
+  void EndOfClip();
+  void Fail(const std::string& error);
+  void Halt();
+  void SoundOn();
+  void SoundOff();
+  void Shutdown();
+  void Schedule(runtime::Time due);
+  // Reports to the listener as a loop task of its own, unless the clip has
+  // been closed by then.
+  void Notify(std::string_view callback, runtime::TraceArgs args,
+              std::function<void(Osp::Media::IPlayerEventListener&)> deliver);
+
+  runtime::Session& session_;
+  Osp::Media::IPlayerEventListener& listener_;
+  std::shared_ptr<ui::VideoSurface> surface_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::uint64_t generation_ = 0;  // one per open; tasks of older ones do nothing
+  runtime::Session::HookId runEnd_ = 0;
+
+  Osp::Media::PlayerState state_ = Osp::Media::PLAYER_STATE_INITIALIZED;
+  std::unique_ptr<ClipFeed> feed_;
+  ClipInfo info_;
+  bool looping_ = false;
+
+  runtime::Time start_{0};         // when the first round's first picture is due
+  runtime::Duration roundStart_{0};  // the current round's start after start_
+  std::deque<Picture> pictures_;
+  std::optional<runtime::Time> endAt_;  // known once the last round has been read
+  std::optional<runtime::EventLoop::TimerId> timer_;
+  runtime::Time pausedAt_{0};
+
+  ClipSound sound_;
+  bool soundOn_ = false;
+};
+
+}  // namespace osp::media

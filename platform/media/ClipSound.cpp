@@ -1,0 +1,51 @@
+#include "media/ClipSound.h"
+
+#include <algorithm>
+
+namespace osp::media {
+
+std::int64_t SamplesIn(runtime::Duration d) { return d.count() * runtime::kSpeakerRate / 1'000'000'000; }
+
+runtime::Duration DurationOf(std::int64_t samples) {
+  return runtime::Duration(samples * 1'000'000'000 / runtime::kSpeakerRate);
+}
+
+runtime::Time ClipSound::QueuedUntil() const {
+  return start_ + DurationOf(static_cast<std::int64_t>(samples_.size()));
+}
+
+void ClipSound::Append(runtime::Time due, std::span<const std::int16_t> samples) {
+  if (samples_.empty()) start_ = due;
+  const runtime::Time end = QueuedUntil();
+  if (due > end + kTolerance) {
+    samples_.insert(samples_.end(), static_cast<std::size_t>(SamplesIn(due - end)), 0);
+  } else if (due < end - kTolerance) {
+    // Overlaps what is queued: keep the part that comes after it.
+    const auto overlap = static_cast<std::size_t>(SamplesIn(end - due));
+    samples = samples.subspan(std::min(overlap, samples.size()));
+  }
+  samples_.insert(samples_.end(), samples.begin(), samples.end());
+}
+
+void ClipSound::DropBefore(runtime::Time t) {
+  if (t <= start_) return;
+  const auto late = std::min(static_cast<std::size_t>(SamplesIn(t - start_)), samples_.size());
+  samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(late));
+  start_ += DurationOf(static_cast<std::int64_t>(late));
+}
+
+void ClipSound::MixInto(std::span<std::int32_t> out) {
+  const runtime::Time heard = heardAt_();
+  DropBefore(heard - kTolerance);
+  std::size_t at = 0;
+  if (start_ > heard + kTolerance) {
+    // Not due yet: silence first, and our samples where they belong.
+    at = std::min(out.size(), static_cast<std::size_t>(SamplesIn(start_ - heard)));
+  }
+  const std::size_t n = std::min(out.size() - at, samples_.size());
+  for (std::size_t i = 0; i < n; ++i) out[at + i] += samples_[i];
+  samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(n));
+  start_ += DurationOf(static_cast<std::int64_t>(n));
+}
+
+}  // namespace osp::media

@@ -1,0 +1,118 @@
+#include "media/DecodeWorker.h"
+
+namespace osp::media {
+
+DecodeWorker::DecodeWorker(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened,
+                           ReadyHandler ready)
+    : loop_(loop), opened_(std::move(opened)), ready_(std::move(ready)), thread_([this, path = std::move(path)] {
+        Open(path);
+        if (reader_) Run();
+      }) {}
+
+DecodeWorker::DecodeWorker(runtime::EventLoop& loop, av::ClipDecoder opened, ReadyHandler ready)
+    : loop_(loop), ready_(std::move(ready)), reader_(std::in_place, std::move(opened)), thread_([this] { Run(); }) {}
+
+DecodeWorker::~DecodeWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void DecodeWorker::Open(const std::filesystem::path& path) {
+  ClipInfo info;
+  std::string error;
+  av::ClipDecoder decoder;
+  if (decoder.Open(path, error)) {
+    reader_.emplace(std::move(decoder));
+    info = reader_->Info();
+  }
+  loop_.Post([this, alive = std::weak_ptr<bool>(alive_), ok = reader_.has_value(), error, info] {
+    if (!alive.expired()) opened_(ok, error, info);
+  });
+}
+
+void DecodeWorker::Run() {
+  const std::weak_ptr<bool> alive = alive_;
+  std::uint64_t epoch = 0;
+  bool roundOver = false;
+  bool failed = false;
+  for (;;) {
+    bool rewind = false;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] {
+        return stop_ || epoch_ != epoch || (!failed && (!roundOver || looping_) && queued_ < kQueueLimit);
+      });
+      if (stop_) return;
+      if (epoch_ != epoch) {
+        epoch = epoch_;
+        rewind = true;
+      } else if (roundOver) {
+        rewind = true;  // looping on into the next round
+      }
+      ++queued_;
+    }
+    std::optional<FeedItem> item;
+    if (rewind) item = reader_->Rewind();
+    if (!item) item = reader_->Next();
+    roundOver = item->kind == FeedItem::Kind::RoundEnd;
+    failed = item->kind == FeedItem::Kind::Failed;
+    loop_.Post([this, alive, epoch, item = std::move(*item)]() mutable {
+      if (!alive.expired()) Arrive(epoch, std::move(item));
+    });
+  }
+}
+
+void DecodeWorker::Arrive(std::uint64_t epoch, FeedItem item) {
+  if (epoch != takenEpoch_) {
+    Release(1);  // from before a restart
+    return;
+  }
+  items_.push_back(std::move(item));
+  if (wanted_) {
+    wanted_ = false;
+    ready_();
+  }
+}
+
+std::optional<FeedItem> DecodeWorker::Take() {
+  if (items_.empty()) {
+    wanted_ = true;
+    return std::nullopt;
+  }
+  FeedItem item = std::move(items_.front());
+  items_.pop_front();
+  Release(1);
+  return item;
+}
+
+void DecodeWorker::SetLooping(bool looping) {
+  {
+    std::lock_guard lock(mutex_);
+    looping_ = looping;
+  }
+  wake_.notify_all();
+}
+
+void DecodeWorker::Restart() {
+  {
+    std::lock_guard lock(mutex_);
+    takenEpoch_ = ++epoch_;
+    queued_ -= items_.size();
+  }
+  items_.clear();
+  wake_.notify_all();
+}
+
+void DecodeWorker::Release(std::size_t count) {
+  {
+    std::lock_guard lock(mutex_);
+    queued_ -= count;
+  }
+  wake_.notify_all();
+}
+
+}  // namespace osp::media

@@ -1,0 +1,63 @@
+// A clip feed that opens and decodes on a thread of its own, a bounded number
+// of items ahead of the player, and posts each item to the event loop. Used
+// with the real clock, so that decoding never holds up the event thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "media/ClipFeed.h"
+
+namespace osp::media {
+
+class DecodeWorker final : public ClipFeed {
+ public:
+  // Items decoded and not yet taken, at most.
+  static constexpr std::size_t kQueueLimit = 32;
+
+  DecodeWorker(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened, ReadyHandler ready);
+  DecodeWorker(runtime::EventLoop& loop, av::ClipDecoder opened, ReadyHandler ready);
+  // Stops the thread and waits for it; what it posted and was not yet
+  // delivered is dropped.
+  ~DecodeWorker() override;
+  DecodeWorker(const DecodeWorker&) = delete;
+  DecodeWorker& operator=(const DecodeWorker&) = delete;
+
+  std::optional<FeedItem> Take() override;
+  void SetLooping(bool looping) override;
+  void Restart() override;
+
+ private:
+  void Open(const std::filesystem::path& path);
+  void Run();
+  void Arrive(std::uint64_t epoch, FeedItem item);
+  void Release(std::size_t count);
+
+  runtime::EventLoop& loop_;
+  OpenedHandler opened_;
+  ReadyHandler ready_;
+  // Posted tasks reach the worker only while this lives; both are touched on
+  // the event thread only.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  // Event thread only.
+  std::deque<FeedItem> items_;
+  std::uint64_t takenEpoch_ = 0;
+  bool wanted_ = false;
+
+  // Shared with the worker thread.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  bool looping_ = false;
+  std::uint64_t epoch_ = 0;
+  std::size_t queued_ = 0;
+
+  std::optional<RoundReader> reader_;  // the worker thread's
+  std::thread thread_;
+};
+
+}  // namespace osp::media
