@@ -19,15 +19,14 @@ result PlaybackSession::Prepare() {
 
 result PlaybackSession::Write(const Osp::Base::ByteBuffer& chunk) {
   if (state_ == AUDIOOUT_STATE_INITIALIZED) return E_INVALID_STATE;
+  // An empty chunk would end at once, and a writer that answers each end
+  // with another empty chunk would spin forever: it is refused instead.
+  if (chunk.GetPosition() <= 0) return E_INVALID_ARG;
   // The chunk is the bytes before the position, whatever the limit says.
   const auto* bytes = chunk.GetPointer();
   chunks_.emplace_back(bytes, bytes + chunk.GetPosition());
   available_ += static_cast<std::size_t>(chunk.GetPosition());
   ++outstanding_;
-  if (chunk.GetPosition() == 0) {
-    chunks_.pop_back();
-    ReportEnd();  // nothing to play: done at once, but still a later event
-  }
   if (state_ == AUDIOOUT_STATE_PLAYING) Speaker::Current().Refill();
   return E_SUCCESS;
 }

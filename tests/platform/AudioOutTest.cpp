@@ -156,7 +156,14 @@ TEST_F(AudioOutTest, OnlyTheReplayFormatIsPrepared) {
   EXPECT_EQ(r.out.Prepare(AUDIO_TYPE_PCM_U8, AUDIO_CHANNEL_TYPE_MONO, 32000), E_UNSUPPORTED_FORMAT);
   EXPECT_EQ(r.out.Prepare(AUDIO_TYPE_PCM_S16_LE, AUDIO_CHANNEL_TYPE_MONO, 48000), E_UNSUPPORTED_FORMAT);
   EXPECT_NE(r.out.WriteBuffer(r.buffer), E_SUCCESS) << "not prepared";
-  EXPECT_NE(r.out.Start(), E_SUCCESS);
+  r.out.Prepare(AUDIO_TYPE_PCM_U8, AUDIO_CHANNEL_TYPE_MONO, 48000);
+  r.buffer.Clear();
+  EXPECT_EQ(r.out.WriteBuffer(r.buffer), E_INVALID_ARG) << "an empty chunk";
+  EXPECT_EQ(r.out.Start(), E_SUCCESS);
+  RunUntil(500ms);
+  EXPECT_TRUE(r.ends.empty()) << "nothing was written, so nothing ends";
+  r.out.Stop();
+  r.out.Unprepare();
   AudioOut unconstructed;
   EXPECT_NE(unconstructed.Prepare(AUDIO_TYPE_PCM_U8, AUDIO_CHANNEL_TYPE_MONO, 48000), E_SUCCESS);
 }
