@@ -106,3 +106,22 @@ fs::path ClipResources() {
 }
 
 }  // namespace mimlow::test
+
+namespace mimlow::test {
+
+fs::path BrokenClipResources() {
+  static const fs::path dir = [] {
+    const fs::path d = fs::temp_directory_path() / ("mimlow-test-broken-clips-" + std::to_string(getpid()));
+    const fs::path video = d / "240x400" / "Video";
+    fs::create_directories(video);
+    for (const AppClip& clip : kAppClips) WriteClip(video / clip.name, clip.plan);
+    WriteFile(video / "horn.avi.3GP", "");
+    WriteFile(video / "neck.avi.3GP", "This is not a video, only a few words of text.\n");
+    WriteTruncatedClip(video / "vumya.avi.3GP", AppClipPlan("vumya.avi.3GP"));
+    fs::copy_file(FixtureResources() / "static.jpg", d / "static.jpg", fs::copy_options::overwrite_existing);
+    return d;
+  }();
+  return dir;
+}
+
+}  // namespace mimlow::test

@@ -40,8 +40,8 @@ struct AppClip {
   ClipPlan plan;
 };
 inline constexpr AppClip kAppClips[] = {
-    {"talking.avi.3GP", {30, 200, 40, false}}, {"horn.avi.3GP", {30, 40, 200, true}},
-    {"neck.avi.3GP", {20, 200, 200, true}},    {"vumya.avi.3GP", {24, 120, 60, true}},
+    {"talking.avi.3GP", {30, 200, 40, false}}, {"horn.avi.3GP", {30, 90, 220, true}},
+    {"neck.avi.3GP", {20, 200, 200, true}},    {"vumya.avi.3GP", {40, 120, 60, true}},
     {"whistle.avi.3GP", {36, 60, 120, true}},  {"legs.avi.3GP", {30, 160, 160, true}},
 };
 const ClipPlan& AppClipPlan(const std::string& name);
@@ -51,5 +51,8 @@ const ClipPlan& AppClipPlan(const std::string& name);
 // empty.3GP, text.3GP (not a video), truncated.3GP (fails part-way),
 // and short.3GP (half a second with sound).
 std::filesystem::path ClipResources();
+// The same with the hot regions' clips broken: horn.avi.3GP empty,
+// neck.avi.3GP not a video, vumya.avi.3GP truncated.
+std::filesystem::path BrokenClipResources();
 
 }  // namespace mimlow::test

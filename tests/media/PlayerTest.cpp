@@ -276,7 +276,8 @@ TEST_F(PlayerTest, StatesAndWhatEachAllows) {
   EXPECT_THAT(s.reports_.seen, ElementsAre("Opened(0) state 2", "EndOfClip state 3"));
 }
 
-TEST_F(PlayerTest, TheSameRunShowsTheSameFramesAtTheSameTimes) {
+// Two sessions, one after the other.
+TEST(PlayerRuns, TheSameRunShowsTheSameFramesAtTheSameTimes) {
   auto record = [] {
     PlayerSession run(false);
     run.player_.Construct(run.reports_, &run.info_);
