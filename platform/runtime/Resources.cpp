@@ -55,6 +55,13 @@ std::optional<fs::path> Resources::Resolve(std::string_view name, result& error)
     return std::nullopt;
   }
   error = E_SUCCESS;
+  // Paths may name this screen's resolution folder; a resource folder that
+  // has none keeps those files at its top.
+  constexpr std::string_view kScreenFolder = "240x400/";
+  if (relative.starts_with(kScreenFolder) && !fs::exists(real, ec) &&
+      !fs::exists(root / kScreenFolder.substr(0, kScreenFolder.size() - 1), ec)) {
+    return Resolve(std::string(kPrefix) + std::string(relative.substr(kScreenFolder.size())), error);
+  }
   return real;
 }
 

@@ -1,5 +1,7 @@
 // The resource folder. Names given to AppResource and paths that begin
-// "/Res/" resolve under it; nothing may resolve outside it.
+// "/Res/" resolve under it; nothing may resolve outside it. "/Res/240x400/"
+// names the folder for this screen's size: "240x400/" inside the resource
+// folder if there is one, otherwise the resource folder itself.
 #pragma once
 
 #include <filesystem>

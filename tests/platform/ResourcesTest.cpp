@@ -31,6 +31,18 @@ TEST_F(ResourcesTest, NamesAndResPathsResolveInsideTheFolder) {
       << "staying inside is fine";
 }
 
+TEST_F(ResourcesTest, TheScreenSizeFolderIsTheResourceFolderUnlessItHasOne) {
+  Resources resources(base_ / "res");
+  result error = E_FAILURE;
+  const fs::path root = fs::canonical(base_ / "res");
+  EXPECT_EQ(resources.Resolve("/Res/240x400/Video/horn.avi.3GP", error), root / "Video/horn.avi.3GP");
+  EXPECT_EQ(error, E_SUCCESS);
+  fs::create_directories(base_ / "res/240x400/Video");
+  EXPECT_EQ(resources.Resolve("/Res/240x400/Video/horn.avi.3GP", error), root / "240x400/Video/horn.avi.3GP");
+  EXPECT_FALSE(resources.Resolve("/Res/240x400/../../outside/secret", error));
+  EXPECT_EQ(error, E_ILLEGAL_ACCESS);
+}
+
 TEST_F(ResourcesTest, PathsThatLeaveTheFolderAreRefused) {
   Resources resources(base_ / "res");
   struct Case {

@@ -1,0 +1,165 @@
+// The mimic cycle from end to end: an utterance is captured, the talking clip
+// opens, the utterance is replayed through the speaker, listening resumes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "AppRun.h"
+
+using namespace mimlow::test;
+
+namespace {
+
+// Sound in which every sample can be traced back: loud seconds count through
+// the byte values, quiet ones stay within 129..176. Neither holds 128, so
+// silence on the speaker is never mistaken for a replayed sample.
+std::vector<std::uint8_t> Sound(int loud, int quiet) {
+  std::vector<std::uint8_t> s;
+  for (int k = 0; k < loud; ++k) {
+    for (int i = 0; i < 32000; ++i) {
+      const int v = (i + 37 * k) % 256;
+      s.push_back(static_cast<std::uint8_t>(v == 128 ? 127 : v));
+    }
+  }
+  for (int k = 0; k < quiet; ++k) {
+    for (int i = 0; i < 32000; ++i) s.push_back(static_cast<std::uint8_t>(129 + (i + k) % 48));
+  }
+  return s;
+}
+
+// The speaker's samples as the bytes they were made from.
+std::vector<std::uint8_t> AsBytes(const std::vector<std::int16_t>& samples, size_t from, size_t count) {
+  std::vector<std::uint8_t> bytes;
+  for (size_t i = from; i < from + count && i < samples.size(); ++i) {
+    bytes.push_back(static_cast<std::uint8_t>((samples[i] >> 8) + 128));
+  }
+  return bytes;
+}
+
+size_t FirstSound(const std::vector<std::int16_t>& samples, size_t from = 0) {
+  for (size_t i = from; i < samples.size(); ++i) {
+    if (samples[i] != 0) return i;
+  }
+  return samples.size();
+}
+
+}  // namespace
+
+TEST(Replay, AnUtteranceOfKBuffersComesBackWholeGapFreeAndOneAndAHalfTimesFaster) {
+  for (const int k : {2, 19}) {
+    SCOPED_TRACE(k);
+    AppRun app({.duration = k + 2.0 * k / 3 + 3});
+    // k - 1 loud seconds and the quiet one that ends the utterance; for 19,
+    // loud sound goes on and the store is full after its 19th second.
+    const std::vector<std::uint8_t> heard = k == 19 ? Sound(25, 1) : Sound(k - 1, 1);
+    app.Host().GetMicrophone().Place(osp::runtime::Time(0), heard);
+    ASSERT_EQ(app.Run(), 0);
+
+    const auto& speaker = app.Host().SpeakerSamples();
+    const size_t start = FirstSound(speaker);
+    ASSERT_LT(start, speaker.size()) << "nothing was replayed";
+    const size_t length = static_cast<size_t>(k) * 32000;
+    const std::vector<std::uint8_t> expected(heard.begin(), heard.begin() + static_cast<long>(length));
+    EXPECT_TRUE(AsBytes(speaker, start, length) == expected) << "every captured byte, in order, nothing between chunks";
+    EXPECT_EQ(FirstSound(speaker, start + length), speaker.size()) << "and nothing after";
+    // Replayed at 48000 a second: 2k/3 seconds, starting when the utterance ended.
+    EXPECT_NEAR(static_cast<double>(start) / 48000, k, 0.05);
+    EXPECT_EQ(Matching(app.Trace(), "AudioOut::WriteBuffer(ByteBuffer(32000,32000,32000)) = 0").size(),
+              static_cast<size_t>(k));
+  }
+}
+
+TEST(Replay, TheReplayIsUnderWayBeforeTheClipIsToldToLoopAndStart) {
+  AppRun app({.duration = 6});
+  app.Host().GetMicrophone().Place(osp::runtime::Time(0), Sound(1, 1));
+  app.Run();
+  const auto trace = Untimed(app.Trace());
+  const int opened = Find(trace, "event IPlayerEventListener::OnPlayerOpened(");
+  ASSERT_GE(opened, 0);
+  const int prepare = Find(trace, "call AudioOut::Prepare(1, 1, 48000) = 0", opened);
+  const int write = Find(trace, "call AudioOut::WriteBuffer(", opened);
+  const int start = Find(trace, "call AudioOut::Start() = 0", opened);
+  const int loop = Find(trace, "call Player::SetLooping(true)", opened);
+  const int play = Find(trace, "call Player::Play()", opened);
+  EXPECT_LT(opened, prepare);
+  EXPECT_LT(prepare, write);
+  EXPECT_LT(write, start);
+  EXPECT_LT(start, loop);
+  EXPECT_LT(loop, play);
+}
+
+TEST(Replay, TheEndOfAReplayStopsPlaybackListensAgainAndStopsTheClip) {
+  AppRun app({.duration = 8});
+  app.Host().GetMicrophone().Place(osp::runtime::Time(0), Sound(1, 1));
+  app.Run();
+  const auto log = Untimed(app.Log());
+  const int stopPlayBack = Find(log, "> StopPlayBack");
+  ASSERT_GE(stopPlayBack, 0);
+  const int startRecording = Find(log, "> StartRecording", stopPlayBack);
+  const int stopVideo = Find(log, "> stopVideo()", stopPlayBack);
+  EXPECT_LT(stopPlayBack, startRecording);
+  EXPECT_LT(startRecording, stopVideo);
+  const auto trace = Untimed(app.Trace());
+  const int stop = Find(trace, "call AudioOut::Stop() = 0");
+  EXPECT_EQ(trace[static_cast<size_t>(stop) + 1], "call AudioOut::Reset() = 0");
+  EXPECT_EQ(trace[static_cast<size_t>(stop) + 2], "call AudioOut::Unprepare() = 0");
+  // Listening again: the capture device is prepared afresh with the first
+  // buffer, the still picture is back and the inactivity timer runs.
+  EXPECT_GT(Find(trace, "call AudioIn::Prepare(0, 1, 1, 32000) = 0", stop), stop);
+  EXPECT_GT(Find(trace, "call Label::SetShowState(true) = 0", stop), stop);
+  EXPECT_GT(Find(trace, "call Timer::Start(10000) = 0", stop), stop);
+  EXPECT_GT(Find(trace, "event IAudioInEventListener::OnAudioInBufferIsFilled", stop), stop);
+}
+
+TEST(Replay, ANewUtteranceAfterAReplayMayAgainHoldNineteenBuffers) {
+  AppRun app({.duration = 50});
+  auto first = Sound(1, 1);  // an utterance of 2, replayed from t = 2 to about 3.4
+  app.Host().GetMicrophone().Place(osp::runtime::Time(0), first);
+  app.Host().GetMicrophone().Place(Seconds(5), Sound(25, 1));
+  app.Run();
+  EXPECT_EQ(Matching(app.Trace(), "AudioOut::WriteBuffer").size(), 2u + 19u);
+}
+
+TEST(Replay, BackgroundAndForegroundDoNotStopAReplay) {
+  AppRun app({.duration = 16});
+  const auto heard = Sound(8, 1);  // 9 buffers, replayed from t = 9 for 6 s
+  app.Host().GetMicrophone().Place(osp::runtime::Time(0), heard);
+  app.Input(10.5, [](osp::runtime::HostEvents& h) { h.OnBackground(); });
+  app.Input(12.5, [](osp::runtime::HostEvents& h) { h.OnForeground(); });
+  bool labelShownInBackground = false;
+  app.At(11, [&] { labelShownInBackground = AppRun::CurrentForm()->GetControl(1)->IsShown(); });
+  app.Run();
+  EXPECT_TRUE(labelShownInBackground) << "the clip was stopped, the still picture shown";
+  const auto& speaker = app.Host().SpeakerSamples();
+  const size_t start = FirstSound(speaker);
+  const std::vector<std::uint8_t> expected(heard.begin(), heard.begin() + 9 * 32000);
+  EXPECT_TRUE(AsBytes(speaker, start, expected.size()) == expected) << "the whole replay played on";
+  EXPECT_EQ(Matching(app.Trace(), "AudioOut::WriteBuffer").size(), 9u);
+}
+
+TEST(Replay, AFailedPrepareOrStartLeavesTheCycleWaitingForTheForeground) {
+  struct Case {
+    const char* operation;
+    const char* message;
+    size_t writes;
+  };
+  for (const Case c : {Case{"AudioOut::Prepare", "> [Error] __pAudioOut->Prepare failed", 0},
+                       Case{"AudioOut::Start", "> [Error] m_AudioOut.Start failed : -2147483647", 1}}) {
+    SCOPED_TRACE(c.operation);
+    AppRun app({.duration = 12});
+    app.Faults().FailNext(c.operation, E_FAILURE);
+    app.Host().GetMicrophone().Place(osp::runtime::Time(0), Sound(1, 1));
+    app.Input(8.5, [](osp::runtime::HostEvents& h) { h.OnForeground(); });
+    app.Run();
+    EXPECT_GE(Find(app.Log(), c.message), 0);
+    EXPECT_EQ(Matching(app.Trace(), "AudioOut::WriteBuffer").size(), c.writes);
+    EXPECT_TRUE(Matching(app.Trace(), "OnAudioOutBufferEndReached").empty()) << "no chunk-end follows";
+    // The clip still loops and shows.
+    EXPECT_GE(Find(app.Trace(), "call Player::SetLooping(true) = 0"), 0);
+    // Capture stays stopped until the foreground event brings listening back.
+    for (const std::string& line : Matching(app.Trace(), "OnAudioInBufferIsFilled")) {
+      const double t = std::stod(line);
+      EXPECT_TRUE(t <= 2.0 || t > 8.5) << line;
+    }
+    EXPECT_FALSE(Matching(app.Trace(), "9.500 event IAudioInEventListener::OnAudioInBufferIsFilled").empty());
+  }
+}
