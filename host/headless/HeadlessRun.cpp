@@ -117,6 +117,7 @@ int RunDemo(const Options& options, OspMainFunction entry) {
   demo.trace = out / "trace.txt";
   demo.speaker = out / "speaker.wav";
   demo.screen = out / "screen.mp4";
+  demo.durationSeconds = 60;  // the demo script ends itself before this
   std::printf("No display: running the bundled demo headless (%s).\n", demo.script->c_str());
   std::fflush(stdout);
   // Snapshots in the demo script are written next to its other files.
