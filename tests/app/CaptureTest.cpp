@@ -177,3 +177,22 @@ TEST(Capture, AFailedRequeueIsLoggedAndNoFurtherBufferArrives) {
             1u);
   EXPECT_EQ(Matching(app.Trace(), "OnAudioInBufferIsFilled").size(), 1u);
 }
+
+TEST(Capture, BuffersArrivingWhileTalkPendingOrReplayingAreNotStored) {
+  // If stopping capture fails when the utterance ends, buffers keep coming:
+  // while the talking clip is pending each still queues the other buffer;
+  // once the replay runs none does, so capture starves.
+  AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 8});
+  app.Faults().FailNext("AudioIn::Stop", E_FAILURE);
+  Hear(app, {kLoud, kQuiet, kLoud, kLoud, kLoud});
+  app.Run();
+  const auto trace = Untimed(app.Trace());
+  const int end = Find(trace, "call AudioIn::Stop() = " + std::to_string(E_FAILURE));
+  ASSERT_GE(end, 0);
+  const int replay = Find(trace, "call AudioOut::Start() = 0", end);
+  ASSERT_GT(replay, end);
+  const int fillAfter = Find(trace, "event IAudioInEventListener::OnAudioInBufferIsFilled", replay);
+  ASSERT_GT(fillAfter, replay) << "a buffer filled during the replay";
+  EXPECT_NE(trace[static_cast<size_t>(fillAfter) + 1].rfind("call AudioIn::AddBuffer", 0), 0u) << "and none queued";
+  EXPECT_EQ(Matching(trace, "AudioOut::WriteBuffer").size(), 2u) << "only the utterance's two buffers replay";
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AppRun.h"
+#include "av/AudioFileDecoder.h"
 
 using namespace mimlow::test;
 
@@ -162,4 +163,93 @@ TEST(Replay, AFailedPrepareOrStartLeavesTheCycleWaitingForTheForeground) {
     }
     EXPECT_FALSE(Matching(app.Trace(), "9.500 event IAudioInEventListener::OnAudioInBufferIsFilled").empty());
   }
+}
+
+TEST(Replay, TheSampleSentenceComesBackRaisedWhileTheTalkingClipLoops) {
+  std::string error;
+  auto sentence = osp::av::DecodeAudioFileU8Mono(MIMLOW_SOURCE_DIR "/samples/sentence.wav", 32000, error);
+  ASSERT_TRUE(sentence) << error;
+  AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 14});
+  app.Host().GetMicrophone().Place(Seconds(1), *sentence);
+  bool clipShown = false, stillBack = false;
+  // The utterance ends within a few seconds of the sentence; the replay and
+  // the talking clip follow.
+  for (double t = 2; t < 13; t += 0.25) {
+    app.At(t, [&] {
+      const bool labelShown = AppRun::CurrentForm()->GetControl(1)->IsShown();
+      if (!labelShown) clipShown = true;
+      if (clipShown && labelShown) stillBack = true;
+    });
+  }
+  app.Run();
+  EXPECT_TRUE(clipShown);
+  EXPECT_TRUE(stillBack);
+  const auto trace = Untimed(app.Trace());
+  EXPECT_GE(Find(trace, "call Player::OpenFile(\"/Res/240x400/Video/talking.avi.3GP\", true) = 0"), 0);
+  EXPECT_GE(Find(trace, "call Player::SetLooping(true) = 0"), 0);
+  // Every chunk went out and came back, and listening resumed afterwards.
+  const size_t writes = Matching(trace, "AudioOut::WriteBuffer").size();
+  EXPECT_GE(writes, 3u);
+  EXPECT_EQ(Matching(trace, "OnAudioOutBufferEndReached").size(), writes) << "the last one finds the store empty";
+  const int stop = Find(trace, "call AudioOut::Unprepare() = 0");
+  EXPECT_GT(Find(trace, "event IAudioInEventListener::OnAudioInBufferIsFilled", stop), stop);
+  // The speaker plays the captured seconds from the moment the replay
+  // starts, at 48000 a second: the utterance began `writes` seconds before
+  // capture stopped, one second into the microphone's sentence or later.
+  const double captureStopped = std::stod(Matching(app.Trace(), "call AudioIn::Stop() = 0")[0]);
+  const double replayStarted = std::stod(Matching(app.Trace(), "call AudioOut::Start() = 0")[0]);
+  const auto firstSecond = static_cast<long>(std::lround(captureStopped)) - static_cast<long>(writes) - 1;
+  ASSERT_GE(firstSecond, 0);
+  std::vector<std::uint8_t> captured(writes * 32000, 128);
+  for (size_t i = 0; i < captured.size(); ++i) {
+    const size_t at = static_cast<size_t>(firstSecond) * 32000 + i;
+    if (at < sentence->size()) captured[i] = (*sentence)[at];
+  }
+  const auto played = AsBytes(app.Host().SpeakerSamples(), static_cast<size_t>(std::lround(replayStarted * 48000)),
+                              captured.size());
+  EXPECT_TRUE(played == captured) << "the captured sound, byte for byte";
+}
+
+TEST(Replay, AClipEndingDuringAReplayChangesNothing) {
+  // The talking clip fails to start, so the replay runs with the still
+  // picture; a touch then plays the horn clip once, and its end is ignored
+  // until the replay ends.
+  AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 16});
+  app.Faults().FailNext("Player::Play", E_FAILURE);
+  app.Host().GetMicrophone().Place(osp::runtime::Time(0), Sound(8, 1));  // replayed from t = 9 for 6 s
+  app.Touch(9.5, 70, 120);
+  bool hiddenAfterEnd = false;
+  app.At(14, [&] { hiddenAfterEnd = !AppRun::CurrentForm()->GetControl(1)->IsShown(); });
+  app.Run();
+  const auto trace = Untimed(app.Trace());
+  EXPECT_GE(Find(app.Log(), "> Play video failed: E_FAILURE"), 0);
+  const int horn = Find(trace, "call Player::OpenFile(\"/Res/240x400/Video/horn.avi.3GP\", true) = 0");
+  ASSERT_GE(horn, 0);
+  EXPECT_GT(Find(trace, "call Player::SetLooping(false) = 0", horn), horn) << "opened while replaying: played once";
+  const int end = Find(trace, "event IPlayerEventListener::OnPlayerEndOfClip()", horn);
+  ASSERT_GT(end, horn);
+  EXPECT_LT(std::stod(Matching(app.Trace(), "OnPlayerEndOfClip")[0]), 14.0);
+  EXPECT_TRUE(hiddenAfterEnd) << "the clip stays on screen until the replay ends";
+  EXPECT_GT(Find(Untimed(app.Log()), "> stopVideo()"), 0);
+}
+
+TEST(Replay, AnUtteranceEndingWhileAClipShowsStopsItFirst) {
+  AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 5});
+  app.Touch(0.5, 70, 120);  // the horn clip shows from 0.5 for about 2.5 s
+  app.Host().GetMicrophone().Place(osp::runtime::Time(0), Sound(1, 1));  // the utterance ends at t = 2
+  app.Run();
+  std::vector<std::string> atEnd;
+  for (const std::string& line : Untimed(Matching(app.Trace(), "2.000 call "))) {
+    if (line.find("GetShowState") == std::string::npos && line.find("AudioIn") == std::string::npos) atEnd.push_back(line);
+  }
+  ASSERT_GE(atEnd.size(), 8u);
+  EXPECT_EQ(atEnd[0], "call Player::GetState() = 6");
+  EXPECT_EQ(atEnd[1], "call Player::Stop() = 0");
+  EXPECT_EQ(atEnd[2], "call Label::SetShowState(true) = 0");
+  EXPECT_EQ(atEnd[3], "call Form::Draw() = 0");
+  EXPECT_EQ(atEnd[4], "call Form::Show() = 0");
+  EXPECT_EQ(atEnd[5], "call Timer::Cancel() = 0");
+  EXPECT_EQ(atEnd[6], "call Timer::Start(10000) = 0");
+  EXPECT_EQ(atEnd[7], "call Player::Close() = 0");
+  EXPECT_EQ(atEnd[8], "call Player::OpenFile(\"/Res/240x400/Video/talking.avi.3GP\", true) = 0");
 }
