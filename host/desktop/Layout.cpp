@@ -1,6 +1,7 @@
 #include "Layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "runtime/Host.h"
 
@@ -23,11 +24,7 @@ Point ToPicture(Point window, Size windowSize, Size drawable) {
   const double sy = windowSize.height > 0 ? static_cast<double>(drawable.height) / windowSize.height : 1.0;
   const double px = (window.x + 0.5) * sx - place.x;
   const double py = (window.y + 0.5) * sy - place.y;
-  auto floorDiv = [](double v, int f) {
-    const double q = v / f;
-    return static_cast<int>(q < 0 ? q - 1 : q);
-  };
-  return {floorDiv(px, place.factor), floorDiv(py, place.factor)};
+  return {static_cast<int>(std::floor(px / place.factor)), static_cast<int>(std::floor(py / place.factor))};
 }
 
 }  // namespace

@@ -55,7 +55,9 @@ void SpeakerOutput::Write(int channel, std::span<const std::int16_t> samples) {
   }
   if (!started_) {
     started_ = true;
-    SDL_PauseAudioDevice(device_, 0);
+    poster_->Post([self = weak_from_this()] {
+      if (auto output = self.lock()) SDL_PauseAudioDevice(output->device_, 0);
+    });
   }
 }
 

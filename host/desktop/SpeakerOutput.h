@@ -19,12 +19,13 @@
 
 namespace mimlow::desktop {
 
-class SpeakerOutput {
+class SpeakerOutput : public std::enable_shared_from_this<SpeakerOutput> {
  public:
   using Link = ConsumerLink<osp::runtime::PlaybackConsumer>;
 
   // Null, with the reason, when the device cannot be opened. The device
-  // stays paused until there is something to play.
+  // stays paused until there is something to play, and starts on the loop
+  // turn after the first write, so streams written in one turn start together.
   static std::shared_ptr<SpeakerOutput> Open(std::shared_ptr<LoopPoster> poster,
                                              const std::optional<std::string>& device, std::string& error);
   ~SpeakerOutput();
