@@ -5,6 +5,7 @@
 
 #include "AppLibrary.h"
 #include "Options.h"
+#include "desktop/DesktopRun.h"
 #include "headless/HeadlessRun.h"
 
 namespace {
@@ -15,12 +16,16 @@ bool DisplayIsSet() {
   return (x11 && *x11) || (wayland && *wayland);
 }
 
+// Options that only the headless backend knows choose it.
+bool AsksForHeadless(const mimlow::Options& o) { return o.headless || o.script || o.mic || o.speaker || o.screen; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int exitCode = 0;
   auto options = mimlow::ParseOptions(argc, argv, exitCode);
   if (!options) return exitCode;
+  if (options->listAudioDevices) return mimlow::desktop::ListAudioDevices();
 
   mimlow::AppLibrary library;
   std::string error;
@@ -29,10 +34,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const bool headless = options->headless || !DisplayIsSet();
-  if (!headless) {
-    std::fprintf(stderr, "mimlow: the desktop backend is not built yet; running headless\n");
-  }
   if (options->none && !DisplayIsSet()) return mimlow::headless::RunDemo(*options, library.Entry());
+  if (!AsksForHeadless(*options) && DisplayIsSet()) return mimlow::desktop::RunDesktop(*options, library.Entry());
   return mimlow::headless::RunHeadless(*options, library.Entry());
 }

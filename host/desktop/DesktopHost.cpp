@@ -1,0 +1,192 @@
+#include "DesktopHost.h"
+
+#include "KeyMapping.h"
+#include "Screenshot.h"
+#include "SdlCaptureStream.h"
+#include "SdlPlaybackStream.h"
+#include "osp/Log.h"
+
+namespace mimlow::desktop {
+
+using osp::runtime::HostEvents;
+using osp::runtime::KeyPhase;
+using osp::runtime::TouchPhase;
+
+std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopConfig& config, std::string& error) {
+  auto host = std::unique_ptr<DesktopHost>(new DesktopHost(config));
+  if (!host->video_.Ok()) {
+    error = "cannot use the display: " + host->video_.Error();
+    return nullptr;
+  }
+  host->window_ = Window::Open(config.window, error);
+  if (!host->window_) return nullptr;
+  return host;
+}
+
+DesktopHost::DesktopHost(DesktopConfig config)
+    : config_(std::move(config)), waiter_(clock_, [this](const SDL_Event& e) { OnSdlEvent(e); }),
+      shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {}
+
+DesktopHost::~DesktopHost() {
+  Detach();
+  window_.reset();
+}
+
+void DesktopHost::Attach(osp::runtime::EventLoop& loop, HostEvents& events) {
+  loop_ = &loop;
+  events_ = &events;
+  poster_ = std::make_shared<LoopPoster>(loop);
+}
+
+void DesktopHost::Detach() {
+  if (poster_) poster_->Disconnect();
+  poster_.reset();
+  loop_ = nullptr;
+  events_ = nullptr;
+}
+
+void DesktopHost::Present(const osp::av::Image& screen) {
+  shown_ = screen;
+  window_->Show(shown_);
+}
+
+std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runtime::CaptureConsumer& consumer,
+                                                                      std::string& error) {
+  if (!poster_) {
+    error = "the microphone opens only while the application runs";
+    return nullptr;
+  }
+  return SdlCaptureStream::Open(poster_, consumer, config_.micDevice, error);
+}
+
+std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
+                                                                        std::string& error) {
+  if (!poster_) {
+    error = "the speaker opens only while the application runs";
+    return nullptr;
+  }
+  std::shared_ptr<SpeakerOutput> output = speaker_.lock();
+  if (!output) {
+    output = SpeakerOutput::Open(poster_, config_.speakerDevice, error);
+    if (!output) return nullptr;
+    speaker_ = output;
+  }
+  return std::make_unique<SdlPlaybackStream>(std::move(output), consumer);
+}
+
+void DesktopHost::Deliver(std::function<void(HostEvents&)> event) {
+  if (!loop_) return;
+  loop_->Post([this, event = std::move(event)] {
+    if (events_) event(*events_);
+  });
+}
+
+void DesktopHost::OnSdlEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: Deliver([](HostEvents& e) { e.OnQuitRequested(); }); break;
+    case SDL_WINDOWEVENT: OnWindowEvent(event.window); break;
+    case SDL_KEYDOWN: OnKeyDown(event.key); break;
+    case SDL_KEYUP: OnKeyUp(event.key); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: OnMouseButton(event.button); break;
+    case SDL_MOUSEMOTION: OnMouseMotion(event.motion); break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: window_->Show(shown_); break;
+    default: break;
+  }
+}
+
+void DesktopHost::OnWindowEvent(const SDL_WindowEvent& event) {
+  if (event.windowID != window_->Id()) return;
+  Visibility::Change change = Visibility::Change::None;
+  switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED: window_->Redraw(); break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN: change = visibility_.Hidden(); break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN: change = visibility_.Shown(); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: LiftFinger(); break;
+    default: break;
+  }
+  if (change == Visibility::Change::ToBackground) {
+    LiftFinger();
+    Deliver([](HostEvents& e) { e.OnBackground(); });
+  } else if (change == Visibility::Change::ToForeground) {
+    Deliver([](HostEvents& e) { e.OnForeground(); });
+  }
+}
+
+void DesktopHost::OnKeyDown(const SDL_KeyboardEvent& event) {
+  if (event.repeat) return;
+  switch (WindowCommandFor(event.keysym.sym, event.keysym.mod)) {
+    case WindowCommand::Quit: Deliver([](HostEvents& e) { e.OnQuitRequested(); }); return;
+    case WindowCommand::ToggleFullscreen: window_->ToggleFullscreen(); return;
+    case WindowCommand::ToggleScreen: ToggleScreen(); return;
+    case WindowCommand::Screenshot: TakeScreenshot(); return;
+    case WindowCommand::ScaleUp: window_->ChangeScale(+1); return;
+    case WindowCommand::ScaleDown: window_->ChangeScale(-1); return;
+    case WindowCommand::None: break;
+  }
+  const auto key = PhoneKeyFor(event.keysym.sym);
+  if (!key || !keysDown_.insert(*key).second) return;
+  Deliver([code = *key](HostEvents& e) { e.OnKey(KeyPhase::Down, code); });
+}
+
+void DesktopHost::OnKeyUp(const SDL_KeyboardEvent& event) {
+  const auto key = PhoneKeyFor(event.keysym.sym);
+  // Only keys whose press the application saw are released to it.
+  if (!key || keysDown_.erase(*key) == 0) return;
+  Deliver([code = *key](HostEvents& e) { e.OnKey(KeyPhase::Up, code); });
+}
+
+void DesktopHost::OnMouseButton(const SDL_MouseButtonEvent& event) {
+  if (event.button != SDL_BUTTON_LEFT || event.windowID != window_->Id()) return;
+  if (event.type == SDL_MOUSEBUTTONDOWN) {
+    if (finger_) return;
+    const auto at = window_->ToScreen(event.x, event.y);
+    if (!at) return;  // on the bars around the picture
+    finger_ = at;
+    Deliver([p = *at](HostEvents& e) { e.OnTouch(TouchPhase::Down, p.x, p.y); });
+  } else if (finger_) {
+    finger_ = window_->ToScreenClamped(event.x, event.y);
+    LiftFinger();
+  }
+}
+
+void DesktopHost::OnMouseMotion(const SDL_MouseMotionEvent& event) {
+  if (!finger_ || event.windowID != window_->Id()) return;
+  const Point at = window_->ToScreenClamped(event.x, event.y);
+  if (at == *finger_) return;
+  finger_ = at;
+  Deliver([p = at](HostEvents& e) { e.OnTouch(TouchPhase::Move, p.x, p.y); });
+}
+
+void DesktopHost::LiftFinger() {
+  if (!finger_) return;
+  const Point at = *finger_;
+  finger_.reset();
+  Deliver([at](HostEvents& e) { e.OnTouch(TouchPhase::Up, at.x, at.y); });
+}
+
+void DesktopHost::ToggleScreen() {
+  screenOn_ = !screenOn_;
+  if (screenOn_) {
+    Deliver([](HostEvents& e) { e.OnScreenOn(); });
+  } else {
+    LiftFinger();
+    Deliver([](HostEvents& e) { e.OnScreenOff(); });
+  }
+}
+
+void DesktopHost::TakeScreenshot() {
+  std::string error;
+  if (const auto path = SaveScreenshot(shown_, error)) {
+    AppLog("Screenshot saved to %s", path->c_str());
+  } else {
+    AppLogException("Screenshot not saved: %s", error.c_str());
+  }
+}
+
+}  // namespace mimlow::desktop

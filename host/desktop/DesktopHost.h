@@ -1,0 +1,80 @@
+// The desktop backend: a real window for the screen, the mouse as the finger,
+// the keyboard as the phone's keys, and SDL's audio devices for the
+// microphone and speaker, on the real clock.
+#pragma once
+
+#include <SDL_events.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "LoopPoster.h"
+#include "SdlVideo.h"
+#include "SdlWaiter.h"
+#include "SpeakerOutput.h"
+#include "Visibility.h"
+#include "Window.h"
+#include "runtime/Host.h"
+
+namespace mimlow::desktop {
+
+struct DesktopConfig {
+  WindowConfig window;
+  std::optional<std::string> micDevice;
+  std::optional<std::string> speakerDevice;
+};
+
+class DesktopHost final : public osp::runtime::Host {
+ public:
+  // Null, with the reason, when no window can be opened.
+  static std::unique_ptr<DesktopHost> Create(const DesktopConfig& config, std::string& error);
+  ~DesktopHost() override;
+
+  // osp::runtime::Host
+  osp::runtime::Clock& GetClock() override { return clock_; }
+  osp::runtime::Waiter& GetWaiter() override { return waiter_; }
+  void Attach(osp::runtime::EventLoop& loop, osp::runtime::HostEvents& events) override;
+  void Detach() override;
+  void Present(const osp::av::Image& screen) override;
+  std::unique_ptr<osp::runtime::CaptureStream> OpenCapture(osp::runtime::CaptureConsumer& consumer,
+                                                           std::string& error) override;
+  std::unique_ptr<osp::runtime::PlaybackStream> OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
+                                                             std::string& error) override;
+
+ private:
+  explicit DesktopHost(DesktopConfig config);
+
+  void OnSdlEvent(const SDL_Event& event);
+  void OnWindowEvent(const SDL_WindowEvent& event);
+  void OnKeyDown(const SDL_KeyboardEvent& event);
+  void OnKeyUp(const SDL_KeyboardEvent& event);
+  void OnMouseButton(const SDL_MouseButtonEvent& event);
+  void OnMouseMotion(const SDL_MouseMotionEvent& event);
+  void LiftFinger();
+  void ToggleScreen();
+  void TakeScreenshot();
+  // Each event reaches the platform as a loop task of its own.
+  void Deliver(std::function<void(osp::runtime::HostEvents&)> event);
+
+  DesktopConfig config_;
+  osp::runtime::RealClock clock_;
+  SdlVideo video_;
+  SdlWaiter waiter_;
+  std::unique_ptr<Window> window_;
+
+  osp::runtime::EventLoop* loop_ = nullptr;
+  osp::runtime::HostEvents* events_ = nullptr;
+  std::shared_ptr<LoopPoster> poster_;
+  std::weak_ptr<SpeakerOutput> speaker_;
+
+  osp::av::Image shown_;
+  Visibility visibility_;
+  bool screenOn_ = true;
+  std::optional<Point> finger_;  // where the held finger last was
+  std::set<int> keysDown_;
+};
+
+}  // namespace mimlow::desktop

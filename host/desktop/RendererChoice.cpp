@@ -1,0 +1,33 @@
+#include "RendererChoice.h"
+
+#include <SDL_hints.h>
+#include <SDL_syswm.h>
+
+namespace mimlow::desktop {
+
+namespace {
+
+bool LacksDirectRendering(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info)) return false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (info.subsystem == SDL_SYSWM_X11) {
+    int opcode = 0, event = 0, error = 0;
+    Display* display = info.info.x11.display;
+    return !XQueryExtension(display, "DRI3", &opcode, &event, &error) &&
+           !XQueryExtension(display, "DRI2", &opcode, &event, &error);
+  }
+#endif
+  return false;
+}
+
+}  // namespace
+
+void ChooseRenderer(SDL_Window* window) {
+  if (!LacksDirectRendering(window)) return;
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+}
+
+}  // namespace mimlow::desktop

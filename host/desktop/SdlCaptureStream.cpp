@@ -1,0 +1,55 @@
+#include "SdlCaptureStream.h"
+
+#include <vector>
+
+namespace mimlow::desktop {
+
+using osp::runtime::CaptureConsumer;
+
+namespace {
+// 16 ms at 32000 Hz: short enough that speech reaches the application
+// promptly, long enough that the loop is not flooded with tasks.
+constexpr Uint16 kCaptureFrames = 512;
+}  // namespace
+
+std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPoster> poster,
+                                                         CaptureConsumer& consumer,
+                                                         const std::optional<std::string>& device,
+                                                         std::string& error) {
+  auto stream = std::unique_ptr<SdlCaptureStream>(new SdlCaptureStream(std::move(poster), consumer));
+  if (!stream->audio_.Ok()) {
+    error = stream->audio_.Error();
+    return nullptr;
+  }
+  SDL_AudioSpec wanted{};
+  wanted.freq = osp::runtime::kCaptureRate;
+  wanted.format = AUDIO_U8;
+  wanted.channels = 1;
+  wanted.samples = kCaptureFrames;
+  wanted.callback = &SdlCaptureStream::Callback;
+  wanted.userdata = stream.get();
+  stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, error);
+  if (stream->device_ == 0) return nullptr;
+  SDL_PauseAudioDevice(stream->device_, 0);
+  return stream;
+}
+
+SdlCaptureStream::SdlCaptureStream(std::shared_ptr<LoopPoster> poster, CaptureConsumer& consumer)
+    : poster_(std::move(poster)), link_(std::make_shared<ConsumerLink<CaptureConsumer>>()) {
+  link_->consumer = &consumer;
+}
+
+SdlCaptureStream::~SdlCaptureStream() {
+  // Closing waits for a running callback, so none posts after this.
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  link_->consumer = nullptr;
+}
+
+void SdlCaptureStream::Callback(void* self, Uint8* samples, int length) {
+  auto* stream = static_cast<SdlCaptureStream*>(self);
+  stream->poster_->Post([link = stream->link_, heard = std::vector<std::uint8_t>(samples, samples + length)] {
+    if (link->consumer) link->consumer->OnCaptured(heard);
+  });
+}
+
+}  // namespace mimlow::desktop

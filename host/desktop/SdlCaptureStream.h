@@ -1,0 +1,34 @@
+// The microphone: SDL converts whatever the device gives to 32000 Hz
+// unsigned 8-bit mono; each buffer the device thread receives is posted to
+// the event loop for the consumer.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AudioDevices.h"
+#include "LoopPoster.h"
+#include "runtime/Host.h"
+
+namespace mimlow::desktop {
+
+class SdlCaptureStream final : public osp::runtime::CaptureStream {
+ public:
+  // Null, with the reason, when the device cannot be opened.
+  static std::unique_ptr<SdlCaptureStream> Open(std::shared_ptr<LoopPoster> poster,
+                                                osp::runtime::CaptureConsumer& consumer,
+                                                const std::optional<std::string>& device, std::string& error);
+  ~SdlCaptureStream() override;
+
+ private:
+  SdlCaptureStream(std::shared_ptr<LoopPoster> poster, osp::runtime::CaptureConsumer& consumer);
+  static void Callback(void* self, Uint8* samples, int length);
+
+  AudioSubsystem audio_;
+  std::shared_ptr<LoopPoster> poster_;
+  std::shared_ptr<ConsumerLink<osp::runtime::CaptureConsumer>> link_;
+  SDL_AudioDeviceID device_ = 0;
+};
+
+}  // namespace mimlow::desktop

@@ -1,0 +1,30 @@
+#include "SdlVideo.h"
+
+#include <SDL.h>
+
+namespace mimlow::desktop {
+
+namespace {
+
+bool Init() {
+  SDL_SetHint(SDL_HINT_APP_NAME, "Mimlow");
+  // A small window among others: let the desktop keep compositing and the
+  // screen saver keep working.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // The click that focuses the window is a touch too.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+}
+
+}  // namespace
+
+SdlVideo::SdlVideo() : ok_(Init()) {
+  if (!ok_) error_ = SDL_GetError();
+}
+
+SdlVideo::~SdlVideo() {
+  if (ok_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+}  // namespace mimlow::desktop

@@ -1,0 +1,133 @@
+#include "Window.h"
+
+#include <SDL_hints.h>
+
+#include <algorithm>
+
+#include "RendererChoice.h"
+#include "runtime/Host.h"
+
+namespace mimlow::desktop {
+
+namespace {
+
+constexpr int kW = osp::runtime::kScreenWidth;
+constexpr int kH = osp::runtime::kScreenHeight;
+
+int DisplayFitScale(int displayIndex) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(displayIndex, &usable) != 0) return 1;
+  return FitScale({usable.w, usable.h});
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& error) {
+  const int maxScale = DisplayFitScale(0);
+  const int scale = std::max(1, config.scale.value_or(maxScale));
+  Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
+  if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_Window* window = SDL_CreateWindow("Mimlow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW * scale,
+                                        kH * scale, flags);
+  if (!window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window, kW, kH);
+  ChooseRenderer(window);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (!renderer) {
+    error = std::string("cannot draw in the window: ") + SDL_GetError();
+    SDL_DestroyWindow(window);
+    return nullptr;
+  }
+  SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kW, kH);
+  if (!texture) {
+    error = std::string("cannot make the screen texture: ") + SDL_GetError();
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    return nullptr;
+  }
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+  auto opened = std::unique_ptr<Window>(new Window(window, renderer, texture, scale, std::max(maxScale, scale)));
+  opened->Redraw();
+  return opened;
+}
+
+Window::Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int scale, int maxScale)
+    : window_(window), renderer_(renderer), texture_(texture), scale_(scale), maxScale_(maxScale) {
+  // Black until the first frame arrives.
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+    auto* rows = static_cast<std::uint8_t*>(pixels);
+    for (int y = 0; y < kH; ++y) {
+      std::uint8_t* row = rows + static_cast<std::ptrdiff_t>(y) * pitch;
+      std::fill(row, row + kW * 4, 0);
+      for (int x = 0; x < kW; ++x) row[x * 4 + 3] = 255;
+    }
+    SDL_UnlockTexture(texture_);
+  }
+}
+
+Window::~Window() {
+  SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+}
+
+void Window::Show(const osp::av::Image& screen) {
+  if (screen.width != kW || screen.height != kH || !screen.valid()) return;
+  SDL_UpdateTexture(texture_, nullptr, screen.rgba.data(), static_cast<int>(screen.stride()));
+  Redraw();
+}
+
+void Window::Redraw() {
+  const Placement place = PlacePicture(DrawableSize());
+  const SDL_Rect target{place.x, place.y, kW * place.factor, kH * place.factor};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+  SDL_RenderPresent(renderer_);
+}
+
+void Window::ToggleFullscreen() {
+  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Redraw();
+}
+
+void Window::ChangeScale(int step) {
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  maxScale_ = std::max(maxScale_, DisplayFitScale(display));
+  const int wanted = std::clamp(scale_ + step, 1, maxScale_);
+  if (wanted == scale_) return;
+  scale_ = wanted;
+  // In full screen the new size applies once the window is a window again.
+  SDL_SetWindowSize(window_, kW * scale_, kH * scale_);
+  Redraw();
+}
+
+Size Window::WindowSize() const {
+  Size s;
+  SDL_GetWindowSize(window_, &s.width, &s.height);
+  return s;
+}
+
+Size Window::DrawableSize() const {
+  Size s;
+  if (SDL_GetRendererOutputSize(renderer_, &s.width, &s.height) != 0) return WindowSize();
+  return s;
+}
+
+std::optional<Point> Window::ToScreen(int x, int y) const {
+  return WindowToScreen({x, y}, WindowSize(), DrawableSize());
+}
+
+Point Window::ToScreenClamped(int x, int y) const {
+  return WindowToScreenClamped({x, y}, WindowSize(), DrawableSize());
+}
+
+}  // namespace mimlow::desktop

@@ -1,0 +1,58 @@
+// The window that shows the 400 x 240 screen: whole-factor scaling, sharp
+// (nearest neighbour) on any display density, centred with black bars when
+// the window is larger than the picture.
+#pragma once
+
+#include <SDL_render.h>
+#include <SDL_video.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Layout.h"
+#include "av/Image.h"
+
+namespace mimlow::desktop {
+
+struct WindowConfig {
+  std::optional<int> scale;  // fit the display when unset
+  bool fullscreen = false;
+};
+
+class Window {
+ public:
+  // Null, with the reason, when no window can be opened.
+  static std::unique_ptr<Window> Open(const WindowConfig& config, std::string& error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Shows the frame; it stays shown until the next one.
+  void Show(const osp::av::Image& screen);
+  // Draws the last frame again (after the window was exposed or resized).
+  void Redraw();
+
+  void ToggleFullscreen();
+  // Changes the windowed size by one scale step, within what the display holds.
+  void ChangeScale(int step);
+  int Scale() const { return scale_; }
+
+  std::uint32_t Id() const { return SDL_GetWindowID(window_); }
+  // A window point as a screen pixel, or nullopt outside the picture.
+  std::optional<Point> ToScreen(int x, int y) const;
+  Point ToScreenClamped(int x, int y) const;
+
+ private:
+  Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int scale, int maxScale);
+  Size WindowSize() const;
+  Size DrawableSize() const;
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  SDL_Texture* texture_;
+  int scale_;
+  int maxScale_;
+};
+
+}  // namespace mimlow::desktop

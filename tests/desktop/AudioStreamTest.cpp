@@ -1,0 +1,224 @@
+// The microphone and speaker streams on SDL's disk audio driver, which reads
+// capture bytes from a file and writes playback bytes to one, unchanged.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "AudioDevices.h"
+#include "SdlCaptureStream.h"
+#include "SdlPlaybackStream.h"
+#include "SpeakerOutput.h"
+#include "runtime/EventLoop.h"
+
+namespace mimlow::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using osp::runtime::CaptureConsumer;
+using osp::runtime::PlaybackConsumer;
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A real-time loop on the test's thread, as the launcher runs it, and a disk
+// sound card in a folder of the test's own.
+class AudioStreams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::temp_directory_path() / ("mimlow-audio-" + std::to_string(getpid()) + "-" + info->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILEIN", (folder_ / "mic.raw").c_str(), 1);
+    setenv("SDL_DISKAUDIOFILE", (folder_ / "speaker.raw").c_str(), 1);
+    std::ofstream(folder_ / "mic.raw");
+    poster_ = std::make_shared<LoopPoster>(loop_);
+  }
+  void TearDown() override {
+    poster_->Disconnect();
+    fs::remove_all(folder_);
+  }
+
+  // Runs the loop until `done` holds, looking after every task; false when
+  // it never does.
+  bool RunUntil(const std::function<bool()>& done) {
+    bool timedOut = false;
+    const auto guard = loop_.PostAfter(std::chrono::seconds(10), [&] {
+      timedOut = true;
+      loop_.Quit();
+    });
+    std::function<void()> check = [&] {
+      if (done()) {
+        loop_.Quit();
+      } else {
+        loop_.PostAfter(std::chrono::milliseconds(5), check);
+      }
+    };
+    loop_.Post(check);
+    loop_.Run();
+    loop_.Cancel(guard);
+    return !timedOut;
+  }
+
+  fs::path folder_;
+  osp::runtime::RealClock clock_;
+  osp::runtime::RealWaiter waiter_{clock_};
+  osp::runtime::EventLoop loop_{clock_, waiter_};
+  std::shared_ptr<LoopPoster> poster_;
+};
+
+struct Heard final : CaptureConsumer {
+  explicit Heard(osp::runtime::EventLoop& loop) : loop(loop) {}
+  void OnCaptured(std::span<const std::uint8_t> samples) override {
+    onEventThread = onEventThread && loop.IsEventThread();
+    bytes.insert(bytes.end(), samples.begin(), samples.end());
+  }
+  osp::runtime::EventLoop& loop;
+  std::vector<std::uint8_t> bytes;
+  bool onEventThread = true;
+};
+
+struct Played final : PlaybackConsumer {
+  explicit Played(osp::runtime::EventLoop& loop) : loop(loop) {}
+  void OnPlayed(std::size_t samples) override {
+    onEventThread = onEventThread && loop.IsEventThread();
+    total += samples;
+  }
+  osp::runtime::EventLoop& loop;
+  std::size_t total = 0;
+  bool onEventThread = true;
+};
+
+TEST_F(AudioStreams, CaptureDeliversTheDeviceBytesUnchangedOnTheEventThread) {
+  std::vector<std::uint8_t> sound(3200);  // 100 ms
+  for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<std::uint8_t>((i * 7) % 256);
+  std::ofstream(folder_ / "mic.raw", std::ios::binary)
+      .write(reinterpret_cast<const char*>(sound.data()), static_cast<std::streamsize>(sound.size()));
+
+  Heard heard(loop_);
+  std::string error;
+  auto stream = SdlCaptureStream::Open(poster_, heard, std::nullopt, error);
+  ASSERT_TRUE(stream) << error;
+  ASSERT_TRUE(RunUntil([&] { return heard.bytes.size() >= sound.size() + 512; }));
+  stream.reset();
+
+  ASSERT_GE(heard.bytes.size(), sound.size());
+  EXPECT_TRUE(std::equal(sound.begin(), sound.end(), heard.bytes.begin()));
+  // After its file the device hears silence.
+  EXPECT_TRUE(std::all_of(heard.bytes.begin() + static_cast<std::ptrdiff_t>(sound.size()), heard.bytes.end(),
+                          [](std::uint8_t b) { return b == 0x80; }));
+  EXPECT_TRUE(heard.onEventThread);
+}
+
+TEST_F(AudioStreams, NothingArrivesAfterTheCaptureStreamIsClosed) {
+  Heard heard(loop_);
+  std::string error;
+  auto stream = SdlCaptureStream::Open(poster_, heard, std::nullopt, error);
+  ASSERT_TRUE(stream) << error;
+  ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty(); }));
+  // Buffers the device posted before closing are still queued on the loop.
+  stream.reset();
+  const std::size_t before = heard.bytes.size();
+  bool later = false;
+  loop_.PostAfter(std::chrono::milliseconds(100), [&] { later = true; });
+  ASSERT_TRUE(RunUntil([&] { return later; }));
+  EXPECT_EQ(heard.bytes.size(), before);
+}
+
+TEST_F(AudioStreams, PlaybackPlaysTheWrittenSamplesInOrderAndReportsThem) {
+  std::vector<std::int16_t> sound(4800);  // 100 ms
+  for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<std::int16_t>(i * 13 - 30000);
+  Played played(loop_);
+  std::string error;
+  auto output = SpeakerOutput::Open(poster_, std::nullopt, error);
+  ASSERT_TRUE(output) << error;
+  auto stream = std::make_unique<SdlPlaybackStream>(output, played);
+  output.reset();
+  // In two writes: the second plays after the first.
+  stream->Write(std::span(sound).first(1000));
+  stream->Write(std::span(sound).subspan(1000));
+  EXPECT_EQ(stream->Queued(), sound.size());
+  ASSERT_TRUE(RunUntil([&] { return played.total >= sound.size(); }));
+  EXPECT_EQ(played.total, sound.size());
+  EXPECT_EQ(stream->Queued(), 0u);
+  EXPECT_TRUE(played.onEventThread);
+  stream.reset();  // closes the device, which finishes the file
+
+  const auto bytes = ReadBytes(folder_ / "speaker.raw");
+  ASSERT_GE(bytes.size(), sound.size() * 2);
+  std::vector<std::int16_t> out(bytes.size() / 2);
+  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  EXPECT_TRUE(std::equal(sound.begin(), sound.end(), out.begin()));
+  EXPECT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(sound.size()), out.end(),
+                          [](std::int16_t s) { return s == 0; }));
+}
+
+TEST_F(AudioStreams, StreamsOpenTogetherAreMixedWithoutOverflowing) {
+  const std::vector<std::int16_t> a = {1000, -1000, 30000, -30000, 5};
+  const std::vector<std::int16_t> b = {2000, 500, 10000, -10000, -5};
+  const std::vector<std::int16_t> mixed = {3000, -500, 32767, -32768, 0};
+  Played playedA(loop_), playedB(loop_);
+  std::string error;
+  auto output = SpeakerOutput::Open(poster_, std::nullopt, error);
+  ASSERT_TRUE(output) << error;
+  auto first = std::make_unique<SdlPlaybackStream>(output, playedA);
+  auto second = std::make_unique<SdlPlaybackStream>(output, playedB);
+  output.reset();
+  first->Write(a);
+  second->Write(b);
+  ASSERT_TRUE(RunUntil([&] { return playedA.total == a.size() && playedB.total == b.size(); }));
+  first.reset();
+  second.reset();  // the last stream closes the device
+
+  const auto bytes = ReadBytes(folder_ / "speaker.raw");
+  ASSERT_GE(bytes.size(), mixed.size() * 2);
+  std::vector<std::int16_t> out(mixed.size());
+  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  EXPECT_EQ(out, mixed);
+}
+
+TEST_F(AudioStreams, StreamsCanBeOpenedAndClosedAgain) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Heard heard(loop_);
+    Played played(loop_);
+    std::string error;
+    auto capture = SdlCaptureStream::Open(poster_, heard, std::nullopt, error);
+    ASSERT_TRUE(capture) << error;
+    auto output = SpeakerOutput::Open(poster_, std::nullopt, error);
+    ASSERT_TRUE(output) << error;
+    SdlPlaybackStream playback(output, played);
+    playback.Write(std::vector<std::int16_t>(100, 7));
+    ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty() && played.total == 100; }));
+  }
+}
+
+TEST_F(AudioStreams, ADeviceThatIsNotThereIsAClearFailure) {
+  Heard heard(loop_);
+  std::string error;
+  EXPECT_FALSE(SdlCaptureStream::Open(poster_, heard, "Imaginary Microphone", error));
+  EXPECT_NE(error.find("no microphone named \"Imaginary Microphone\""), std::string::npos) << error;
+  error.clear();
+  EXPECT_FALSE(SpeakerOutput::Open(poster_, "Imaginary Speaker", error));
+  EXPECT_NE(error.find("no speaker named \"Imaginary Speaker\""), std::string::npos) << error;
+}
+
+TEST_F(AudioStreams, WithoutASoundDriverOpeningFails) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  Heard heard(loop_);
+  std::string error;
+  EXPECT_FALSE(SdlCaptureStream::Open(poster_, heard, std::nullopt, error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace mimlow::desktop

@@ -1,0 +1,70 @@
+#include "KeyMapping.h"
+
+#include <SDL_keyboard.h>
+#include <gtest/gtest.h>
+
+#include "Visibility.h"
+#include "osp/Controls.h"
+
+namespace mimlow::desktop {
+namespace {
+
+using namespace Osp::Ui;
+
+TEST(KeyMapping, DesktopKeysStandForPhoneKeys) {
+  struct Case {
+    SDL_Keycode key;
+    std::optional<int> code;
+  };
+  const Case cases[] = {
+      {SDLK_LEFT, KEY_LEFT},         {SDLK_RIGHT, KEY_RIGHT},       {SDLK_UP, KEY_UP},
+      {SDLK_DOWN, KEY_DOWN},         {SDLK_RETURN, KEY_ENTER},      {SDLK_KP_ENTER, KEY_ENTER},
+      {SDLK_SPACE, KEY_SPACE},       {SDLK_BACKSPACE, KEY_BACKSPACE}, {SDLK_0, KEY_0},
+      {SDLK_9, KEY_9},               {SDLK_KP_0, KEY_0},            {SDLK_KP_9, KEY_9},
+      {SDLK_c, KEY_CAMERA},          {SDLK_PAGEUP, KEY_SIDE_UP},    {SDLK_PAGEDOWN, KEY_SIDE_DOWN},
+      {SDLK_ESCAPE, KEY_CLEAR},      {SDLK_HOME, KEY_OK},           {SDLK_TAB, KEY_SWITCH},
+      {SDLK_END, KEY_END},           {SDLK_KP_MULTIPLY, KEY_ASTERISK}, {SDLK_HASH, KEY_SHARP},
+      {SDLK_a, std::nullopt},        {SDLK_F1, std::nullopt},       {SDLK_LSHIFT, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetKeyName(c.key));
+    EXPECT_EQ(PhoneKeyFor(c.key), c.code);
+  }
+}
+
+TEST(KeyMapping, TheWindowKeepsItsOwnKeys) {
+  struct Case {
+    SDL_Keycode key;
+    Uint16 modifiers;
+    WindowCommand command;
+  };
+  const Case cases[] = {
+      {SDLK_RETURN, KMOD_LALT, WindowCommand::ToggleFullscreen},
+      {SDLK_RETURN, KMOD_NONE, WindowCommand::None},  // plain Enter is the phone's
+      {SDLK_q, KMOD_LCTRL, WindowCommand::Quit},
+      {SDLK_q, KMOD_RCTRL, WindowCommand::Quit},
+      {SDLK_q, KMOD_NONE, WindowCommand::None},
+      {SDLK_F10, KMOD_NONE, WindowCommand::ToggleScreen},
+      {SDLK_F12, KMOD_NONE, WindowCommand::Screenshot},
+      {SDLK_EQUALS, KMOD_LSHIFT, WindowCommand::ScaleUp},
+      {SDLK_KP_PLUS, KMOD_NONE, WindowCommand::ScaleUp},
+      {SDLK_MINUS, KMOD_NONE, WindowCommand::ScaleDown},
+      {SDLK_KP_MINUS, KMOD_NONE, WindowCommand::ScaleDown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetKeyName(c.key));
+    EXPECT_EQ(WindowCommandFor(c.key, c.modifiers), c.command);
+  }
+}
+
+TEST(Visibility, EachChangeIsToldOnceHoweverManyNoticesArrive) {
+  Visibility v;
+  EXPECT_EQ(v.Shown(), Visibility::Change::None) << "starts in the foreground";
+  EXPECT_EQ(v.Hidden(), Visibility::Change::ToBackground);
+  EXPECT_EQ(v.Hidden(), Visibility::Change::None);  // minimised and hidden both arrive
+  EXPECT_EQ(v.Shown(), Visibility::Change::ToForeground);
+  EXPECT_EQ(v.Shown(), Visibility::Change::None);  // shown and restored both arrive
+}
+
+}  // namespace
+}  // namespace mimlow::desktop

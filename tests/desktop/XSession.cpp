@@ -1,0 +1,99 @@
+#include "XSession.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "ChildProcess.h"
+
+namespace mimlow::test {
+
+XSession::XSession() : display_(XOpenDisplay(nullptr)) {}
+
+XSession::~XSession() {
+  if (display_) XCloseDisplay(display_);
+}
+
+unsigned long XSession::WaitForWindow() {
+  int status = 0;
+  const std::string out = Shell("timeout 15 xdotool search --sync --onlyvisible --name '^Mimlow$' 2>/dev/null", &status);
+  if (status != 0) return 0;
+  return std::strtoul(out.c_str(), nullptr, 10);
+}
+
+Geometry XSession::GetGeometry(unsigned long window) {
+  Geometry g;
+  XWindowAttributes attributes;
+  if (!display_ || !XGetWindowAttributes(display_, window, &attributes)) return g;
+  Window child;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
+  g.width = attributes.width;
+  g.height = attributes.height;
+  return g;
+}
+
+bool XSession::Xdotool(const std::string& arguments) {
+  int status = 0;
+  Shell("timeout 15 xdotool " + arguments + " 2>&1", &status);
+  return status == 0;
+}
+
+bool XSession::Click(unsigned long window, int x, int y) {
+  return Xdotool("mousemove --window " + std::to_string(window) + " " + std::to_string(x) + " " +
+                 std::to_string(y) + " click 1");
+}
+
+bool XSession::Key(unsigned long window, const std::string& keys) {
+  // Keys go where the pointer is (there is no window manager to give focus).
+  const Geometry g = GetGeometry(window);
+  return Xdotool("mousemove " + std::to_string(g.x + g.width - 1) + " " + std::to_string(g.y + g.height - 1) +
+                 " key " + keys);
+}
+
+std::optional<osp::av::Image> XSession::Grab(unsigned long window) {
+  if (!display_) return std::nullopt;
+  XSync(display_, False);
+  const Geometry g = GetGeometry(window);
+  if (g.width <= 0) return std::nullopt;
+  // A window that reaches past the screen cannot be read whole; the test
+  // keeps it on the screen, and a failure is a missing picture, not an exit.
+  auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  XImage* image = XGetImage(display_, window, 0, 0, g.width, g.height, AllPlanes, ZPixmap);
+  XSync(display_, False);
+  XSetErrorHandler(previous);
+  if (!image) return std::nullopt;
+  auto shift = [](unsigned long mask) {
+    int s = 0;
+    while (mask && !(mask & 1)) mask >>= 1, ++s;
+    return s;
+  };
+  osp::av::Image out = osp::av::Image::Filled(g.width, g.height, 0, 0, 0);
+  for (int y = 0; y < g.height; ++y) {
+    for (int x = 0; x < g.width; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      std::uint8_t* q = out.pixel(x, y);
+      q[0] = static_cast<std::uint8_t>((p & image->red_mask) >> shift(image->red_mask));
+      q[1] = static_cast<std::uint8_t>((p & image->green_mask) >> shift(image->green_mask));
+      q[2] = static_cast<std::uint8_t>((p & image->blue_mask) >> shift(image->blue_mask));
+    }
+  }
+  XDestroyImage(image);
+  return out;
+}
+
+void XSession::Close(unsigned long window) {
+  if (!display_) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &event);
+  XFlush(display_);
+}
+
+}  // namespace mimlow::test

@@ -1,0 +1,46 @@
+// The test's side of the X display: finds the launcher's window, drives it
+// with xdotool as a user would, and reads back what it shows.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "av/Image.h"
+
+struct _XDisplay;
+
+namespace mimlow::test {
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class XSession {
+ public:
+  XSession();
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  bool Connected() const { return display_ != nullptr; }
+
+  // The window titled "Mimlow", once it is shown (0 when none comes).
+  unsigned long WaitForWindow();
+  Geometry GetGeometry(unsigned long window);
+
+  // xdotool, on the window: a left click at a window point, a key press (an
+  // X key name such as "F10" or "ctrl+q"), ...
+  bool Xdotool(const std::string& arguments);
+  bool Click(unsigned long window, int x, int y);
+  bool Key(unsigned long window, const std::string& keys);
+
+  // What the window shows now.
+  std::optional<osp::av::Image> Grab(unsigned long window);
+  // Asks the window to close, as a window manager's close button does.
+  void Close(unsigned long window);
+
+ private:
+  _XDisplay* display_;
+};
+
+}  // namespace mimlow::test
