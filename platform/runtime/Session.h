@@ -93,4 +93,20 @@ T TraceValue(std::string_view operation, const TraceArgs& args, T value) {
 }
 void TraceNamed(std::string_view operation, const TraceArgs& args, std::string_view resultName);
 
+// The shape of every traced operation that gives a result: an injected fault
+// answers for it, otherwise `body` does the work; either way it is traced.
+template <typename Body>
+result TracedCall(std::string_view operation, const TraceArgs& args, Body&& body) {
+  if (auto fault = InjectedFault(operation)) return TraceResult(operation, args, *fault);
+  return TraceResult(operation, args, body());
+}
+
+// The same for an operation on a device whose inside exists only once it is
+// constructed: before that, every call fails with E_INVALID_STATE.
+template <typename Inside, typename Body>
+result DeviceCall(std::string_view operation, const TraceArgs& args, const std::unique_ptr<Inside>& inside,
+                  Body&& body) {
+  return TracedCall(operation, args, [&] { return inside ? body(*inside) : E_INVALID_STATE; });
+}
+
 }  // namespace osp::runtime

@@ -9,17 +9,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct NoInput : osp::runtime::HostEvents {
-  void OnTouch(osp::runtime::TouchPhase, int, int) override {}
-  void OnKey(osp::runtime::KeyPhase, int) override {}
-  void OnBackground() override {}
-  void OnForeground() override {}
-  void OnScreenOff() override {}
-  void OnScreenOn() override {}
-  void OnLowMemory() override {}
-  void OnQuitRequested() override {}
-};
-
 struct Filled {
   osp::runtime::Time at;
   ByteBuffer* buffer;

@@ -10,17 +10,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct NoInput : osp::runtime::HostEvents {
-  void OnTouch(osp::runtime::TouchPhase, int, int) override {}
-  void OnKey(osp::runtime::KeyPhase, int) override {}
-  void OnBackground() override {}
-  void OnForeground() override {}
-  void OnScreenOff() override {}
-  void OnScreenOn() override {}
-  void OnLowMemory() override {}
-  void OnQuitRequested() override {}
-};
-
 // Plays `chunks` the way the application does: the first written before
 // Start, each next one from the end event of the one before, then Stop,
 // Reset and Unprepare.
