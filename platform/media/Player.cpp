@@ -6,81 +6,62 @@
 
 namespace Osp::Media {
 
-using osp::runtime::InjectedFault;
+using osp::media::ClipPlayback;
+using osp::runtime::DeviceCall;
 using osp::runtime::Session;
 using osp::runtime::TraceArgs;
-using osp::runtime::TraceResult;
 
 Player::Player() = default;
 Player::~Player() = default;
 
 result Player::Construct(const IPlayerEventListener& listener, const Graphics::BufferInfo* pBufferInfo) {
   const TraceArgs args(TraceArgs::Name{"IPlayerEventListener"}, TraceArgs::Name{pBufferInfo ? "BufferInfo" : "null"});
-  constexpr std::string_view op = "Player::Construct";
-  if (auto fault = InjectedFault(op)) return TraceResult(op, args, *fault);
-  Session* session = Session::Current();
-  if (playback_ || !session) return TraceResult(op, args, E_INVALID_STATE);
-  // The player keeps the surface; the BufferInfo that named it may go.
-  auto surface = pBufferInfo ? osp::ui::VideoSurface::FromBufferInfo(*pBufferInfo) : nullptr;
-  if (!surface) return TraceResult(op, args, E_INVALID_ARG);
-  playback_ = std::make_unique<osp::media::ClipPlayback>(*session, const_cast<IPlayerEventListener&>(listener),
-                                                         std::move(surface));
-  return TraceResult(op, args, E_SUCCESS);
+  return osp::runtime::TracedCall("Player::Construct", args, [&]() -> result {
+    Session* session = Session::Current();
+    if (playback_ || !session) return E_INVALID_STATE;
+    // The player keeps the surface; the BufferInfo that named it may go.
+    auto surface = pBufferInfo ? osp::ui::VideoSurface::FromBufferInfo(*pBufferInfo) : nullptr;
+    if (!surface) return E_INVALID_ARG;
+    playback_ = std::make_unique<ClipPlayback>(*session, const_cast<IPlayerEventListener&>(listener), std::move(surface));
+    return E_SUCCESS;
+  });
 }
 
 result Player::OpenFile(const Base::String& mediaLocalPath, bool isAsync) {
-  const TraceArgs args(mediaLocalPath, isAsync);
-  constexpr std::string_view op = "Player::OpenFile";
-  if (auto fault = InjectedFault(op)) return TraceResult(op, args, *fault);
-  Session* session = Session::Current();
-  if (!playback_ || !session) return TraceResult(op, args, E_INVALID_STATE);
-  const PlayerState state = playback_->State();
-  if (state != PLAYER_STATE_INITIALIZED && state != PLAYER_STATE_CLOSED) return TraceResult(op, args, E_INVALID_STATE);
-  result refused = E_SUCCESS;
-  auto path = session->GetResources().Resolve(mediaLocalPath.ToUtf8(), refused);
-  if (!path) return TraceResult(op, args, refused != E_SUCCESS ? refused : E_INVALID_ARG);
-  return TraceResult(op, args, playback_->Open(*path, isAsync));
+  return DeviceCall("Player::OpenFile", TraceArgs(mediaLocalPath, isAsync), playback_,
+                    [&](ClipPlayback& playback) -> result {
+                      const PlayerState state = playback.State();
+                      if (state != PLAYER_STATE_INITIALIZED && state != PLAYER_STATE_CLOSED) return E_INVALID_STATE;
+                      Session* session = Session::Current();
+                      if (!session) return E_INVALID_STATE;
+                      result refused = E_SUCCESS;
+                      auto path = session->GetResources().Resolve(mediaLocalPath.ToUtf8(), refused);
+                      if (!path) return refused != E_SUCCESS ? refused : E_INVALID_ARG;
+                      return playback.Open(*path, isAsync);
+                    });
 }
 
 result Player::Close() {
-  const TraceArgs args;
-  constexpr std::string_view op = "Player::Close";
-  if (auto fault = InjectedFault(op)) return TraceResult(op, args, *fault);
-  if (!playback_) return TraceResult(op, args, E_INVALID_STATE);
-  return TraceResult(op, args, playback_->Close());
+  return DeviceCall("Player::Close", TraceArgs(), playback_, [](ClipPlayback& p) { return p.Close(); });
 }
 
 result Player::Play() {
-  const TraceArgs args;
-  constexpr std::string_view op = "Player::Play";
-  if (auto fault = InjectedFault(op)) return TraceResult(op, args, *fault);
-  if (!playback_) return TraceResult(op, args, E_INVALID_STATE);
-  return TraceResult(op, args, playback_->Play());
+  return DeviceCall("Player::Play", TraceArgs(), playback_, [](ClipPlayback& p) { return p.Play(); });
 }
 
 result Player::Stop() {
-  const TraceArgs args;
-  constexpr std::string_view op = "Player::Stop";
-  if (auto fault = InjectedFault(op)) return TraceResult(op, args, *fault);
-  if (!playback_) return TraceResult(op, args, E_INVALID_STATE);
-  return TraceResult(op, args, playback_->Stop());
+  return DeviceCall("Player::Stop", TraceArgs(), playback_, [](ClipPlayback& p) { return p.Stop(); });
 }
 
 result Player::Pause() {
-  const TraceArgs args;
-  constexpr std::string_view op = "Player::Pause";
-  if (auto fault = InjectedFault(op)) return TraceResult(op, args, *fault);
-  if (!playback_) return TraceResult(op, args, E_INVALID_STATE);
-  return TraceResult(op, args, playback_->Pause());
+  return DeviceCall("Player::Pause", TraceArgs(), playback_, [](ClipPlayback& p) { return p.Pause(); });
 }
 
 result Player::SetLooping(bool looping) {
-  const TraceArgs args(looping);
-  constexpr std::string_view op = "Player::SetLooping";
-  if (auto fault = InjectedFault(op)) return TraceResult(op, args, *fault);
-  if (!playback_) return TraceResult(op, args, E_INVALID_STATE);
-  playback_->SetLooping(looping);
-  return TraceResult(op, args, E_SUCCESS);
+  return DeviceCall("Player::SetLooping", TraceArgs(looping), playback_, [&](ClipPlayback& p) -> result {
+    p.SetLooping(looping);
+    return E_SUCCESS;
+  });
 }
 
 PlayerState Player::GetState() const {
