@@ -57,7 +57,15 @@ class DesktopWindow : public ::testing::Test {
   // Ends the launcher with Ctrl+Q; its exit status.
   std::optional<int> Quit(unsigned long window) {
     x_.Key(window, "ctrl+q");
-    return app_->Wait();
+    const auto status = app_->Wait();
+    if (status != 0) ADD_FAILURE() << "standard error:\n" << app_->Stderr() << "log:\n" << Log();
+    return status;
+  }
+
+  std::string Log() const {
+    std::string text;
+    for (const auto& line : ReadLines(folder_ / "log.txt")) text += line + "\n";
+    return text;
   }
 
   fs::path Trace() const { return folder_ / "trace.txt"; }
