@@ -36,6 +36,12 @@ class DesktopWindow : public ::testing::Test {
     std::ofstream(folder_ / "mic.raw");  // the microphone hears silence
   }
 
+  void TearDown() override {
+    app_.reset();
+    // A failed test keeps its trace, log and screenshots to look at.
+    if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_);
+  }
+
   // Starts the launcher in its window and waits until the form is shown.
   unsigned long Launch(std::vector<std::string> extra = {}) {
     std::vector<std::string> argv = {MIMLOW_BINARY, "--res", FixtureResources().string(), "--trace", Trace().string(),
