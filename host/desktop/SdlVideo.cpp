@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "X11Quirks.h"
+
 namespace mimlow::desktop {
 
 namespace {
@@ -14,6 +16,7 @@ bool Init() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // The click that focuses the window is a touch too.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  TolerateLateWakeups();
   return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 

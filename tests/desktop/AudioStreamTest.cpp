@@ -23,9 +23,15 @@ namespace fs = std::filesystem;
 using osp::runtime::CaptureConsumer;
 using osp::runtime::PlaybackConsumer;
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
+// What the disk speaker played, from the first sound on: the device plays
+// silence while it waits to be started, as long as that takes.
+std::vector<std::int16_t> PlayedSound(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  const auto first = std::find_if(samples.begin(), samples.end(), [](std::int16_t s) { return s != 0; });
+  return {first, samples.end()};
 }
 
 // A real-time loop on the test's thread, as the launcher runs it, and a disk
@@ -153,10 +159,8 @@ TEST_F(AudioStreams, PlaybackPlaysTheWrittenSamplesInOrderAndReportsThem) {
   EXPECT_TRUE(played.onEventThread);
   stream.reset();  // closes the device, which finishes the file
 
-  const auto bytes = ReadBytes(folder_ / "speaker.raw");
-  ASSERT_GE(bytes.size(), sound.size() * 2);
-  std::vector<std::int16_t> out(bytes.size() / 2);
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  const auto out = PlayedSound(folder_ / "speaker.raw");
+  ASSERT_GE(out.size(), sound.size());
   EXPECT_TRUE(std::equal(sound.begin(), sound.end(), out.begin()));
   EXPECT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(sound.size()), out.end(),
                           [](std::int16_t s) { return s == 0; }));
@@ -179,11 +183,9 @@ TEST_F(AudioStreams, StreamsOpenTogetherAreMixedWithoutOverflowing) {
   first.reset();
   second.reset();  // the last stream closes the device
 
-  const auto bytes = ReadBytes(folder_ / "speaker.raw");
-  ASSERT_GE(bytes.size(), mixed.size() * 2);
-  std::vector<std::int16_t> out(mixed.size());
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
-  EXPECT_EQ(out, mixed);
+  const auto out = PlayedSound(folder_ / "speaker.raw");
+  ASSERT_GE(out.size(), mixed.size());
+  EXPECT_EQ(std::vector<std::int16_t>(out.begin(), out.begin() + 5), mixed);
 }
 
 TEST_F(AudioStreams, StreamsCanBeOpenedAndClosedAgain) {

@@ -36,6 +36,12 @@ class DesktopWindow : public ::testing::Test {
     std::ofstream(folder_ / "mic.raw");  // the microphone hears silence
   }
 
+  void TearDown() override {
+    app_.reset();
+    // A failed test keeps its trace, log and screenshots to look at.
+    if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_);
+  }
+
   // Starts the launcher in its window and waits until the form is shown.
   unsigned long Launch(std::vector<std::string> extra = {}) {
     std::vector<std::string> argv = {MIMLOW_BINARY, "--res", FixtureResources().string(), "--trace", Trace().string(),
@@ -57,7 +63,15 @@ class DesktopWindow : public ::testing::Test {
   // Ends the launcher with Ctrl+Q; its exit status.
   std::optional<int> Quit(unsigned long window) {
     x_.Key(window, "ctrl+q");
-    return app_->Wait();
+    const auto status = app_->Wait();
+    if (status != 0) ADD_FAILURE() << "standard error:\n" << app_->Stderr() << "log:\n" << Log();
+    return status;
+  }
+
+  std::string Log() const {
+    std::string text;
+    for (const auto& line : ReadLines(folder_ / "log.txt")) text += line + "\n";
+    return text;
   }
 
   fs::path Trace() const { return folder_ / "trace.txt"; }
