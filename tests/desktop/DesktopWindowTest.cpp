@@ -3,7 +3,9 @@
 // window being hidden, switched off and closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include "AppRun.h"
@@ -43,8 +45,8 @@ class DesktopWindow : public ::testing::Test {
   }
 
   // Starts the launcher in its window and waits until the form is shown.
-  unsigned long Launch(std::vector<std::string> extra = {}) {
-    std::vector<std::string> argv = {MIMLOW_BINARY, "--res", FixtureResources().string(), "--trace", Trace().string(),
+  unsigned long Launch(std::vector<std::string> extra = {}, const fs::path& res = FixtureResources()) {
+    std::vector<std::string> argv = {MIMLOW_BINARY, "--res", res.string(), "--trace", Trace().string(),
                                      "--log", (folder_ / "log.txt").string()};
     argv.insert(argv.end(), extra.begin(), extra.end());
     app_ = std::make_unique<ChildProcess>(argv, folder_,
@@ -283,6 +285,97 @@ TEST_F(DesktopWindow, PlusAndMinusChangeTheScale) {
   ASSERT_TRUE(x_.Xdotool("sleep 0.3"));
   EXPECT_EQ(x_.GetGeometry(window).width, 400) << "never below 1";
   EXPECT_EQ(Quit(window), 0);
+}
+
+// Sound in which every sample can be traced back: a silent second, `loud`
+// seconds counting through the byte values, and a quiet second within
+// 129..176 that ends the utterance. Nothing but the silence holds 128.
+std::vector<std::uint8_t> Utterance(int loud) {
+  std::vector<std::uint8_t> s(32000, 128);
+  for (int k = 0; k < loud; ++k) {
+    for (int i = 0; i < 32000; ++i) s.push_back(static_cast<std::uint8_t>((i + 37 * k) % 256 == 128 ? 127 : (i + 37 * k) % 256));
+  }
+  for (int i = 0; i < 32000; ++i) s.push_back(static_cast<std::uint8_t>(129 + i % 48));
+  return s;
+}
+
+// The application's own log lines, without their times.
+std::vector<std::string> FormMainLog(const fs::path& log) {
+  std::vector<std::string> lines;
+  for (const auto& line : ReadLines(log)) {
+    if (line.find("FormMain::") != std::string::npos) lines.push_back(line.substr(line.find(' ') + 1));
+  }
+  return lines;
+}
+
+TEST_F(DesktopWindow, TheMimicCycleRunsThroughTheRealDevicesAsItDoesHeadless) {
+  const std::vector<std::uint8_t> heard = Utterance(3);  // the utterance: seconds 1 to 4, four buffers
+  std::ofstream(folder_ / "mic.raw", std::ios::binary)
+      .write(reinterpret_cast<const char*>(heard.data()), static_cast<std::streamsize>(heard.size()));
+  const fs::path res = MIMLOW_SOURCE_DIR "/res";
+  const osp::av::Image still = Decode(res / "static.jpg");
+  const unsigned long window = Launch({"--scale", "1"}, res);
+  ASSERT_NE(window, 0u);
+
+  // The talking clip comes onto the window while the utterance plays back.
+  ASSERT_TRUE(WaitForLines(folder_ / "log.txt", "> Prepared OK", 1, std::chrono::seconds(20))) << Log();
+  int moving = 0;
+  for (int i = 0; i < 8; ++i) {
+    x_.Xdotool("sleep 0.2");
+    const auto shown = x_.Grab(window);
+    ASSERT_TRUE(shown);
+    int differing = 0;
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 40; x < 360; ++x) differing += std::abs(shown->pixel(x, y)[0] - still.pixel(x, y)[0]) > 24;
+    }
+    moving += differing > 200;
+  }
+  EXPECT_GT(moving, 0) << "the talking clip's frames showed in the window";
+  ASSERT_TRUE(WaitForLines(folder_ / "log.txt", "> StopPlayBack", 1, std::chrono::seconds(20))) << Log();
+  EXPECT_TRUE(WaitForLines(Trace(), "event IAudioInEventListener::OnAudioInBufferIsFilled", 6)) << "listening again";
+  EXPECT_EQ(Quit(window), 0);
+
+  // The speaker file holds the four captured seconds, byte for byte and back
+  // to back, as signed 16-bit samples at 48000 a second.
+  std::ifstream in(folder_ / "speaker.raw", std::ios::binary);
+  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> samples(raw.size() / 2);
+  std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+  const auto first = std::find_if(samples.begin(), samples.end(), [](std::int16_t v) { return v != 0; });
+  ASSERT_NE(first, samples.end()) << "nothing was played";
+  std::vector<std::uint8_t> played;
+  for (auto it = first; it != samples.end() && played.size() < 4 * 32000; ++it) {
+    played.push_back(static_cast<std::uint8_t>((*it >> 8) + 128));
+  }
+  const std::vector<std::uint8_t> captured(heard.begin() + 32000, heard.begin() + 5 * 32000);
+  EXPECT_TRUE(played == captured) << "the replay differs from the captured bytes";
+
+  // The same sound headless gives the same application log, times aside.
+  const fs::path wav = folder_ / "mic.wav";
+  {
+    std::ofstream out(wav, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4), u32(36 + static_cast<std::uint32_t>(heard.size())), out.write("WAVEfmt ", 8);
+    u32(16), u16(1), u16(1), u32(32000), u32(32000), u16(1), u16(8);
+    out.write("data", 4), u32(static_cast<std::uint32_t>(heard.size()));
+    out.write(reinterpret_cast<const char*>(heard.data()), static_cast<std::streamsize>(heard.size()));
+  }
+  ChildProcess headless({MIMLOW_BINARY, "--headless", "--res", res.string(), "--mic", wav.string(), "--duration", "9",
+                         "--log", (folder_ / "headless.log").string()},
+                        folder_);
+  ASSERT_EQ(headless.Wait(), 0) << headless.Stderr();
+  auto desktopLog = FormMainLog(folder_ / "log.txt");
+  auto headlessLog = FormMainLog(folder_ / "headless.log");
+  const size_t cycle = std::min<size_t>(headlessLog.size(), desktopLog.size());
+  ASSERT_GT(cycle, 10u);
+  const auto stop = std::find_if(headlessLog.begin(), headlessLog.end(), [](const std::string& l) {
+    return l.find("> StopPlayBack") != std::string::npos;
+  });
+  ASSERT_NE(stop, headlessLog.end());
+  const auto upTo = static_cast<size_t>(stop - headlessLog.begin()) + 1;
+  EXPECT_EQ(std::vector<std::string>(desktopLog.begin(), desktopLog.begin() + static_cast<long>(upTo)),
+            std::vector<std::string>(headlessLog.begin(), headlessLog.begin() + static_cast<long>(upTo)));
 }
 
 }  // namespace
