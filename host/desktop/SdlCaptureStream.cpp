@@ -7,9 +7,10 @@ namespace mimlow::desktop {
 using osp::runtime::CaptureConsumer;
 
 namespace {
-// 16 ms at 32000 Hz: short enough that speech reaches the application
-// promptly, long enough that the loop is not flooded with tasks.
-constexpr Uint16 kCaptureFrames = 512;
+// 64 ms at 32000 Hz: the application looks at whole seconds, so a longer
+// period costs nothing in reaction; measured, it cuts the CPU of a listening
+// window from about 10 ms to 2-4 ms a second against 16 ms periods.
+constexpr Uint16 kCaptureFrames = 2048;
 }  // namespace
 
 std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPoster> poster,
