@@ -8,7 +8,8 @@
 
 namespace osp::media {
 
-Speaker::Speaker(runtime::Host& host) : host_(host) {}
+Speaker::Speaker(runtime::Host& host)
+    : host_(host), lead_(host.GetClock().IsRealTime() ? kRealTimeLead : kVirtualLead) {}
 
 Speaker::~Speaker() = default;
 
@@ -41,8 +42,8 @@ bool Speaker::Open() {
 void Speaker::Refill() {
   if (sources_.empty() || !Open()) return;
   const std::size_t queued = stream_->Queued();
-  if (queued >= kLead) return;
-  std::size_t count = kLead - queued;
+  if (queued >= lead_) return;
+  std::size_t count = lead_ - queued;
   // Wait for a source that has more to come rather than play silence where
   // its samples belong.
   for (const SpeakerSource* source : sources_) {

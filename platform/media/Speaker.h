@@ -30,8 +30,11 @@ class SpeakerSource {
 
 class Speaker final : public runtime::PlaybackConsumer {
  public:
-  // How far ahead of the output the speaker writes.
-  static constexpr std::size_t kLead = runtime::kSpeakerRate / 10;
+  // How far ahead of the output the speaker writes: on the real clock, far
+  // enough to ride out an event thread held up for a few frames (measured
+  // under ThreadSanitizer: stalls of 200 ms while video frames are shown).
+  static constexpr std::size_t kVirtualLead = runtime::kSpeakerRate / 10;
+  static constexpr std::size_t kRealTimeLead = runtime::kSpeakerRate / 2;
 
   explicit Speaker(runtime::Host& host);
   ~Speaker() override;
@@ -61,6 +64,7 @@ class Speaker final : public runtime::PlaybackConsumer {
   void CloseIfDone();
 
   runtime::Host& host_;
+  const std::size_t lead_;
   std::unique_ptr<runtime::PlaybackStream> stream_;
   std::vector<SpeakerSource*> sources_;
   std::vector<std::int32_t> mix_;
