@@ -1,0 +1,36 @@
+#include "MemoryProbe.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIMLOW_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MIMLOW_ASAN 1
+#endif
+#ifdef MIMLOW_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace mimlow::soak {
+
+MemorySample SampleMemory() {
+  MemorySample sample;
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t size = 0, resident = 0;
+  if (statm >> size >> resident) sample.rssBytes = resident * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+#ifdef MIMLOW_ASAN
+  sample.heapBytes = __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  sample.heapBytes = info.uordblks + info.hblkhd;
+#endif
+  return sample;
+}
+
+}  // namespace mimlow::soak
