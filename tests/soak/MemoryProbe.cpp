@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <fstream>
 
 #if defined(__has_feature)
@@ -14,7 +15,8 @@
 #define MIMLOW_ASAN 1
 #endif
 #ifdef MIMLOW_ASAN
-#include <sanitizer/allocator_interface.h>
+// From the sanitizer's runtime: the heap bytes handed out and not yet freed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace mimlow::soak {
