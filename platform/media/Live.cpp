@@ -7,8 +7,8 @@
 namespace osp::media {
 
 template <typename T>
-std::vector<T*>& Live<T>::List() {
-  static std::vector<T*> all;
+std::vector<Live<T>*>& Live<T>::List() {
+  static std::vector<Live*> all;
   return all;
 }
 

@@ -11,17 +11,22 @@ namespace osp::media {
 template <typename T>
 class Live {
  public:
-  static const std::vector<T*>& All() { return List(); }
+  static std::vector<T*> All() {
+    std::vector<T*> all;
+    for (Live* live : List()) all.push_back(static_cast<T*>(live));
+    return all;
+  }
 
  protected:
-  Live() { List().push_back(static_cast<T*>(this)); }
-  ~Live() { std::erase(List(), static_cast<T*>(this)); }
+  // Kept as the base: while it is made and destroyed, the object is no T yet.
+  Live() { List().push_back(this); }
+  ~Live() { std::erase(List(), this); }
   Live(const Live&) = delete;
   Live& operator=(const Live&) = delete;
 
  private:
   // One list per kind, kept in libosp (see Live.cpp).
-  static std::vector<T*>& List();
+  static std::vector<Live*>& List();
 };
 
 }  // namespace osp::media
