@@ -38,6 +38,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
       ->type_name("MS")
       ->group(headless);
 
+  // Hidden: a machine without a microphone or speaker, or one that loses it.
+  app.add_flag("--no-microphone", o.noMicrophone)->group("");
+  app.add_flag("--no-speaker", o.noSpeaker)->group("");
+  app.add_option("--lose-microphone-at", o.loseMicrophoneAt)->check(CLI::Range(0.0, 1e7))->group("");
+  app.add_option("--lose-speaker-at", o.loseSpeakerAt)->check(CLI::Range(0.0, 1e7))->group("");
+
   app.add_option("app-arguments", o.appArguments, "Arguments for the application, after --");
 
   try {

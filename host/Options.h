@@ -26,6 +26,11 @@ struct Options {
   std::optional<std::filesystem::path> screen;
   double durationSeconds = 30;
   long long tickOrigin = 0;
+  // Hidden, for tests of missing and vanishing devices.
+  bool noMicrophone = false;
+  bool noSpeaker = false;
+  std::optional<double> loseMicrophoneAt;
+  std::optional<double> loseSpeakerAt;
 
   std::vector<std::string> appArguments;
   bool none = false;  // nothing at all was given on the command line

@@ -119,7 +119,15 @@ std::unique_ptr<osp::runtime::CaptureStream> HeadlessHost::OpenCapture(osp::runt
     error = "the application is not running";
     return nullptr;
   }
-  return std::make_unique<HeadlessCaptureStream>(*loop_, config_.microphone, consumer);
+  if (config_.noMicrophone) {
+    error = "this machine has no capture device";
+    return nullptr;
+  }
+  if (config_.loseMicrophoneAt && clock_.Now() >= *config_.loseMicrophoneAt) {
+    error = "the capture device was disconnected";
+    return nullptr;
+  }
+  return std::make_unique<HeadlessCaptureStream>(*loop_, config_.microphone, consumer, config_.loseMicrophoneAt);
 }
 
 std::unique_ptr<osp::runtime::PlaybackStream> HeadlessHost::OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
@@ -128,7 +136,15 @@ std::unique_ptr<osp::runtime::PlaybackStream> HeadlessHost::OpenPlayback(osp::ru
     error = "the application is not running";
     return nullptr;
   }
-  return std::make_unique<HeadlessPlaybackStream>(*loop_, speaker_, consumer);
+  if (config_.noSpeaker) {
+    error = "this machine has no playback device";
+    return nullptr;
+  }
+  if (config_.loseSpeakerAt && clock_.Now() >= *config_.loseSpeakerAt) {
+    error = "the playback device was disconnected";
+    return nullptr;
+  }
+  return std::make_unique<HeadlessPlaybackStream>(*loop_, speaker_, consumer, config_.loseSpeakerAt);
 }
 
 }  // namespace mimlow::headless

@@ -24,6 +24,13 @@ struct HeadlessConfig {
   std::optional<std::filesystem::path> speakerFile;  // 48000 Hz WAV
   std::optional<std::filesystem::path> screenFile;   // MP4
   bool keepSpeakerSamples = false;
+  // A machine without such a device: opening it fails.
+  bool noMicrophone = false;
+  bool noSpeaker = false;
+  // The device goes away then: a stream open at that time is lost, and later
+  // opens fail.
+  std::optional<osp::runtime::Time> loseMicrophoneAt;
+  std::optional<osp::runtime::Time> loseSpeakerAt;
 };
 
 class HeadlessHost final : public osp::runtime::Host {

@@ -72,6 +72,11 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
     config.script = std::move(*script);
   }
   if (!LoadSounds(options, config)) return 2;
+  config.noMicrophone = options.noMicrophone;
+  config.noSpeaker = options.noSpeaker;
+  const auto at = [](double seconds) { return osp::runtime::Time(std::llround(seconds * 1e9)); };
+  if (options.loseMicrophoneAt) config.loseMicrophoneAt = at(*options.loseMicrophoneAt);
+  if (options.loseSpeakerAt) config.loseSpeakerAt = at(*options.loseSpeakerAt);
   config.speakerFile = options.speaker;
   config.screenFile = options.screen;
 

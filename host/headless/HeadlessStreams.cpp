@@ -5,11 +5,23 @@
 namespace mimlow::headless {
 
 HeadlessCaptureStream::HeadlessCaptureStream(osp::runtime::EventLoop& loop, const Microphone& microphone,
-                                             osp::runtime::CaptureConsumer& consumer)
+                                             osp::runtime::CaptureConsumer& consumer,
+                                             std::optional<osp::runtime::Time> loseAt)
     : loop_(loop), microphone_(microphone), consumer_(consumer), next_(Microphone::SampleAt(loop.Now())),
-      timer_(loop.PostAfter(kTick, [this] { Tick(); })) {}
+      timer_(loop.PostAfter(kTick, [this] { Tick(); })) {
+  if (loseAt) loss_ = loop.PostAt(*loseAt, [this] { Lose(); });
+}
 
-HeadlessCaptureStream::~HeadlessCaptureStream() { loop_.Cancel(timer_); }
+HeadlessCaptureStream::~HeadlessCaptureStream() {
+  loop_.Cancel(timer_);
+  if (loss_) loop_.Cancel(*loss_);
+}
+
+void HeadlessCaptureStream::Lose() {
+  loop_.Cancel(timer_);
+  loss_.reset();
+  consumer_.OnCaptureLost("the capture device was disconnected");  // last: the consumer may close this stream
+}
 
 void HeadlessCaptureStream::Tick() {
   const std::int64_t now = Microphone::SampleAt(loop_.Now());
@@ -21,11 +33,24 @@ void HeadlessCaptureStream::Tick() {
 }
 
 HeadlessPlaybackStream::HeadlessPlaybackStream(osp::runtime::EventLoop& loop, SpeakerRecording& recording,
-                                               osp::runtime::PlaybackConsumer& consumer)
+                                               osp::runtime::PlaybackConsumer& consumer,
+                                               std::optional<osp::runtime::Time> loseAt)
     : loop_(loop), recording_(recording), consumer_(consumer), next_(SpeakerRecording::SampleAt(loop.Now())),
-      timer_(loop.PostAfter(kTick, [this] { Tick(); })) {}
+      timer_(loop.PostAfter(kTick, [this] { Tick(); })) {
+  if (loseAt) loss_ = loop.PostAt(*loseAt, [this] { Lose(); });
+}
 
-HeadlessPlaybackStream::~HeadlessPlaybackStream() { loop_.Cancel(timer_); }
+HeadlessPlaybackStream::~HeadlessPlaybackStream() {
+  loop_.Cancel(timer_);
+  if (loss_) loop_.Cancel(*loss_);
+}
+
+void HeadlessPlaybackStream::Lose() {
+  loop_.Cancel(timer_);
+  loss_.reset();
+  queue_.clear();
+  consumer_.OnPlaybackLost("the playback device was disconnected");  // last: the consumer may close this stream
+}
 
 void HeadlessPlaybackStream::Write(std::span<const std::int16_t> samples) {
   queue_.insert(queue_.end(), samples.begin(), samples.end());

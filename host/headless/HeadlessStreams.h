@@ -1,10 +1,11 @@
 // The headless microphone and speaker streams, on the virtual clock: the
 // microphone delivers what the timeline holds every tenth of a second; the
 // speaker takes 48000 samples a second from what was written and puts them
-// on the recording.
+// on the recording. Either can be told when its device goes away.
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "Microphone.h"
@@ -19,17 +20,19 @@ class HeadlessCaptureStream final : public osp::runtime::CaptureStream {
   static constexpr std::chrono::milliseconds kTick{100};
 
   HeadlessCaptureStream(osp::runtime::EventLoop& loop, const Microphone& microphone,
-                        osp::runtime::CaptureConsumer& consumer);
+                        osp::runtime::CaptureConsumer& consumer, std::optional<osp::runtime::Time> loseAt = {});
   ~HeadlessCaptureStream() override;
 
  private:
   void Tick();
+  void Lose();
 
   osp::runtime::EventLoop& loop_;
   const Microphone& microphone_;
   osp::runtime::CaptureConsumer& consumer_;
   std::int64_t next_;
   osp::runtime::EventLoop::TimerId timer_;
+  std::optional<osp::runtime::EventLoop::TimerId> loss_;
 };
 
 class HeadlessPlaybackStream final : public osp::runtime::PlaybackStream {
@@ -37,7 +40,7 @@ class HeadlessPlaybackStream final : public osp::runtime::PlaybackStream {
   static constexpr std::chrono::milliseconds kTick{10};
 
   HeadlessPlaybackStream(osp::runtime::EventLoop& loop, SpeakerRecording& recording,
-                         osp::runtime::PlaybackConsumer& consumer);
+                         osp::runtime::PlaybackConsumer& consumer, std::optional<osp::runtime::Time> loseAt = {});
   ~HeadlessPlaybackStream() override;
 
   void Write(std::span<const std::int16_t> samples) override;
@@ -45,6 +48,7 @@ class HeadlessPlaybackStream final : public osp::runtime::PlaybackStream {
 
  private:
   void Tick();
+  void Lose();
 
   osp::runtime::EventLoop& loop_;
   SpeakerRecording& recording_;
@@ -52,6 +56,7 @@ class HeadlessPlaybackStream final : public osp::runtime::PlaybackStream {
   std::deque<std::int16_t> queue_;
   std::int64_t next_;
   osp::runtime::EventLoop::TimerId timer_;
+  std::optional<osp::runtime::EventLoop::TimerId> loss_;
 };
 
 }  // namespace mimlow::headless

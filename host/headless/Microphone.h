@@ -16,6 +16,9 @@ class Microphone {
   static constexpr std::uint8_t kSilence = 128;
 
   void Place(osp::runtime::Time at, std::vector<std::uint8_t> samples);
+  // Lets go of the sounds that end before `t`, so that a long run that keeps
+  // placing sound does not keep all of it.
+  void Forget(osp::runtime::Time t);
   // Samples [from, to) of the timeline, counted at 32000 a second from t = 0.
   void Read(std::int64_t from, std::int64_t to, std::vector<std::uint8_t>& out) const;
 

@@ -75,6 +75,18 @@ void CaptureSession::CloseStreamLater() {
   });
 }
 
+void CaptureSession::OnCaptureLost(const std::string& reason) {
+  AppLog("[Error] microphone lost: %s", reason.c_str());
+  if (state_ == AUDIOIN_STATE_RECORDING) state_ = AUDIOIN_STATE_STOPPED;
+  session_.Loop().Post([weak = std::weak_ptr<CaptureSession*>(self_)] {
+    auto self = weak.lock();
+    if (!self) return;
+    runtime::TraceEvent("IAudioInEventListener::OnAudioInInterrupted", runtime::TraceArgs());
+    (*self)->listener_.OnAudioInInterrupted();
+  });
+  CloseStream();  // last: the stream is the caller
+}
+
 void CaptureSession::OnCaptured(std::span<const std::uint8_t> samples) {
   while (!samples.empty() && state_ == AUDIOIN_STATE_RECORDING && !queued_.empty()) {
     Osp::Base::ByteBuffer* buffer = queued_.front();

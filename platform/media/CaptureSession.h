@@ -5,13 +5,14 @@
 #include <deque>
 #include <memory>
 
+#include "media/Live.h"
 #include "osp/AudioIn.h"
 #include "runtime/Host.h"
 #include "runtime/Session.h"
 
 namespace osp::media {
 
-class CaptureSession final : public runtime::CaptureConsumer {
+class CaptureSession final : public runtime::CaptureConsumer, public Live<CaptureSession> {
  public:
   CaptureSession(runtime::Session& session, Osp::Media::IAudioInEventListener& listener);
   ~CaptureSession() override;
@@ -26,6 +27,7 @@ class CaptureSession final : public runtime::CaptureConsumer {
 
   // runtime::CaptureConsumer
   void OnCaptured(std::span<const std::uint8_t> samples) override;
+  void OnCaptureLost(const std::string& reason) override;
 
  private:
   void CloseStream();

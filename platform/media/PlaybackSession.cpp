@@ -85,6 +85,19 @@ void PlaybackSession::MixInto(std::span<std::int32_t> out) {
   available_ -= i;
 }
 
+void PlaybackSession::OnOutputLost() {
+  // The device stops, keeping what was not played; the application hears
+  // of it as an interruption.
+  if (state_ == AUDIOOUT_STATE_PLAYING) Stop();
+  session_.Loop().Post([weak = std::weak_ptr<PlaybackSession*>(self_)] {
+    auto self = weak.lock();
+    if (!self) return;
+    PlaybackSession& s = **self;
+    runtime::TraceEvent("IAudioOutEventListener::OnAudioOutInterrupted", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));
+    s.listener_.OnAudioOutInterrupted(s.device_);
+  });
+}
+
 void PlaybackSession::ReportEnd() {
   session_.Loop().Post([weak = std::weak_ptr<PlaybackSession*>(self_), generation = generation_] {
     auto self = weak.lock();

@@ -8,13 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "media/Live.h"
 #include "media/Speaker.h"
 #include "osp/AudioOut.h"
 #include "runtime/Session.h"
 
 namespace osp::media {
 
-class PlaybackSession final : public SpeakerSource {
+class PlaybackSession final : public SpeakerSource, public Live<PlaybackSession> {
  public:
   PlaybackSession(runtime::Session& session, Osp::Media::AudioOut& device,
                   Osp::Media::IAudioOutEventListener& listener);
@@ -35,6 +36,7 @@ class PlaybackSession final : public SpeakerSource {
   std::size_t Available() const override { return available_; }
   bool Waiting() const override { return state_ == Osp::Media::AUDIOOUT_STATE_PLAYING; }
   void MixInto(std::span<std::int32_t> out) override;
+  void OnOutputLost() override;
 
  private:
   void ReportEnd();

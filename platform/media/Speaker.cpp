@@ -70,6 +70,16 @@ void Speaker::OnPlayed(std::size_t samples) {
   CloseIfDone();
 }
 
+void Speaker::OnPlaybackLost(const std::string& reason) {
+  AppLog("[Error] speaker lost: %s", reason.c_str());
+  // Written samples that never played count as played, so that what waits
+  // on the output does not wait for ever.
+  played_ = written_;
+  stream_.reset();  // the stream is the caller; it is not touched after this
+  const std::vector<SpeakerSource*> sources = sources_;
+  for (SpeakerSource* source : sources) source->OnOutputLost();
+}
+
 void Speaker::CloseIfDone() {
   // What was written still plays out after its source has gone.
   if (stream_ && sources_.empty() && stream_->Queued() == 0) stream_.reset();

@@ -26,6 +26,8 @@ class SpeakerSource {
   virtual bool Waiting() const = 0;
   // Adds the next out.size() samples (never more than Available()) into `out`.
   virtual void MixInto(std::span<std::int32_t> out) = 0;
+  // The output went away; what the source gave it will not be heard.
+  virtual void OnOutputLost() {}
 };
 
 class Speaker final : public runtime::PlaybackConsumer {
@@ -58,6 +60,7 @@ class Speaker final : public runtime::PlaybackConsumer {
 
   // runtime::PlaybackConsumer
   void OnPlayed(std::size_t samples) override;
+  void OnPlaybackLost(const std::string& reason) override;
 
  private:
   bool Open();

@@ -74,6 +74,7 @@ bool EventLoop::RunOne() {
   }
   if (!task) return false;
   task();
+  if (afterEachTask_) afterEachTask_();
   return true;
 }
 

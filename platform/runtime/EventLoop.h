@@ -76,6 +76,11 @@ class EventLoop {
   // Any thread.
   void Quit();
 
+  // Event thread: runs `check` after every task and timer from now on (one
+  // at a time; an empty one removes it). For tests that look at the state
+  // between events.
+  void AfterEachTask(Task check) { afterEachTask_ = std::move(check); }
+
   Time Now() const { return clock_.Now(); }
   bool IsEventThread() const { return std::this_thread::get_id() == eventThread_; }
 
@@ -93,6 +98,7 @@ class EventLoop {
   std::uint64_t nextId_ = 1;
   std::map<std::pair<Time, TimerId>, Task> timers_;
   std::unordered_map<TimerId, Time> timerDue_;
+  Task afterEachTask_;
 };
 
 }  // namespace osp::runtime

@@ -43,6 +43,9 @@ class CaptureConsumer {
  public:
   virtual ~CaptureConsumer() = default;
   virtual void OnCaptured(std::span<const std::uint8_t> samples) = 0;
+  // The device went away: nothing more will be captured from this stream.
+  // The consumer may close the stream from here.
+  virtual void OnCaptureLost(const std::string& reason) { (void)reason; }
 };
 
 // An open capture stream; closing is destroying it.
@@ -60,6 +63,9 @@ class PlaybackConsumer {
  public:
   virtual ~PlaybackConsumer() = default;
   virtual void OnPlayed(std::size_t samples) = 0;
+  // The device went away: what was queued will not play. The consumer may
+  // close the stream from here.
+  virtual void OnPlaybackLost(const std::string& reason) { (void)reason; }
 };
 
 // An open playback stream of signed 16-bit mono at 48000 Hz. Written on the

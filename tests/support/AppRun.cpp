@@ -39,9 +39,11 @@ AppRun::AppRun(RunConfig config) {
   hc.script = std::move(config.script);
   hc.duration = Seconds(config.duration);
   hc.tickOrigin = config.ticks;
-  hc.keepSpeakerSamples = true;
+  hc.keepSpeakerSamples = config.keepSpeakerSamples;
   host_ = std::make_unique<headless::HeadlessHost>(std::move(hc));
-  session_ = std::make_unique<osp::runtime::Session>(*host_, osp::runtime::SessionOptions{config.res, &log_, &trace_});
+  session_ = std::make_unique<osp::runtime::Session>(
+      *host_, osp::runtime::SessionOptions{config.res, config.log ? config.log : &log_,
+                                           config.trace ? config.trace : &trace_});
 }
 
 AppRun::~AppRun() = default;

@@ -26,6 +26,12 @@ struct RunConfig {
   long long ticks = 0;
   double duration = 30;
   headless::Script script = {};
+  // Keep everything the speaker plays in memory (SpeakerSamples()). A long
+  // run turns this off.
+  bool keepSpeakerSamples = true;
+  // Where log and trace lines go instead of being kept for Log() and Trace().
+  osp::runtime::LineSink* log = nullptr;
+  osp::runtime::LineSink* trace = nullptr;
 };
 
 class AppRun {

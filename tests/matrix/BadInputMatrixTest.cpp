@@ -1,0 +1,229 @@
+// Bad input of every kind, one row each, through the mimlow launcher as a
+// user runs it (headless, no display): broken clips and still picture, a
+// missing or unusable resource folder, bad microphone files, missing and
+// vanishing devices, bad options and script lines. Each row says what must
+// come of it: a clear message, the exit status, whether the application
+// still ran to its end, and that a refused start wrote nothing at all.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "av/WavWriter.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void Write(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Truncate(const fs::path& path) {
+  const std::string bytes = Slurp(path);
+  Write(path, bytes.substr(0, bytes.size() / 2));
+}
+
+// A run's own folder: a copy of the real resources, inputs, and an empty
+// folder for the outputs.
+struct Sandbox {
+  fs::path dir;
+  fs::path Res() const { return dir / "res"; }
+  fs::path Clip(const std::string& name) const { return Res() / "Video" / name; }
+  fs::path Still() const { return Res() / "static.jpg"; }
+  fs::path Out() const { return dir / "out"; }
+};
+
+// Two hours of quiet sound, at a low rate to keep the file small.
+void WriteTwoHours(const fs::path& path) {
+  osp::av::WavWriter wav;
+  std::string error;
+  constexpr int kRate = 1000;
+  ASSERT_TRUE(wav.Open(path, kRate, 1, error)) << error;
+  const std::vector<std::int16_t> minute(60 * kRate, 0);
+  for (int m = 0; m < 120; ++m) wav.Write(minute);
+  ASSERT_TRUE(wav.Close(error)) << error;
+}
+
+enum class Where { Stderr, Log };
+
+struct Row {
+  const char* name;
+  std::function<void(const Sandbox&)> prepare;
+  // Launcher arguments after the common ones; {dir}, {res} and {sentence} are filled in.
+  std::string arguments;
+  int status;
+  Where where;
+  const char* message;
+  // True: the application ran to the end of its duration, wrote its files
+  // and said it finished. False: the launcher refused to start and wrote no
+  // output file at all.
+  bool runs;
+  const char* traceHas = nullptr;
+  const char* why = "";
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+std::string Fill(std::string text, const Sandbox& box) {
+  const std::pair<std::string, std::string> words[] = {
+      {"{dir}", box.dir.string()}, {"{res}", box.Res().string()}, {"{sentence}", MIMLOW_SOURCE_DIR "/samples/sentence.wav"}};
+  for (const auto& [key, value] : words) {
+    for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+const std::string kTouchHorn = "--script {dir}/touch.script";
+
+void TouchHornScript(const Sandbox& box) { Write(box.dir / "touch.script", "1 touch 70 120\n"); }
+
+const Row kRows[] = {
+    // Clips: the horn's clip is broken and the horn is touched.
+    {"ClipMissing", [](const Sandbox& b) { TouchHornScript(b), fs::remove(b.Clip("horn.avi.3GP")); }, kTouchHorn, 0,
+     Where::Log, "clip not opened: cannot open", true, "event IPlayerEventListener::OnPlayerOpened(2147483658)",
+     "E_FILE_NOT_FOUND"},
+    {"ClipEmpty", [](const Sandbox& b) { TouchHornScript(b), Write(b.Clip("horn.avi.3GP"), ""); }, kTouchHorn, 0,
+     Where::Log, "clip not opened", true, "event IPlayerEventListener::OnPlayerOpened("},
+    {"ClipTruncated", [](const Sandbox& b) { TouchHornScript(b), Truncate(b.Clip("horn.avi.3GP")); }, kTouchHorn, 0,
+     Where::Log, "[Error] clip", true},
+    {"ClipGarbage", [](const Sandbox& b) { TouchHornScript(b), Write(b.Clip("horn.avi.3GP"), "not a clip at all\n"); },
+     kTouchHorn, 0, Where::Log, "clip not opened", true, "event IPlayerEventListener::OnPlayerOpened("},
+    // The talking clip is broken: the replay still comes.
+    {"TalkingClipGarbage", [](const Sandbox& b) { Write(b.Clip("talking.avi.3GP"), "garbage"); }, "--mic {sentence}",
+     0, Where::Log, "clip not opened", true, "call AudioOut::Unprepare() = 0"},
+    // The still picture.
+    {"StillMissing", [](const Sandbox& b) { fs::remove(b.Still()); }, "", 0, Where::Log, "static.jpg", true},
+    {"StillEmpty", [](const Sandbox& b) { Write(b.Still(), ""); }, "", 0, Where::Log, "static.jpg", true},
+    {"StillTruncated", [](const Sandbox& b) { Truncate(b.Still()); }, "", 0, Where::Log, "static.jpg", true},
+    {"StillGarbage", [](const Sandbox& b) { Write(b.Still(), "JFIF? no."); }, "", 0, Where::Log, "static.jpg", true},
+    // The resource folder.
+    {"ResourceFolderMissing", [](const Sandbox& b) { fs::remove_all(b.Res()); }, "", 0, Where::Stderr,
+     "does not exist", true},
+    {"ResourceFolderUnreadable",
+     [](const Sandbox& b) {
+       if (geteuid() == 0) {
+         // Permissions do not stop root: a file where the folder should be.
+         fs::remove_all(b.Res());
+         Write(b.Res(), "a file, not a folder\n");
+       } else {
+         fs::permissions(b.Res(), fs::perms::none);
+       }
+     },
+     "", 0, Where::Stderr, "resource folder", true, nullptr,
+     "chmod 000, or as root (where permissions do not stop reads) a file in place of the folder"},
+    // The microphone file: the launcher refuses to start.
+    {"MicMissing", nullptr, "--mic {dir}/nothing.wav", 2, Where::Stderr, "nothing.wav", false},
+    {"MicEmpty", [](const Sandbox& b) { Write(b.dir / "empty.wav", ""); }, "--mic {dir}/empty.wav", 2, Where::Stderr,
+     "empty.wav", false},
+    {"MicNotAudio", [](const Sandbox& b) { Write(b.dir / "words.wav", "only words\n"); }, "--mic {dir}/words.wav", 2,
+     Where::Stderr, "words.wav", false},
+    {"MicTwoHoursLong", [](const Sandbox& b) { WriteTwoHours(b.dir / "long.wav"); }, "--mic {dir}/long.wav", 2,
+     Where::Stderr, "long.wav is longer than 60 minutes", false},
+    // Devices that are not there, or go away in use.
+    {"NoCaptureDevice", nullptr, "--no-microphone --mic {sentence}", 0, Where::Log,
+     "[Error] no microphone: this machine has no capture device", true},
+    {"NoPlaybackDevice", nullptr, "--no-speaker --mic {sentence}", 0, Where::Log,
+     "[Error] no speaker: this machine has no playback device", true},
+    {"CaptureDeviceLostWhileRecording", nullptr, "--lose-microphone-at 2 --mic {sentence}", 0, Where::Log,
+     "[Error] microphone lost: the capture device was disconnected", true,
+     "event IAudioInEventListener::OnAudioInInterrupted()"},
+    {"PlaybackDeviceLostWhileReplaying", nullptr, "--lose-speaker-at 4.5 --mic {sentence}", 0, Where::Log,
+     "[Error] speaker lost: the playback device was disconnected", true,
+     "event IAudioOutEventListener::OnAudioOutInterrupted(AudioOut)"},
+    // No display: every row runs without one; with options it runs headless.
+    {"NoDisplay", nullptr, "", 0, Where::Log, "StartRecording", true, nullptr, "DISPLAY and WAYLAND_DISPLAY unset"},
+    // Bad options and script lines: refused before anything is written.
+    {"UnknownOption", nullptr, "--bogus", 2, Where::Stderr, "--bogus", false},
+    {"DurationNotANumber", nullptr, "--duration=soon", 2, Where::Stderr, "--duration", false},
+    {"SpeakerNotWav", nullptr, "--speaker {dir}/out/speaker.mp3", 2, Where::Stderr, "--speaker needs a .wav file",
+     false},
+    {"SpeakerInMissingFolder", nullptr, "--speaker {dir}/out/no/such/folder/speaker.wav", 2, Where::Stderr,
+     "cannot write", false},
+    {"ScriptMissing", nullptr, "--script {dir}/none.script", 2, Where::Stderr, "none.script", false},
+    {"ScriptUnknownCommand", [](const Sandbox& b) { Write(b.dir / "bad.script", "1 touch 10 10\n2 dance\n"); },
+     "--script {dir}/bad.script", 2, Where::Stderr, "bad.script:2", false},
+    {"ScriptTimeGoesBack", [](const Sandbox& b) { Write(b.dir / "bad.script", "3 touch 10 10\n2 touch 10 10\n"); },
+     "--script {dir}/bad.script", 2, Where::Stderr, "bad.script:2", false},
+    {"ScriptTouchOffScreen", [](const Sandbox& b) { Write(b.dir / "bad.script", "# fine\n1 touch 400 10\n"); },
+     "--script {dir}/bad.script", 2, Where::Stderr, "bad.script:2", false},
+    {"ScriptSaysUnreadableFile", [](const Sandbox& b) { Write(b.dir / "bad.script", "1 say {dir}/none.wav\n"); },
+     "--script {dir}/bad.script", 2, Where::Stderr, "none.wav", false},
+};
+
+class BadInput : public ::testing::TestWithParam<Row> {
+ protected:
+  void SetUp() override {
+    box_.dir = fs::temp_directory_path() / ("mimlow-matrix-" + std::to_string(getpid()) + "-" + GetParam().name);
+    fs::remove_all(box_.dir);
+    fs::create_directories(box_.Out());
+    fs::copy(MIMLOW_SOURCE_DIR "/res", box_.Res(), fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (fs::exists(box_.Res(), ec)) fs::permissions(box_.Res(), fs::perms::owner_all, ec);
+    fs::remove_all(box_.dir, ec);
+  }
+  Sandbox box_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Matrix, BadInput, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(BadInput, EndsAsItsRowSays) {
+  const Row& row = GetParam();
+  SCOPED_TRACE(row.why);
+  if (row.prepare) row.prepare(box_);
+  // Script files may name the sandbox.
+  for (const char* script : {"bad.script", "touch.script"}) {
+    if (fs::exists(box_.dir / script)) Write(box_.dir / script, Fill(Slurp(box_.dir / script), box_));
+  }
+  const fs::path out = box_.Out();
+  std::string command = "cd " + box_.dir.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " MIMLOW_BINARY +
+                        std::string(" --res ") + box_.Res().string() + " --duration 8 --log " +
+                        (out / "log.txt").string() + " --trace " + (out / "trace.txt").string();
+  // Every output file, unless the row is about that one.
+  if (row.arguments.find("--speaker") == std::string::npos) command += " --speaker " + (out / "speaker.wav").string();
+  if (row.arguments.find("--screen") == std::string::npos) command += " --screen " + (out / "screen.mp4").string();
+  command += " " + Fill(row.arguments, box_) + " >stdout.txt 2>stderr.txt";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << "the launcher did not exit normally: " << raw;
+  const std::string err = Slurp(box_.dir / "stderr.txt");
+  const std::string log = Slurp(out / "log.txt");
+  const std::string trace = Slurp(out / "trace.txt");
+
+  EXPECT_EQ(WEXITSTATUS(raw), row.status) << err;
+  EXPECT_THAT(row.where == Where::Stderr ? err : log, HasSubstr(row.message)) << "stderr:\n" << err;
+  if (row.runs) {
+    EXPECT_THAT(log, HasSubstr("> Application finished.")) << err;
+    EXPECT_THAT(trace, HasSubstr("8.000 call Application::Execute(")) << "the run reached its end";
+    for (const char* file : {"log.txt", "trace.txt", "speaker.wav", "screen.mp4"}) {
+      EXPECT_GT(fs::file_size(out / file), 0u) << file;
+    }
+    if (row.traceHas) {
+      EXPECT_THAT(trace, HasSubstr(row.traceHas));
+    }
+  } else {
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(out)) written.push_back(entry.path().filename().string());
+    EXPECT_THAT(written, ::testing::IsEmpty()) << "a refused start writes nothing, not even part of a file";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// What the process holds: its resident set, and the heap bytes in use (from
+// the sanitizer's allocator when there is one, else from malloc).
+#pragma once
+
+#include <cstdint>
+
+namespace mimlow::soak {
+
+struct MemorySample {
+  std::uint64_t rssBytes = 0;
+  std::uint64_t heapBytes = 0;
+};
+
+MemorySample SampleMemory();
+
+}  // namespace mimlow::soak
