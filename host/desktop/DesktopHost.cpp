@@ -1,5 +1,6 @@
 #include "DesktopHost.h"
 
+#include "DeviceRemoval.h"
 #include "KeyMapping.h"
 #include "Screenshot.h"
 #include "SdlCaptureStream.h"
@@ -90,6 +91,7 @@ void DesktopHost::OnSdlEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: OnMouseButton(event.button); break;
     case SDL_MOUSEMOTION: OnMouseMotion(event.motion); break;
+    case SDL_AUDIODEVICEREMOVED: DeviceRemoval::Removed(event.adevice.which); break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: window_->Show(shown_); break;
     default: break;

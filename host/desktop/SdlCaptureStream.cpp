@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "DeviceRemoval.h"
+
 namespace mimlow::desktop {
 
 using osp::runtime::CaptureConsumer;
@@ -31,6 +33,9 @@ std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPos
   wanted.userdata = stream.get();
   stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, error);
   if (stream->device_ == 0) return nullptr;
+  DeviceRemoval::Watch(stream->device_, [link = stream->link_] {
+    if (link->consumer) link->consumer->OnCaptureLost("the microphone was disconnected");
+  });
   SDL_PauseAudioDevice(stream->device_, 0);
   return stream;
 }
@@ -42,7 +47,10 @@ SdlCaptureStream::SdlCaptureStream(std::shared_ptr<LoopPoster> poster, CaptureCo
 
 SdlCaptureStream::~SdlCaptureStream() {
   // Closing waits for a running callback, so none posts after this.
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (device_ != 0) {
+    DeviceRemoval::Forget(device_);
+    SDL_CloseAudioDevice(device_);
+  }
   link_->consumer = nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "SpeakerOutput.h"
 
+#include "DeviceRemoval.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -26,11 +28,30 @@ std::shared_ptr<SpeakerOutput> SpeakerOutput::Open(std::shared_ptr<LoopPoster> p
   wanted.userdata = output.get();
   output->device_ = OpenAudioDevice(Direction::Playback, device, wanted, error);
   if (output->device_ == 0) return nullptr;
+  DeviceRemoval::Watch(output->device_, [weak = std::weak_ptr<SpeakerOutput>(output)] {
+    if (auto self = weak.lock()) self->ReportLost();
+  });
   return output;
 }
 
 SpeakerOutput::~SpeakerOutput() {
-  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (device_ != 0) {
+    DeviceRemoval::Forget(device_);
+    SDL_CloseAudioDevice(device_);
+  }
+}
+
+void SpeakerOutput::ReportLost() {
+  std::vector<std::shared_ptr<Link>> links;
+  {
+    std::lock_guard lock(mutex_);
+    for (const Channel& c : channels_) links.push_back(c.link);
+  }
+  // A consumer may close its stream, and this output with it, from here.
+  auto keep = shared_from_this();
+  for (const auto& link : links) {
+    if (link->consumer) link->consumer->OnPlaybackLost("the speaker was disconnected");
+  }
 }
 
 int SpeakerOutput::Add(std::shared_ptr<Link> link) {

@@ -37,6 +37,8 @@ class SpeakerOutput : public std::enable_shared_from_this<SpeakerOutput> {
   void Remove(int channel);
   void Write(int channel, std::span<const std::int16_t> samples);
   std::size_t Queued(int channel) const;
+  // The device went away: every stream's consumer is told.
+  void ReportLost();
 
  private:
   struct Channel {

@@ -1,0 +1,20 @@
+// Who to tell when an open audio device goes away (SDL reports it as an
+// SDL_AUDIODEVICEREMOVED event on the event thread). Event thread only.
+#pragma once
+
+#include <SDL_audio.h>
+
+#include <functional>
+
+namespace mimlow::desktop {
+
+class DeviceRemoval {
+ public:
+  using Handler = std::function<void()>;
+  static void Watch(SDL_AudioDeviceID device, Handler handler);
+  static void Forget(SDL_AudioDeviceID device);
+  // Runs the device's handler, once.
+  static void Removed(SDL_AudioDeviceID device);
+};
+
+}  // namespace mimlow::desktop
