@@ -155,7 +155,9 @@ TEST(ClipLoop, EveryFrameOfEveryRoundArrivesOneFrameTimeAfterTheLastWithFlatMemo
               static_cast<double>(early.rssBytes) / kMiB, static_cast<double>(late.rssBytes) / kMiB,
               static_cast<double>(early.heapBytes) / kMiB, static_cast<double>(late.heapBytes) / kMiB);
   const auto tolerance = [](std::uint64_t bytes) { return bytes + std::max<std::uint64_t>(bytes / 50, 4u << 20); };
-  EXPECT_LE(late.rssBytes, tolerance(early.rssBytes));
+  if (mimlow::soak::ResidentSetTracksTheProgram()) {
+    EXPECT_LE(late.rssBytes, tolerance(early.rssBytes));
+  }
   EXPECT_LE(late.heapBytes, tolerance(early.heapBytes));
   player.Close();
   host.Detach();

@@ -35,4 +35,12 @@ MemorySample SampleMemory() {
   return sample;
 }
 
+bool ResidentSetTracksTheProgram() {
+#ifdef MIMLOW_ASAN
+  return false;
+#else
+  return true;
+#endif
+}
+
 }  // namespace mimlow::soak

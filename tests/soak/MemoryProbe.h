@@ -13,4 +13,9 @@ struct MemorySample {
 
 MemorySample SampleMemory();
 
+// Under AddressSanitizer the resident set is mostly the sanitizer's own
+// quarantine and shadow, which fill up over a long run; only the heap in use
+// then says what the program holds.
+bool ResidentSetTracksTheProgram();
+
 }  // namespace mimlow::soak

@@ -159,6 +159,8 @@ TEST(Soak, TheApplicationKeepsItsInvariantsThroughASeededStreamOfUse) {
   // a little for the allocator's own book-keeping.
   ASSERT_GE(memory.size(), 2u);
   const auto tolerance = [](std::uint64_t bytes) { return bytes + std::max<std::uint64_t>(bytes / 50, 4u << 20); };
-  EXPECT_LE(peaks.second.rssBytes, tolerance(peaks.first.rssBytes)) << "resident memory grew";
+  if (ResidentSetTracksTheProgram()) {
+    EXPECT_LE(peaks.second.rssBytes, tolerance(peaks.first.rssBytes)) << "resident memory grew";
+  }
   EXPECT_LE(peaks.second.heapBytes, tolerance(peaks.first.heapBytes)) << "heap in use grew";
 }
