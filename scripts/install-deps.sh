@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   libcairo2-dev
   xvfb xdotool xauth espeak-ng
+  clang libclang-rt-14-dev
 )
 
 missing=()

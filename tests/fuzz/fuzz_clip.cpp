@@ -1,0 +1,45 @@
+// Clip opening and decoding as the player does it: open from bytes, take the
+// first items, go back to the start, take a few more.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "av/ClipDecoder.h"
+
+namespace {
+
+// Enough to pass the first picture and reach the sound; a whole clip would
+// spend the time in the (uninstrumented) codecs rather than in our code.
+constexpr int kItemsFirstRound = 24;
+constexpr int kItemsAfterRewind = 4;
+
+bool Drain(osp::av::ClipDecoder& decoder, int items) {
+  osp::av::ClipItem item;
+  for (int i = 0; i < items; ++i) {
+    std::string error;
+    switch (decoder.Next(item, error)) {
+      case osp::av::ClipDecoder::Status::Ok:
+        break;
+      case osp::av::ClipDecoder::Status::End:
+        return true;
+      case osp::av::ClipDecoder::Status::Error:
+        if (error.empty()) __builtin_trap();  // a failure always says why
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  osp::av::ClipDecoder decoder;
+  std::string error;
+  if (!decoder.OpenBytes(std::vector<std::uint8_t>(data, data + size), error)) {
+    if (error.empty()) __builtin_trap();
+    return 0;
+  }
+  Drain(decoder, kItemsFirstRound);
+  if (decoder.Rewind(error)) Drain(decoder, kItemsAfterRewind);
+  return 0;
+}
