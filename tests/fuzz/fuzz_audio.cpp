@@ -5,7 +5,10 @@
 
 #include "av/AudioFileDecoder.h"
 
+#include "FuzzLimits.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  mimlow::fuzz::CapFfmpegAllocations();
   std::string error;
   auto samples = osp::av::DecodeAudioBytesU8Mono(std::span(data, size), 32000, error);
   if (!samples && error.empty()) __builtin_trap();  // a refusal always says why

@@ -1,18 +1,22 @@
 // Clip opening and decoding as the player does it: open from bytes, take the
-// first items, go back to the start, take a few more.
+// first items and, when the clip ends within them, loop it: go back to the
+// start and take a few more.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "av/ClipDecoder.h"
 
+#include "FuzzLimits.h"
+
 namespace {
 
 // Enough to pass the first picture and reach the sound; a whole clip would
 // spend the time in the (uninstrumented) codecs rather than in our code.
-constexpr int kItemsFirstRound = 24;
+constexpr int kItemsFirstRound = 12;
 constexpr int kItemsAfterRewind = 4;
 
+// True when the clip ended within `items`.
 bool Drain(osp::av::ClipDecoder& decoder, int items) {
   osp::av::ClipItem item;
   for (int i = 0; i < items; ++i) {
@@ -27,19 +31,19 @@ bool Drain(osp::av::ClipDecoder& decoder, int items) {
         return false;
     }
   }
-  return true;
+  return false;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  mimlow::fuzz::CapFfmpegAllocations();
   osp::av::ClipDecoder decoder;
   std::string error;
   if (!decoder.OpenBytes(std::vector<std::uint8_t>(data, data + size), error)) {
     if (error.empty()) __builtin_trap();
     return 0;
   }
-  Drain(decoder, kItemsFirstRound);
-  if (decoder.Rewind(error)) Drain(decoder, kItemsAfterRewind);
+  if (Drain(decoder, kItemsFirstRound) && decoder.Rewind(error)) Drain(decoder, kItemsAfterRewind);
   return 0;
 }

@@ -13,6 +13,8 @@
 #include "osp/Graphics.h"
 #include "runtime/Session.h"
 
+#include "FuzzLimits.h"
+
 namespace {
 
 // Refusals are logged per input; keeping them would grow without end.
@@ -51,6 +53,7 @@ Platform& GetPlatform() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  mimlow::fuzz::CapFfmpegAllocations();
   Platform& platform = GetPlatform();
   {
     std::FILE* file = std::fopen((platform.folder / "static.jpg").c_str(), "wb");
