@@ -61,12 +61,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) Collect(argv[i], inputs);
 
   unsigned timeout = 30;
-  if (const char* text = std::getenv("MIMLOW_REPLAY_TIMEOUT")) timeout = static_cast<unsigned>(std::atoi(text));
+  if (const char* text = std::getenv("MIMLOW_REPLAY_TIMEOUT"))
+    timeout = static_cast<unsigned>(std::atoi(text));
   ::signal(SIGALRM, ReportHang);
 
   for (const fs::path& path : inputs) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
     if (!in.eof() && in.fail()) {
       std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
       return 2;

@@ -42,12 +42,13 @@ Image Pattern(int width, int height, int frame) {
   return image;
 }
 
-bool Clip(const fs::path& path, int width, int height, int frames, osp::av::VideoWriterOptions options,
-          std::string& error) {
+bool Clip(const fs::path& path, int width, int height, int frames,
+          osp::av::VideoWriterOptions options, std::string& error) {
   osp::av::VideoWriter writer;
   if (!writer.Open(path, width, height, options, error)) return false;
   for (int i = 0; i < frames; ++i)
-    if (!writer.WriteFrame(Pattern(width, height, i), std::chrono::milliseconds(i * 40), error)) return false;
+    if (!writer.WriteFrame(Pattern(width, height, i), std::chrono::milliseconds(i * 40), error))
+      return false;
   if (options.withAudio) {
     auto tone = Tone(frames * 1920, 1, 440, osp::av::VideoWriter::kAudioRate);
     if (!writer.WriteAudio(tone, error)) return false;
@@ -64,7 +65,8 @@ bool Wav(const fs::path& path, int rate, int channels, int samples, std::string&
 
 bool Bytes(const fs::path& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) error = "cannot write " + path.string();
   return static_cast<bool>(out);
 }
@@ -82,11 +84,16 @@ int main(int argc, char** argv) {
   using osp::av::VideoCodec;
   using osp::av::VideoContainer;
   std::string error;
-  bool ok = Clip(out / "clip/mpeg4.3gp", 32, 24, 3, {VideoCodec::Mpeg4, VideoContainer::ThreeGp, false}, error) &&
-            Clip(out / "clip/mpeg4-sound.3gp", 16, 16, 2, {VideoCodec::Mpeg4, VideoContainer::ThreeGp, true}, error) &&
-            Clip(out / "clip/h264.mp4", 32, 24, 3, {VideoCodec::H264, VideoContainer::Mp4, false}, error) &&
-            Clip(out / "clip/h264-sound.mp4", 16, 16, 2, {VideoCodec::H264, VideoContainer::Mp4, true}, error) &&
-            Clip(out / "audio/aac-in-clip.3gp", 16, 16, 2, {VideoCodec::Mpeg4, VideoContainer::ThreeGp, true}, error) &&
+  bool ok = Clip(out / "clip/mpeg4.3gp", 32, 24, 3,
+                 {VideoCodec::Mpeg4, VideoContainer::ThreeGp, false}, error) &&
+            Clip(out / "clip/mpeg4-sound.3gp", 16, 16, 2,
+                 {VideoCodec::Mpeg4, VideoContainer::ThreeGp, true}, error) &&
+            Clip(out / "clip/h264.mp4", 32, 24, 3, {VideoCodec::H264, VideoContainer::Mp4, false},
+                 error) &&
+            Clip(out / "clip/h264-sound.mp4", 16, 16, 2,
+                 {VideoCodec::H264, VideoContainer::Mp4, true}, error) &&
+            Clip(out / "audio/aac-in-clip.3gp", 16, 16, 2,
+                 {VideoCodec::Mpeg4, VideoContainer::ThreeGp, true}, error) &&
             Wav(out / "audio/mono-32k.wav", 32000, 1, 800, error) &&
             Wav(out / "audio/stereo-8k.wav", 8000, 2, 200, error) &&
             Wav(out / "audio/six-channel-48k.wav", 48000, 6, 100, error);

@@ -3,9 +3,8 @@
 #include <span>
 #include <string>
 
-#include "av/AudioFileDecoder.h"
-
 #include "FuzzLimits.h"
+#include "av/AudioFileDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   mimlow::fuzz::CapFfmpegAllocations();

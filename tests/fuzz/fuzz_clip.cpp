@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "av/ClipDecoder.h"
-
 #include "FuzzLimits.h"
+#include "av/ClipDecoder.h"
 
 namespace {
 

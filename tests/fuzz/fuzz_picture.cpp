@@ -8,12 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "FuzzLimits.h"
 #include "HeadlessHost.h"
 #include "osp/Application.h"
 #include "osp/Graphics.h"
 #include "runtime/Session.h"
-
-#include "FuzzLimits.h"
 
 namespace {
 
@@ -33,7 +32,10 @@ std::filesystem::path ResourceFolder() {
 }
 
 struct Platform {
-  Platform() : folder(ResourceFolder()), host(mimlow::headless::HeadlessConfig{}), session(host, {folder, &log, nullptr}) {}
+  Platform()
+      : folder(ResourceFolder()),
+        host(mimlow::headless::HeadlessConfig{}),
+        session(host, {folder, &log, nullptr}) {}
   ~Platform() {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
