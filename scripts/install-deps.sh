@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool xauth espeak-ng
   libx11-dev x11-utils desktop-file-utils appstream dpkg-dev
   hyperfine
+  clang libclang-rt-14-dev
 )
 
 missing=()

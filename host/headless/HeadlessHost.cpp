@@ -60,8 +60,9 @@ void HeadlessHost::Attach(osp::runtime::EventLoop& loop, HostEvents& events) {
   for (const ScriptEvent& event : config_.script.events) {
     scheduled_.push_back(loop.PostAt(event.at, [this, &event] { Play(event); }));
   }
-  for (auto& [at, action] : actions_) {
-    scheduled_.push_back(loop.PostAt(at, [this, &action] { action(*events_); }));
+  for (auto& entry : actions_) {
+    Action& action = entry.second;  // clang 14 cannot capture structured bindings
+    scheduled_.push_back(loop.PostAt(entry.first, [this, &action] { action(*events_); }));
   }
   scheduled_.push_back(loop.PostAt(config_.duration, [this] { events_->OnQuitRequested(); }));
 }

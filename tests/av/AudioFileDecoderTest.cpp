@@ -168,6 +168,31 @@ TEST(DecodeAudioFile, RejectsImpossibleRates) {
   }
 }
 
+// A WAV header may claim any rate; a resampler for an absurd one takes
+// minutes to build, so such rates are refused, and the edges still decode.
+TEST(DecodeAudioBytes, RefusesHeaderRatesOutOfRange) {
+  struct Case {
+    std::uint32_t rate;
+    bool decodes;
+  };
+  for (Case c : {Case{999, false}, Case{1000, true}, Case{768000, true}, Case{768001, false},
+                 Case{1752591616, false}}) {
+    SCOPED_TRACE(c.rate);
+    auto bytes = WavBytes(8000, 1, std::vector<std::int16_t>(800, 0));
+    const std::uint32_t byteRate = c.rate * 2;  // wraps for the absurd rate, as a bad header may
+    for (int i = 0; i < 4; ++i) {
+      bytes[24 + i] = static_cast<std::uint8_t>(c.rate >> (8 * i));
+      bytes[28 + i] = static_cast<std::uint8_t>(byteRate >> (8 * i));
+    }
+    std::string error;
+    const auto samples = DecodeAudioBytesU8Mono(bytes, 32000, error);
+    EXPECT_EQ(samples.has_value(), c.decodes) << error;
+    if (!c.decodes) {
+      EXPECT_NE(error.find("out of range"), std::string::npos) << error;
+    }
+  }
+}
+
 struct BadAudio {
   const char* name;
   std::function<std::vector<std::uint8_t>()> bytes;

@@ -1,6 +1,7 @@
 #include "AudioConverter.h"
 
 #include "FfmpegError.h"
+#include "Limits.h"
 
 namespace osp::av {
 
@@ -41,6 +42,11 @@ bool AudioConverter::Configure(const AVFrame& frame, std::vector<std::uint8_t>& 
   if (frame.sample_rate <= 0) {
     av_channel_layout_uninit(&layout);
     error = "audio frame without a sample rate";
+    return false;
+  }
+  if (frame.sample_rate < kMinAudioInputRate || frame.sample_rate > kMaxAudioInputRate) {
+    av_channel_layout_uninit(&layout);
+    error = "sample rate " + std::to_string(frame.sample_rate) + " Hz is out of range";
     return false;
   }
   // The input changed: what the old resampler still holds belongs before the new samples.

@@ -15,6 +15,16 @@ namespace {
 // pixels on every machine, which keeps encoded output reproducible.
 constexpr int kScaleFlags = SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT;
 
+// Decoders copy colour fields from the bitstream as they are, so a frame may
+// hold a value no enumerator names; reading it as the enum would be undefined.
+template <typename Enum>
+int RawValue(const Enum& field) {
+  static_assert(sizeof(Enum) == sizeof(int));
+  int value = 0;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
+
 bool IsYuv(AVPixelFormat format) {
   const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
   return desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;
@@ -56,9 +66,10 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
     int brightness = 0, contrast = 0, saturation = 0;
     if (sws_getColorspaceDetails(scaler.get(), &inverseTable, &srcRange, &table, &dstRange,
                                  &brightness, &contrast, &saturation) >= 0) {
-      if (frame.color_range == AVCOL_RANGE_JPEG) srcRange = 1;
-      const int* coefficients = sws_getCoefficients(
-          frame.colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : frame.colorspace);
+      if (RawValue(frame.color_range) == AVCOL_RANGE_JPEG) srcRange = 1;
+      const int space = RawValue(frame.colorspace);
+      const bool known = space >= 0 && space < AVCOL_SPC_NB && space != AVCOL_SPC_UNSPECIFIED;
+      const int* coefficients = sws_getCoefficients(known ? space : SWS_CS_DEFAULT);
       sws_setColorspaceDetails(scaler.get(), coefficients, srcRange, table, dstRange, brightness,
                                contrast, saturation);
     }

@@ -1,0 +1,15 @@
+// An audio file as microphone input: decoded whole to 32 kHz 8-bit mono.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "FuzzLimits.h"
+#include "av/AudioFileDecoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  mimlow::fuzz::CapFfmpegAllocations();
+  std::string error;
+  auto samples = osp::av::DecodeAudioBytesU8Mono(std::span(data, size), 32000, error);
+  if (!samples && error.empty()) __builtin_trap();  // a refusal always says why
+  return 0;
+}
