@@ -1,5 +1,7 @@
 #include "media/Speaker.h"
 
+#include "media/SilentOutput.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -17,7 +19,6 @@ Speaker& Speaker::Current() { return runtime::Session::Current()->Service<Speake
 
 void Speaker::Add(SpeakerSource& source) {
   if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.push_back(&source);
-  openFailed_ = false;  // a device may have come back since the last try
   Refill();
 }
 
@@ -28,13 +29,16 @@ void Speaker::Remove(SpeakerSource& source) {
 
 bool Speaker::Open() {
   if (stream_) return true;
-  if (openFailed_) return false;  // reported once; the sources play into nothing
   std::string error;
   stream_ = host_.OpenPlayback(*this, error);
   if (!stream_) {
+    // Reported once until a speaker comes back; meanwhile the sources play
+    // at the speaker's pace, unheard.
+    if (!openFailed_) AppLog("[Error] no speaker, playing into nothing: %s", error.c_str());
     openFailed_ = true;
-    AppLog("[Error] no speaker: %s", error.c_str());
-    return false;
+    stream_ = std::make_unique<SilentOutput>(runtime::Session::Current()->Loop(), *this);
+  } else {
+    openFailed_ = false;
   }
   return true;
 }

@@ -139,8 +139,11 @@ const Row kRows[] = {
     // Devices that are not there, or go away in use.
     {"NoCaptureDevice", nullptr, "--no-microphone --mic {sentence}", 0, Where::Log,
      "[Error] no microphone: this machine has no capture device", true},
+    // Without a speaker the replay plays into nothing at the speaker's pace,
+    // so it still ends and listening resumes.
     {"NoPlaybackDevice", nullptr, "--no-speaker --mic {sentence}", 0, Where::Log,
-     "[Error] no speaker: this machine has no playback device", true},
+     "[Error] no speaker, playing into nothing: this machine has no playback device", true,
+     "call AudioOut::Unprepare() = 0"},
     {"CaptureDeviceLostWhileRecording", nullptr, "--lose-microphone-at 2 --mic {sentence}", 0, Where::Log,
      "[Error] microphone lost: the capture device was disconnected", true,
      "event IAudioInEventListener::OnAudioInInterrupted()"},
