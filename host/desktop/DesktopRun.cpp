@@ -7,32 +7,11 @@
 
 #include "AudioDevices.h"
 #include "DesktopHost.h"
-#include "runtime/Session.h"
+#include "RunSupport.h"
 
 namespace mimlow::desktop {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::unique_ptr<osp::runtime::FileSink> OpenSink(const std::optional<fs::path>& path, bool& ok) {
-  if (!path) return nullptr;
-  auto sink = std::make_unique<osp::runtime::FileSink>(*path);
-  if (!sink->IsOpen()) {
-    std::fprintf(stderr, "mimlow: %s\n", sink->Error().c_str());
-    ok = false;
-  }
-  return sink;
-}
-
-int CallEntry(OspMainFunction entry, const Options& options) {
-  std::vector<std::string> words = {"mimlow"};
-  words.insert(words.end(), options.appArguments.begin(), options.appArguments.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  return entry(static_cast<int>(words.size()), argv.data());
-}
 
 void PrintNames(const char* title, const std::vector<std::string>& names) {
   std::printf("%s:\n", title);
@@ -44,8 +23,8 @@ void PrintNames(const char* title, const std::vector<std::string>& names) {
 
 int RunDesktop(const Options& options, OspMainFunction entry) {
   bool ok = true;
-  auto log = OpenSink(options.log, ok);
-  auto trace = OpenSink(options.trace, ok);
+  auto log = OpenOutputSink(options.log, ok);
+  auto trace = OpenOutputSink(options.trace, ok);
   if (!ok) return 2;
 
   DesktopConfig config;
@@ -60,13 +39,7 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
     return 1;
   }
 
-  const fs::path res = options.res ? *options.res : DataDir() / "res";
-  osp::runtime::Session session(*host, {res, log.get(), trace.get()});
-  if (!session.GetResources().RootExists()) {
-    std::fprintf(stderr, "mimlow: resource folder %s does not exist; the still picture and clips will be missing\n",
-                 res.c_str());
-  }
-  return CallEntry(entry, options) == 0 ? 0 : 1;
+  return RunApplication(*host, options, entry, log.get(), trace.get());
 }
 
 int ListAudioDevices() {

@@ -8,24 +8,14 @@
 #include <memory>
 
 #include "HeadlessHost.h"
+#include "RunSupport.h"
 #include "av/AudioFileDecoder.h"
-#include "runtime/Session.h"
 
 namespace mimlow::headless {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::unique_ptr<osp::runtime::FileSink> OpenSink(const std::optional<fs::path>& path, bool& ok) {
-  if (!path) return nullptr;
-  auto sink = std::make_unique<osp::runtime::FileSink>(*path);
-  if (!sink->IsOpen()) {
-    std::fprintf(stderr, "mimlow: %s\n", sink->Error().c_str());
-    ok = false;
-  }
-  return sink;
-}
 
 // Decodes every sound the microphone will hear, before the run starts, so an
 // unreadable file stops the launcher instead of leaving the microphone silent.
@@ -45,15 +35,6 @@ bool LoadSounds(const Options& options, HeadlessConfig& config) {
     if (event.command == Command::Say && !place(event.file, event.at)) return false;
   }
   return true;
-}
-
-int CallEntry(OspMainFunction entry, const Options& options) {
-  std::vector<std::string> words = {"mimlow"};
-  words.insert(words.end(), options.appArguments.begin(), options.appArguments.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  return entry(static_cast<int>(words.size()), argv.data());
 }
 
 }  // namespace
@@ -80,7 +61,6 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   config.speakerFile = options.speaker;
   config.screenFile = options.screen;
 
-  const fs::path res = options.res ? *options.res : DataDir() / "res";
   HeadlessHost host(std::move(config));
   std::string error;
   if (!host.OpenOutputs(error)) {
@@ -88,18 +68,10 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
     return 2;
   }
   bool ok = true;
-  auto log = OpenSink(options.log, ok);
-  auto trace = OpenSink(options.trace, ok);
+  auto log = OpenOutputSink(options.log, ok);
+  auto trace = OpenOutputSink(options.trace, ok);
   if (!ok) return 2;
-  int status = 0;
-  {
-    osp::runtime::Session session(host, {res, log.get(), trace.get()});
-    if (!session.GetResources().RootExists()) {
-      std::fprintf(stderr, "mimlow: resource folder %s does not exist; the still picture and clips will be missing\n",
-                   res.c_str());
-    }
-    status = CallEntry(entry, options) == 0 ? 0 : 1;
-  }
+  int status = RunApplication(host, options, entry, log.get(), trace.get());
   if (!host.CloseOutputs(error)) {
     std::fprintf(stderr, "mimlow: %s\n", error.c_str());
     status = 1;

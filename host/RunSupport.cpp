@@ -1,0 +1,39 @@
+#include "RunSupport.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "runtime/Session.h"
+
+namespace mimlow {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<osp::runtime::FileSink> OpenOutputSink(const std::optional<fs::path>& path, bool& ok) {
+  if (!path) return nullptr;
+  auto sink = std::make_unique<osp::runtime::FileSink>(*path);
+  if (!sink->IsOpen()) {
+    std::fprintf(stderr, "mimlow: %s\n", sink->Error().c_str());
+    ok = false;
+  }
+  return sink;
+}
+
+int RunApplication(osp::runtime::Host& host, const Options& options, OspMainFunction entry,
+                   osp::runtime::LineSink* log, osp::runtime::LineSink* trace) {
+  const fs::path res = options.res ? *options.res : DataDir() / "res";
+  osp::runtime::Session session(host, {res, log, trace});
+  if (!session.GetResources().RootExists()) {
+    std::fprintf(stderr, "mimlow: resource folder %s does not exist; the still picture and clips will be missing\n",
+                 res.c_str());
+  }
+  std::vector<std::string> words = {"mimlow"};
+  words.insert(words.end(), options.appArguments.begin(), options.appArguments.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return entry(static_cast<int>(words.size()), argv.data()) == 0 ? 0 : 1;
+}
+
+}  // namespace mimlow
