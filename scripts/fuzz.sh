@@ -31,11 +31,7 @@ jobs=${FUZZ_JOBS:-$((cores - 1))}
 [ "$jobs" -gt 15 ] && jobs=15
 
 bash scripts/install-deps.sh
-if cmake --list-presets 2>/dev/null | grep -q '"fuzz"'; then
-  cmake --preset fuzz >/dev/null
-else
-  cmake -G Ninja -S . -B build-fuzz -C tests/fuzz/FuzzConfig.cmake >/dev/null
-fi
+cmake --preset fuzz >/dev/null
 build_targets=(fuzz_seeds)
 for t in "${targets[@]}"; do build_targets+=("fuzz_$t" "fuzz_${t}_corpus"); done
 cmake --build build-fuzz --target "${build_targets[@]}" >/dev/null

@@ -2,7 +2,8 @@
 # Installs what is missing, builds Mimlow and runs its tests through CTest.
 # With no argument: the plain build and every test. With "asan": every test
 # under AddressSanitizer and UndefinedBehaviorSanitizer. With "tsan": the
-# tests that exercise threads, under ThreadSanitizer.
+# tests that exercise threads, under ThreadSanitizer. With "fuzz": a short
+# bounded run of each fuzz target (clang, libFuzzer, ASan and UBSan).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-default}"
