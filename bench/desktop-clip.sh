@@ -70,12 +70,12 @@ print(f"utterance end to first replayed sample at the output: {(times['start'] -
 PY
 
 if command -v ffplay >/dev/null; then
-  ffplay -hide_banner -loglevel error -loop 0 -x 320 -y 240 -an "$root/res/Video/talking.avi.3GP" &
+  ffplay -hide_banner -loglevel error -loop 0 -x 400 -y 240 -an "$root/res/Video/talking.avi.3GP" &
   fpid=$!
   sleep 2
   f0=$(cpu_ticks $fpid); sleep 10; f1=$(cpu_ticks $fpid)
   kill $fpid; wait $fpid 2>/dev/null || true
-  python3 -c "print(f'ffplay, the same clip looping in a 320 x 240 window: {($f1 - $f0) / $hz / 10 * 1000:.1f} ms of CPU per second')"
+  python3 -c "print(f'ffplay, the same clip looping in a 400 x 240 window: {($f1 - $f0) / $hz / 10 * 1000:.1f} ms of CPU per second')"
 else
   echo "ffplay not installed (Debian package ffmpeg): no comparison"
 fi
