@@ -109,8 +109,8 @@ void SpeakerOutput::Mix(std::int16_t* out, std::size_t frames) {
     }
   }
   for (std::size_t i = 0; i < frames; ++i) out[i] = static_cast<std::int16_t>(std::clamp(sum_[i], -32768, 32767));
-  for (auto& [link, n] : played) {
-    poster_->Post([link, n] {
+  for (const auto& entry : played) {
+    poster_->Post([link = entry.first, n = entry.second] {
       if (link->consumer) link->consumer->OnPlayed(n);
     });
   }
