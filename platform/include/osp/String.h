@@ -23,7 +23,7 @@ class String : public Object {
   bool Equals(const String& other) const;
   bool operator==(const String& other) const { return Equals(other); }
 
-  // Platform-side helper: the text as UTF-8.
+  // Platform-side: the text as UTF-8.
   std::string ToUtf8() const;
 
  private:
