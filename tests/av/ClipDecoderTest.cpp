@@ -10,6 +10,10 @@
 #include "av/PngWriter.h"
 #include "av/WavWriter.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace osp::av {
 namespace {
 
@@ -152,6 +156,41 @@ TEST(ClipDecoder, OpensFromMemory) {
   EXPECT_FALSE(decoder.HasAudio());
   ExpectFramesMatchPlan(test::VideoOf(test::DecodeAll(decoder)), plan);
   ASSERT_TRUE(decoder.Rewind(error)) << error;
+  EXPECT_EQ(test::VideoOf(test::DecodeAll(decoder)).size(), plan.times.size());
+}
+
+// The clip's picture track without its container: the codec's own headers
+// and then each picture, as a camera or an encoder writes them out raw.
+std::vector<std::uint8_t> ElementaryVideoOf(const std::filesystem::path& clip) {
+  AVFormatContext* format = nullptr;
+  EXPECT_EQ(avformat_open_input(&format, clip.c_str(), nullptr, nullptr), 0);
+  if (!format) return {};
+  const AVCodecParameters* params = format->streams[0]->codecpar;
+  std::vector<std::uint8_t> bytes(params->extradata, params->extradata + params->extradata_size);
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(format, packet) == 0) {
+    bytes.insert(bytes.end(), packet->data, packet->data + packet->size);
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return bytes;
+}
+
+// Such a stream names no frame rate, size or duration up front: opening it
+// has to look into the pictures to learn them.
+TEST(ClipDecoder, OpensAStreamWithoutAContainerHeader) {
+  test::ScratchDir dir;
+  ClipPlan plan = AnimationPlan(false);
+  test::WriteClip(dir / "clip.3gp", plan);
+  const std::vector<std::uint8_t> raw = ElementaryVideoOf(dir / "clip.3gp");
+  ASSERT_FALSE(raw.empty());
+  ClipDecoder decoder;
+  std::string error;
+  ASSERT_TRUE(decoder.OpenBytes(raw, error)) << error;
+  EXPECT_EQ(decoder.Width(), 320);
+  EXPECT_EQ(decoder.Height(), 240);
+  EXPECT_GT(decoder.FrameDuration(), 0ns);
   EXPECT_EQ(test::VideoOf(test::DecodeAll(decoder)).size(), plan.times.size());
 }
 

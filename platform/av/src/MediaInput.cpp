@@ -123,6 +123,30 @@ int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
   return AVERROR(EPERM);
 }
 
+// True when the container's header already gives what the media layer reads
+// before decoding: the duration, and for every stream its codec, for video its
+// frame rate, for sound its rate and channels. Sizes the decoders learn from the
+// first picture. The stream probe opens a decoder for every stream and decodes a
+// little of each to learn the rest; a clip reopened for every round of a loop
+// would pay for that each time.
+bool HeaderDescribesStreams(const AVFormatContext* format) {
+  if (format->nb_streams == 0 || (format->ctx_flags & AVFMTCTX_NOHEADER) ||
+      format->duration == AV_NOPTS_VALUE || format->duration <= 0)
+    return false;
+  for (unsigned i = 0; i < format->nb_streams; ++i) {
+    const AVStream* stream = format->streams[i];
+    const AVCodecParameters* params = stream->codecpar;
+    if (params->codec_id == AV_CODEC_ID_NONE) return false;
+    if (params->codec_type == AVMEDIA_TYPE_VIDEO &&
+        (stream->avg_frame_rate.num <= 0 || stream->avg_frame_rate.den <= 0))
+      return false;
+    if (params->codec_type == AVMEDIA_TYPE_AUDIO &&
+        (params->sample_rate <= 0 || params->ch_layout.nb_channels <= 0))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 MediaInput::MediaInput() = default;
@@ -181,6 +205,7 @@ bool MediaInput::OpenFormat(std::string& error) {
     return false;
   }
   format_.reset(format);
+  if (HeaderDescribesStreams(format)) return true;
   // Probing decodes a little of each stream; give those decoders the same
   // limits as ours, so a header claiming a giant picture cannot make the
   // probe allocate it.
