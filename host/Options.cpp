@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <tuple>
 
 namespace mimlow {
 
@@ -38,11 +39,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
       ->type_name("MS")
       ->group(headless);
 
-  // Hidden: a machine without a microphone or speaker, or one that loses it.
+  // Hidden: a machine without a microphone or speaker, or one that loses it
+  // (and perhaps gets it back), so many seconds into the run.
   app.add_flag("--no-microphone", o.noMicrophone)->group("");
   app.add_flag("--no-speaker", o.noSpeaker)->group("");
   app.add_option("--lose-microphone-at", o.loseMicrophoneAt)->check(CLI::Range(0.0, 1e7))->group("");
   app.add_option("--lose-speaker-at", o.loseSpeakerAt)->check(CLI::Range(0.0, 1e7))->group("");
+  app.add_option("--restore-microphone-at", o.restoreMicrophoneAt)->check(CLI::Range(0.0, 1e7))->group("");
+  app.add_option("--restore-speaker-at", o.restoreSpeakerAt)->check(CLI::Range(0.0, 1e7))->group("");
 
   app.add_option("app-arguments", o.appArguments, "Arguments for the application, after --");
 
@@ -56,6 +60,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
     std::fprintf(stderr, "mimlow: --speaker needs a .wav file\n");
     exitCode = 2;
     return std::nullopt;
+  }
+  for (const auto& [device, lost, back] : {std::tuple{"microphone", o.loseMicrophoneAt, o.restoreMicrophoneAt},
+                                           std::tuple{"speaker", o.loseSpeakerAt, o.restoreSpeakerAt}}) {
+    if (back && !(lost && *back > *lost)) {
+      std::fprintf(stderr, "mimlow: --restore-%s-at needs an earlier --lose-%s-at\n", device, device);
+      exitCode = 2;
+      return std::nullopt;
+    }
   }
   if (o.screen && o.screen->extension() != ".mp4") {
     std::fprintf(stderr, "mimlow: --screen needs a .mp4 file\n");

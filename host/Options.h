@@ -31,6 +31,8 @@ struct Options {
   bool noSpeaker = false;
   std::optional<double> loseMicrophoneAt;
   std::optional<double> loseSpeakerAt;
+  std::optional<double> restoreMicrophoneAt;
+  std::optional<double> restoreSpeakerAt;
 
   std::vector<std::string> appArguments;
   bool none = false;  // nothing at all was given on the command line

@@ -37,9 +37,40 @@ void DesktopHost::Attach(osp::runtime::EventLoop& loop, HostEvents& events) {
   loop_ = &loop;
   events_ = &events;
   poster_ = std::make_shared<LoopPoster>(loop);
+  ScheduleOutage(config_.microphoneOutage, Direction::Capture);
+  ScheduleOutage(config_.speakerOutage, Direction::Playback);
+}
+
+namespace {
+void PushAudioDeviceEvent(Uint32 type, Uint32 which, Direction direction) {
+  SDL_Event event{};
+  event.adevice.type = type;
+  event.adevice.which = which;
+  event.adevice.iscapture = direction == Direction::Capture;
+  SDL_PushEvent(&event);
+}
+}  // namespace
+
+void DesktopHost::ScheduleOutage(const DeviceOutage& outage, Direction direction) {
+  if (outage.lostAt) {
+    outageTimers_.push_back(loop_->PostAt(*outage.lostAt, [direction] {
+      for (SDL_AudioDeviceID device : DeviceRemoval::Watched(direction))
+        PushAudioDeviceEvent(SDL_AUDIODEVICEREMOVED, device, direction);
+    }));
+  }
+  if (outage.backAt) {
+    // For an added device SDL gives its index; the first stands for any.
+    outageTimers_.push_back(loop_->PostAt(*outage.backAt, [direction] {
+      PushAudioDeviceEvent(SDL_AUDIODEVICEADDED, 0, direction);
+    }));
+  }
 }
 
 void DesktopHost::Detach() {
+  if (loop_) {
+    for (auto timer : outageTimers_) loop_->Cancel(timer);
+  }
+  outageTimers_.clear();
   if (poster_) poster_->Disconnect();
   poster_.reset();
   loop_ = nullptr;
@@ -57,6 +88,10 @@ std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runti
     error = "the microphone opens only while the application runs";
     return nullptr;
   }
+  if (config_.microphoneOutage.Gone(clock_.Now())) {
+    error = "the microphone was disconnected";
+    return nullptr;
+  }
   return SdlCaptureStream::Open(poster_, consumer, config_.micDevice, error);
 }
 
@@ -64,6 +99,10 @@ std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::run
                                                                         std::string& error) {
   if (!poster_) {
     error = "the speaker opens only while the application runs";
+    return nullptr;
+  }
+  if (config_.speakerOutage.Gone(clock_.Now())) {
+    error = "the speaker was disconnected";
     return nullptr;
   }
   std::shared_ptr<SpeakerOutput> output = speaker_.lock();
@@ -92,6 +131,13 @@ void DesktopHost::OnSdlEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: OnMouseButton(event.button); break;
     case SDL_MOUSEMOTION: OnMouseMotion(event.motion); break;
     case SDL_AUDIODEVICEREMOVED: DeviceRemoval::Removed(event.adevice.which); break;
+    case SDL_AUDIODEVICEADDED:
+      if (event.adevice.iscapture) {
+        Deliver([](HostEvents& e) { e.OnCaptureDeviceAdded(); });
+      } else {
+        Deliver([](HostEvents& e) { e.OnPlaybackDeviceAdded(); });
+      }
+      break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: window_->Show(shown_); break;
     default: break;

@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "AudioDevices.h"
+#include "DeviceOutage.h"
 #include "LoopPoster.h"
 #include "SdlVideo.h"
 #include "SdlWaiter.h"
@@ -25,6 +27,10 @@ struct DesktopConfig {
   WindowConfig window;
   std::optional<std::string> micDevice;
   std::optional<std::string> speakerDevice;
+  // Devices lost (and found again) at set times, for tests: the host sends
+  // itself the events SDL sends when a device is unplugged or plugged in.
+  DeviceOutage microphoneOutage;
+  DeviceOutage speakerOutage;
 };
 
 class DesktopHost final : public osp::runtime::Host {
@@ -58,10 +64,14 @@ class DesktopHost final : public osp::runtime::Host {
   void TakeScreenshot();
   // Each event reaches the platform as a loop task of its own.
   void Deliver(std::function<void(osp::runtime::HostEvents&)> event);
+  void ScheduleOutage(const DeviceOutage& outage, Direction direction);
 
   DesktopConfig config_;
   osp::runtime::RealClock clock_;
   SdlVideo video_;
+  // Up for the whole run, so that devices plugged in are reported even while
+  // no stream is open.
+  AudioSubsystem audio_;
   SdlWaiter waiter_;
   std::unique_ptr<Window> window_;
 
@@ -69,6 +79,7 @@ class DesktopHost final : public osp::runtime::Host {
   osp::runtime::HostEvents* events_ = nullptr;
   std::shared_ptr<LoopPoster> poster_;
   std::weak_ptr<SpeakerOutput> speaker_;
+  std::vector<osp::runtime::EventLoop::TimerId> outageTimers_;
 
   osp::av::Image shown_;
   Visibility visibility_;

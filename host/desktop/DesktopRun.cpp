@@ -32,6 +32,8 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   config.window.fullscreen = options.fullscreen;
   config.micDevice = options.micDevice;
   config.speakerDevice = options.speakerDevice;
+  config.microphoneOutage = DeviceOutage::FromSeconds(options.loseMicrophoneAt, options.restoreMicrophoneAt);
+  config.speakerOutage = DeviceOutage::FromSeconds(options.loseSpeakerAt, options.restoreSpeakerAt);
   std::string error;
   auto host = DesktopHost::Create(config, error);
   if (!host) {

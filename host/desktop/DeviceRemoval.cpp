@@ -5,22 +5,36 @@
 namespace mimlow::desktop {
 
 namespace {
-std::map<SDL_AudioDeviceID, DeviceRemoval::Handler>& Handlers() {
-  static std::map<SDL_AudioDeviceID, DeviceRemoval::Handler> handlers;
-  return handlers;
+struct Watch {
+  Direction direction;
+  DeviceRemoval::Handler handler;
+};
+
+std::map<SDL_AudioDeviceID, Watch>& Watches() {
+  static std::map<SDL_AudioDeviceID, Watch> watches;
+  return watches;
 }
 }  // namespace
 
-void DeviceRemoval::Watch(SDL_AudioDeviceID device, Handler handler) { Handlers()[device] = std::move(handler); }
+void DeviceRemoval::Watch(SDL_AudioDeviceID device, Direction direction, Handler handler) {
+  Watches()[device] = {direction, std::move(handler)};
+}
 
-void DeviceRemoval::Forget(SDL_AudioDeviceID device) { Handlers().erase(device); }
+void DeviceRemoval::Forget(SDL_AudioDeviceID device) { Watches().erase(device); }
 
 void DeviceRemoval::Removed(SDL_AudioDeviceID device) {
-  auto it = Handlers().find(device);
-  if (it == Handlers().end()) return;
-  Handler handler = std::move(it->second);
-  Handlers().erase(it);
+  auto it = Watches().find(device);
+  if (it == Watches().end()) return;
+  Handler handler = std::move(it->second.handler);
+  Watches().erase(it);
   handler();  // may close the stream, and so forget other devices
+}
+
+std::vector<SDL_AudioDeviceID> DeviceRemoval::Watched(Direction direction) {
+  std::vector<SDL_AudioDeviceID> devices;
+  for (const auto& [device, watch] : Watches())
+    if (watch.direction == direction) devices.push_back(device);
+  return devices;
 }
 
 }  // namespace mimlow::desktop

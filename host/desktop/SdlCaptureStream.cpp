@@ -33,7 +33,7 @@ std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPos
   wanted.userdata = stream.get();
   stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, error);
   if (stream->device_ == 0) return nullptr;
-  DeviceRemoval::Watch(stream->device_, [link = stream->link_] {
+  DeviceRemoval::Watch(stream->device_, Direction::Capture, [link = stream->link_] {
     if (link->consumer) link->consumer->OnCaptureLost("the microphone was disconnected");
   });
   SDL_PauseAudioDevice(stream->device_, 0);

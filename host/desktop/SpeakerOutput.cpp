@@ -28,7 +28,7 @@ std::shared_ptr<SpeakerOutput> SpeakerOutput::Open(std::shared_ptr<LoopPoster> p
   wanted.userdata = output.get();
   output->device_ = OpenAudioDevice(Direction::Playback, device, wanted, error);
   if (output->device_ == 0) return nullptr;
-  DeviceRemoval::Watch(output->device_, [weak = std::weak_ptr<SpeakerOutput>(output)] {
+  DeviceRemoval::Watch(output->device_, Direction::Playback, [weak = std::weak_ptr<SpeakerOutput>(output)] {
     if (auto self = weak.lock()) self->ReportLost();
   });
   return output;

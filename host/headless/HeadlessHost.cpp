@@ -64,6 +64,12 @@ void HeadlessHost::Attach(osp::runtime::EventLoop& loop, HostEvents& events) {
     Action& action = entry.second;  // clang 14 cannot capture structured bindings
     scheduled_.push_back(loop.PostAt(entry.first, [this, &action] { action(*events_); }));
   }
+  if (config_.microphoneOutage.backAt) {
+    scheduled_.push_back(loop.PostAt(*config_.microphoneOutage.backAt, [this] { events_->OnCaptureDeviceAdded(); }));
+  }
+  if (config_.speakerOutage.backAt) {
+    scheduled_.push_back(loop.PostAt(*config_.speakerOutage.backAt, [this] { events_->OnPlaybackDeviceAdded(); }));
+  }
   scheduled_.push_back(loop.PostAt(config_.duration, [this] { events_->OnQuitRequested(); }));
 }
 
@@ -124,11 +130,12 @@ std::unique_ptr<osp::runtime::CaptureStream> HeadlessHost::OpenCapture(osp::runt
     error = "this machine has no capture device";
     return nullptr;
   }
-  if (config_.loseMicrophoneAt && clock_.Now() >= *config_.loseMicrophoneAt) {
+  if (config_.microphoneOutage.Gone(clock_.Now())) {
     error = "the capture device was disconnected";
     return nullptr;
   }
-  return std::make_unique<HeadlessCaptureStream>(*loop_, config_.microphone, consumer, config_.loseMicrophoneAt);
+  return std::make_unique<HeadlessCaptureStream>(*loop_, config_.microphone, consumer,
+                                                 config_.microphoneOutage.LossAfter(clock_.Now()));
 }
 
 std::unique_ptr<osp::runtime::PlaybackStream> HeadlessHost::OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
@@ -141,11 +148,12 @@ std::unique_ptr<osp::runtime::PlaybackStream> HeadlessHost::OpenPlayback(osp::ru
     error = "this machine has no playback device";
     return nullptr;
   }
-  if (config_.loseSpeakerAt && clock_.Now() >= *config_.loseSpeakerAt) {
+  if (config_.speakerOutage.Gone(clock_.Now())) {
     error = "the playback device was disconnected";
     return nullptr;
   }
-  return std::make_unique<HeadlessPlaybackStream>(*loop_, speaker_, consumer, config_.loseSpeakerAt);
+  return std::make_unique<HeadlessPlaybackStream>(*loop_, speaker_, consumer,
+                                                  config_.speakerOutage.LossAfter(clock_.Now()));
 }
 
 }  // namespace mimlow::headless

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceOutage.h"
 #include "Microphone.h"
 #include "ScreenRecorder.h"
 #include "Script.h"
@@ -27,10 +28,10 @@ struct HeadlessConfig {
   // A machine without such a device: opening it fails.
   bool noMicrophone = false;
   bool noSpeaker = false;
-  // The device goes away then: a stream open at that time is lost, and later
-  // opens fail.
-  std::optional<osp::runtime::Time> loseMicrophoneAt;
-  std::optional<osp::runtime::Time> loseSpeakerAt;
+  // A stream open when its device goes away is lost, and opens fail until
+  // the device is back.
+  DeviceOutage microphoneOutage;
+  DeviceOutage speakerOutage;
 };
 
 class HeadlessHost final : public osp::runtime::Host {

@@ -55,9 +55,8 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   if (!LoadSounds(options, config)) return 2;
   config.noMicrophone = options.noMicrophone;
   config.noSpeaker = options.noSpeaker;
-  const auto at = [](double seconds) { return osp::runtime::Time(std::llround(seconds * 1e9)); };
-  if (options.loseMicrophoneAt) config.loseMicrophoneAt = at(*options.loseMicrophoneAt);
-  if (options.loseSpeakerAt) config.loseSpeakerAt = at(*options.loseSpeakerAt);
+  config.microphoneOutage = DeviceOutage::FromSeconds(options.loseMicrophoneAt, options.restoreMicrophoneAt);
+  config.speakerOutage = DeviceOutage::FromSeconds(options.loseSpeakerAt, options.restoreSpeakerAt);
   config.speakerFile = options.speaker;
   config.screenFile = options.screen;
 

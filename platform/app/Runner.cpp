@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "media/CaptureSession.h"
+#include "media/PlaybackSession.h"
 #include "osp/Controls.h"
 
 namespace osp::app {
@@ -137,5 +139,13 @@ void Runner::OnLowMemory() {
 }
 
 void Runner::OnQuitRequested() { RequestTermination(); }
+
+void Runner::OnCaptureDeviceAdded() {
+  for (media::CaptureSession* session : media::Live<media::CaptureSession>::All()) session->OnDeviceAdded();
+}
+
+void Runner::OnPlaybackDeviceAdded() {
+  for (media::PlaybackSession* session : media::Live<media::PlaybackSession>::All()) session->OnDeviceAdded();
+}
 
 }  // namespace osp::app

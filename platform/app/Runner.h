@@ -49,6 +49,8 @@ class Runner final : public runtime::HostEvents {
   void OnScreenOn() override;
   void OnLowMemory() override;
   void OnQuitRequested() override;
+  void OnCaptureDeviceAdded() override;
+  void OnPlaybackDeviceAdded() override;
 
  private:
   void Initialize();

@@ -78,6 +78,7 @@ void CaptureSession::CloseStreamLater() {
 void CaptureSession::OnCaptureLost(const std::string& reason) {
   AppLog("[Error] microphone lost: %s", reason.c_str());
   if (state_ == AUDIOIN_STATE_RECORDING) state_ = AUDIOIN_STATE_STOPPED;
+  interrupted_ = true;
   session_.Loop().Post([weak = std::weak_ptr<CaptureSession*>(self_)] {
     auto self = weak.lock();
     if (!self) return;
@@ -85,6 +86,17 @@ void CaptureSession::OnCaptureLost(const std::string& reason) {
     (*self)->listener_.OnAudioInInterrupted();
   });
   CloseStream();  // last: the stream is the caller
+}
+
+void CaptureSession::OnDeviceAdded() {
+  if (!interrupted_) return;
+  interrupted_ = false;
+  session_.Loop().Post([weak = std::weak_ptr<CaptureSession*>(self_)] {
+    auto self = weak.lock();
+    if (!self) return;
+    runtime::TraceEvent("IAudioInEventListener::OnAudioInReleased", runtime::TraceArgs());
+    (*self)->listener_.OnAudioInReleased();
+  });
 }
 
 void CaptureSession::OnCaptured(std::span<const std::uint8_t> samples) {

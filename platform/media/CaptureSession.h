@@ -29,6 +29,10 @@ class CaptureSession final : public runtime::CaptureConsumer, public Live<Captur
   void OnCaptured(std::span<const std::uint8_t> samples) override;
   void OnCaptureLost(const std::string& reason) override;
 
+  // A capture device appeared: a session interrupted by a lost one hears
+  // that it is released and may start again.
+  void OnDeviceAdded();
+
  private:
   void CloseStream();
   // Closes the stream from a later task: Stop may come from inside the
@@ -40,6 +44,7 @@ class CaptureSession final : public runtime::CaptureConsumer, public Live<Captur
   Osp::Media::AudioInState state_ = Osp::Media::AUDIOIN_STATE_INITIALIZED;
   std::deque<Osp::Base::ByteBuffer*> queued_;
   int filled_ = 0;  // bytes of the front buffer that hold new samples
+  bool interrupted_ = false;
   std::unique_ptr<runtime::CaptureStream> stream_;
   runtime::Session::HookId runEnd_;
   std::shared_ptr<CaptureSession*> self_ = std::make_shared<CaptureSession*>(this);

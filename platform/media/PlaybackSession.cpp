@@ -86,15 +86,28 @@ void PlaybackSession::MixInto(std::span<std::int32_t> out) {
 }
 
 void PlaybackSession::OnOutputLost() {
-  // The device stops, keeping what was not played; the application hears
-  // of it as an interruption.
-  if (state_ == AUDIOOUT_STATE_PLAYING) Stop();
+  // The application hears of it as an interruption. The device plays on,
+  // through whatever output the speaker finds next or into nothing at the
+  // output's pace, so its chunks still end and a replay still finishes.
+  interrupted_ = true;
   session_.Loop().Post([weak = std::weak_ptr<PlaybackSession*>(self_)] {
     auto self = weak.lock();
     if (!self) return;
     PlaybackSession& s = **self;
     runtime::TraceEvent("IAudioOutEventListener::OnAudioOutInterrupted", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));
     s.listener_.OnAudioOutInterrupted(s.device_);
+  });
+}
+
+void PlaybackSession::OnDeviceAdded() {
+  if (!interrupted_) return;
+  interrupted_ = false;
+  session_.Loop().Post([weak = std::weak_ptr<PlaybackSession*>(self_)] {
+    auto self = weak.lock();
+    if (!self) return;
+    PlaybackSession& s = **self;
+    runtime::TraceEvent("IAudioOutEventListener::OnAudioOutReleased", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));
+    s.listener_.OnAudioOutReleased(s.device_);
   });
 }
 

@@ -38,6 +38,10 @@ class PlaybackSession final : public SpeakerSource, public Live<PlaybackSession>
   void MixInto(std::span<std::int32_t> out) override;
   void OnOutputLost() override;
 
+  // A playback device appeared: a session interrupted by a lost one hears
+  // that it is released.
+  void OnDeviceAdded();
+
  private:
   void ReportEnd();
   void Drop();
@@ -50,6 +54,7 @@ class PlaybackSession final : public SpeakerSource, public Live<PlaybackSession>
   std::size_t offset_ = 0;  // into the front chunk
   std::size_t available_ = 0;
   int outstanding_ = 0;
+  bool interrupted_ = false;
   // Ends reported after a reset belong to chunks that no longer exist.
   std::uint64_t generation_ = 0;
   std::shared_ptr<PlaybackSession*> self_ = std::make_shared<PlaybackSession*>(this);

@@ -82,6 +82,11 @@ void Speaker::OnPlaybackLost(const std::string& reason) {
   stream_.reset();  // the stream is the caller; it is not touched after this
   const std::vector<SpeakerSource*> sources = sources_;
   for (SpeakerSource* source : sources) source->OnOutputLost();
+  // The sources go on, through the next output to be found or into nothing.
+  // From a later task: the host is still inside its report of the loss.
+  runtime::Session::Current()->Loop().Post([weak = std::weak_ptr<Speaker*>(self_)] {
+    if (auto self = weak.lock()) (*self)->Refill();
+  });
 }
 
 void Speaker::CloseIfDone() {

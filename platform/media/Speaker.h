@@ -75,6 +75,7 @@ class Speaker final : public runtime::PlaybackConsumer {
   std::uint64_t written_ = 0;
   std::uint64_t played_ = 0;
   bool openFailed_ = false;
+  std::shared_ptr<Speaker*> self_ = std::make_shared<Speaker*>(this);
 };
 
 }  // namespace osp::media

@@ -35,6 +35,10 @@ class HostEvents {
   virtual void OnScreenOn() = 0;
   virtual void OnLowMemory() = 0;
   virtual void OnQuitRequested() = 0;
+  // A capture or playback device appeared (plugged in, or back after it was
+  // lost); the host may also report the devices it has when it starts.
+  virtual void OnCaptureDeviceAdded() {}
+  virtual void OnPlaybackDeviceAdded() {}
 };
 
 // Captured sound, unsigned 8-bit mono at 32000 Hz. Delivered on the event

@@ -379,4 +379,45 @@ TEST_F(DesktopWindow, TheMimicCycleRunsThroughTheRealDevicesAsItDoesHeadless) {
 }
 
 }  // namespace
+
+// SDL's disk driver cannot be unplugged: the hidden --lose-*-at and
+// --restore-*-at options make the launcher send itself the events SDL sends
+// when a device goes away and when one is plugged in.
+TEST_F(DesktopWindow, AMicrophoneUnpluggedWhileListeningIsReportedAndTheApplicationGoesOn) {
+  const unsigned long window =
+      Launch({"--scale", "1", "--lose-microphone-at", "1.5", "--restore-microphone-at", "2.5"});
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(WaitForLines(Trace(), "event IAudioInEventListener::OnAudioInInterrupted()")) << Log();
+  EXPECT_TRUE(WaitForLines(folder_ / "log.txt", "[Error] microphone lost: the microphone was disconnected")) << Log();
+  EXPECT_TRUE(WaitForLines(Trace(), "event IAudioInEventListener::OnAudioInReleased()")) << Log();
+  // Touches still reach the form and start its clips.
+  x_.Click(window, 70, 120);
+  EXPECT_TRUE(WaitForLines(Trace(), "call Player::OpenFile(")) << Log();
+  EXPECT_EQ(Quit(window), 0);
+}
+
+// Seven seconds heard (six loud, one quiet) replay from about 8 s to 12.7 s;
+// the speaker goes at 10 s.
+TEST_F(DesktopWindow, ASpeakerUnpluggedMidReplayLetsTheReplayEndAndListeningResume) {
+  const std::vector<std::uint8_t> heard = Utterance(6);
+  std::ofstream(folder_ / "mic.raw", std::ios::binary)
+      .write(reinterpret_cast<const char*>(heard.data()), static_cast<std::streamsize>(heard.size()));
+  const unsigned long window =
+      Launch({"--scale", "1", "--lose-speaker-at", "10", "--restore-speaker-at", "11"});
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(WaitForLines(folder_ / "log.txt", "> Prepared OK", 1, std::chrono::seconds(20))) << Log();
+  ASSERT_TRUE(WaitForLines(Trace(), "event IAudioOutEventListener::OnAudioOutInterrupted(AudioOut)", 1,
+                           std::chrono::seconds(20)))
+      << Log();
+  EXPECT_TRUE(WaitForLines(folder_ / "log.txt", "[Error] speaker lost: the speaker was disconnected")) << Log();
+  EXPECT_TRUE(WaitForLines(Trace(), "event IAudioOutEventListener::OnAudioOutReleased(AudioOut)")) << Log();
+  // The rest of the replay plays into nothing, and the cycle goes on.
+  ASSERT_TRUE(WaitForLines(folder_ / "log.txt", "> StopPlayBack", 1, std::chrono::seconds(20))) << Log();
+  const auto trace = ReadLines(Trace());
+  const int lost = Find(trace, "OnAudioOutInterrupted");
+  EXPECT_GE(Find(trace, "call AudioOut::Unprepare() = 0", lost), 0) << "the replay ended after the loss";
+  EXPECT_TRUE(WaitForLines(Trace(), "call AudioIn::Start() = 0", 2)) << "listening again";
+  EXPECT_EQ(Quit(window), 0);
+}
+
 }  // namespace mimlow::test

@@ -150,6 +150,13 @@ const Row kRows[] = {
     {"PlaybackDeviceLostWhileReplaying", nullptr, "--lose-speaker-at 4.5 --mic {sentence}", 0, Where::Log,
      "[Error] speaker lost: the playback device was disconnected", true,
      "event IAudioOutEventListener::OnAudioOutInterrupted(AudioOut)"},
+    {"CaptureDeviceLostAndBack", nullptr, "--lose-microphone-at 2 --restore-microphone-at 5 --mic {sentence}", 0,
+     Where::Log, "[Error] microphone lost: the capture device was disconnected", true,
+     "event IAudioInEventListener::OnAudioInReleased()"},
+    // The replay goes on into nothing and ends, so listening resumes.
+    {"PlaybackDeviceLostAndBack", nullptr, "--lose-speaker-at 4.5 --restore-speaker-at 6 --mic {sentence}", 0,
+     Where::Log, "[Error] speaker lost: the playback device was disconnected", true,
+     "event IAudioOutEventListener::OnAudioOutReleased(AudioOut)"},
     // No display: every row runs without one; with options it runs headless.
     {"NoDisplay", nullptr, "", 0, Where::Log, "StartRecording", true, nullptr, "DISPLAY and WAYLAND_DISPLAY unset"},
     // Bad options and script lines: refused before anything is written.
@@ -159,6 +166,10 @@ const Row kRows[] = {
      false},
     {"SpeakerInMissingFolder", nullptr, "--speaker {dir}/out/no/such/folder/speaker.wav", 2, Where::Stderr,
      "cannot write", false},
+    {"RestoreWithoutLoss", nullptr, "--restore-speaker-at 3", 2, Where::Stderr,
+     "--restore-speaker-at needs an earlier --lose-speaker-at", false},
+    {"RestoreBeforeLoss", nullptr, "--lose-microphone-at 5 --restore-microphone-at 3", 2, Where::Stderr,
+     "--restore-microphone-at needs an earlier --lose-microphone-at", false},
     {"ScriptMissing", nullptr, "--script {dir}/none.script", 2, Where::Stderr, "none.script", false},
     {"ScriptUnknownCommand", [](const Sandbox& b) { Write(b.dir / "bad.script", "1 touch 10 10\n2 dance\n"); },
      "--script {dir}/bad.script", 2, Where::Stderr, "bad.script:2", false},

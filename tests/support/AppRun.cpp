@@ -40,6 +40,8 @@ AppRun::AppRun(RunConfig config) {
   hc.duration = Seconds(config.duration);
   hc.tickOrigin = config.ticks;
   hc.keepSpeakerSamples = config.keepSpeakerSamples;
+  hc.microphoneOutage = config.microphoneOutage;
+  hc.speakerOutage = config.speakerOutage;
   host_ = std::make_unique<headless::HeadlessHost>(std::move(hc));
   session_ = std::make_unique<osp::runtime::Session>(
       *host_, osp::runtime::SessionOptions{config.res, config.log ? config.log : &log_,

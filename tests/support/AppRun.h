@@ -29,6 +29,8 @@ struct RunConfig {
   // Keep everything the speaker plays in memory (SpeakerSamples()). A long
   // run turns this off.
   bool keepSpeakerSamples = true;
+  DeviceOutage microphoneOutage = {};
+  DeviceOutage speakerOutage = {};
   // Where log and trace lines go instead of being kept for Log() and Trace().
   osp::runtime::LineSink* log = nullptr;
   osp::runtime::LineSink* trace = nullptr;
