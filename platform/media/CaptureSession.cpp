@@ -70,8 +70,14 @@ result CaptureSession::Unprepare() {
 void CaptureSession::CloseStream() { stream_.reset(); }
 
 void CaptureSession::CloseStreamLater() {
-  session_.Loop().Post([weak = std::weak_ptr<CaptureSession*>(self_)] {
-    if (auto self = weak.lock(); self && (*self)->state_ != AUDIOIN_STATE_RECORDING) (*self)->CloseStream();
+  Later([](CaptureSession& s) {
+    if (s.state_ != AUDIOIN_STATE_RECORDING) s.CloseStream();
+  });
+}
+
+void CaptureSession::Later(std::function<void(CaptureSession&)> task) {
+  session_.Loop().Post([weak = std::weak_ptr<CaptureSession*>(self_), task = std::move(task)] {
+    if (auto self = weak.lock()) task(**self);
   });
 }
 
@@ -79,11 +85,9 @@ void CaptureSession::OnCaptureLost(const std::string& reason) {
   AppLog("[Error] microphone lost: %s", reason.c_str());
   if (state_ == AUDIOIN_STATE_RECORDING) state_ = AUDIOIN_STATE_STOPPED;
   interrupted_ = true;
-  session_.Loop().Post([weak = std::weak_ptr<CaptureSession*>(self_)] {
-    auto self = weak.lock();
-    if (!self) return;
+  Later([](CaptureSession& s) {
     runtime::TraceEvent("IAudioInEventListener::OnAudioInInterrupted", runtime::TraceArgs());
-    (*self)->listener_.OnAudioInInterrupted();
+    s.listener_.OnAudioInInterrupted();
   });
   CloseStream();  // last: the stream is the caller
 }
@@ -91,11 +95,9 @@ void CaptureSession::OnCaptureLost(const std::string& reason) {
 void CaptureSession::OnDeviceAdded() {
   if (!interrupted_) return;
   interrupted_ = false;
-  session_.Loop().Post([weak = std::weak_ptr<CaptureSession*>(self_)] {
-    auto self = weak.lock();
-    if (!self) return;
+  Later([](CaptureSession& s) {
     runtime::TraceEvent("IAudioInEventListener::OnAudioInReleased", runtime::TraceArgs());
-    (*self)->listener_.OnAudioInReleased();
+    s.listener_.OnAudioInReleased();
   });
 }
 

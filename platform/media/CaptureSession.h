@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "media/Live.h"
@@ -38,6 +39,8 @@ class CaptureSession final : public runtime::CaptureConsumer, public Live<Captur
   // Closes the stream from a later task: Stop may come from inside the
   // stream's own delivery.
   void CloseStreamLater();
+  // Runs `task` as a later loop task, unless this session is gone by then.
+  void Later(std::function<void(CaptureSession&)> task);
 
   runtime::Session& session_;
   Osp::Media::IAudioInEventListener& listener_;

@@ -90,10 +90,7 @@ void PlaybackSession::OnOutputLost() {
   // through whatever output the speaker finds next or into nothing at the
   // output's pace, so its chunks still end and a replay still finishes.
   interrupted_ = true;
-  session_.Loop().Post([weak = std::weak_ptr<PlaybackSession*>(self_)] {
-    auto self = weak.lock();
-    if (!self) return;
-    PlaybackSession& s = **self;
+  Later([](PlaybackSession& s) {
     runtime::TraceEvent("IAudioOutEventListener::OnAudioOutInterrupted", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));
     s.listener_.OnAudioOutInterrupted(s.device_);
   });
@@ -102,23 +99,24 @@ void PlaybackSession::OnOutputLost() {
 void PlaybackSession::OnDeviceAdded() {
   if (!interrupted_) return;
   interrupted_ = false;
-  session_.Loop().Post([weak = std::weak_ptr<PlaybackSession*>(self_)] {
-    auto self = weak.lock();
-    if (!self) return;
-    PlaybackSession& s = **self;
+  Later([](PlaybackSession& s) {
     runtime::TraceEvent("IAudioOutEventListener::OnAudioOutReleased", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));
     s.listener_.OnAudioOutReleased(s.device_);
   });
 }
 
 void PlaybackSession::ReportEnd() {
-  session_.Loop().Post([weak = std::weak_ptr<PlaybackSession*>(self_), generation = generation_] {
-    auto self = weak.lock();
-    if (!self || (*self)->generation_ != generation) return;
-    PlaybackSession& s = **self;
+  Later([generation = generation_](PlaybackSession& s) {
+    if (s.generation_ != generation) return;
     --s.outstanding_;
     runtime::TraceEvent("IAudioOutEventListener::OnAudioOutBufferEndReached", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));
     s.listener_.OnAudioOutBufferEndReached(s.device_);
+  });
+}
+
+void PlaybackSession::Later(std::function<void(PlaybackSession&)> task) {
+  session_.Loop().Post([weak = std::weak_ptr<PlaybackSession*>(self_), task = std::move(task)] {
+    if (auto self = weak.lock()) task(**self);
   });
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,8 @@ class PlaybackSession final : public SpeakerSource, public Live<PlaybackSession>
 
  private:
   void ReportEnd();
+  // Runs `task` as a later loop task, unless this session is gone by then.
+  void Later(std::function<void(PlaybackSession&)> task);
   void Drop();
 
   runtime::Session& session_;
