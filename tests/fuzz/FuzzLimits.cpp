@@ -8,7 +8,7 @@ namespace mimlow::fuzz {
 
 void CapFfmpegAllocations() {
   static const bool capped = [] {
-    av_max_alloc(std::size_t{64} << 20);
+    av_max_alloc(std::size_t{8} << 20);
     return true;
   }();
   (void)capped;

@@ -3,11 +3,13 @@
 
 namespace mimlow::fuzz {
 
-// Caps any single FFmpeg allocation at 64 MiB. Container headers hold counts
-// that FFmpeg sizes tables by before reading them, so a few kilobytes can ask
-// for a gigabyte; under AddressSanitizer mapping and poisoning that costs a
-// tenth of a second, and the cap turns it into the allocation failure that
-// the layer already reports. Safe to call more than once.
+// Caps any single FFmpeg allocation at 8 MiB. Container headers hold counts
+// that FFmpeg sizes tables by before reading them, and picture headers claim
+// sizes whose frame buffers are zeroed before decoding, so a few kilobytes can
+// ask for a gigabyte; under AddressSanitizer mapping and clearing that costs
+// far more than the input's own work. 8 MiB holds every decoder's state and
+// pictures of several megapixels; beyond it the input meets the allocation
+// failure that the layer already reports. Safe to call more than once.
 void CapFfmpegAllocations();
 
 }  // namespace mimlow::fuzz
