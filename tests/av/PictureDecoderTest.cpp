@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "StillEncoder.h"
+#include "TestClips.h"
 #include "TestFiles.h"
 #include "TestImages.h"
 #include "av/JpegEncoder.h"
@@ -104,6 +106,44 @@ TEST(DecodePicture, OddSizesSurvive) {
   EXPECT_EQ(*png, Pattern(1, 999));
 }
 
+// Every format a picture may come in, written by FFmpeg's own encoder.
+struct PictureFormatCase {
+  const char* name;
+  StillSettings settings;
+  double maxMeanDifference;  // 0: exact
+};
+
+class DecodePictureFormat : public testing::TestWithParam<PictureFormatCase> {};
+
+TEST_P(DecodePictureFormat, Decodes) {
+  const PictureFormatCase& format = GetParam();
+  const Image original = Gradient(24, 16);
+  std::string error;
+  auto bytes = EncodeStill(original, format.settings, error);
+  ASSERT_TRUE(bytes) << error;
+  auto decoded = DecodePictureBytes(*bytes, error);
+  ASSERT_TRUE(decoded) << error;
+  ASSERT_EQ(decoded->width, original.width);
+  ASSERT_EQ(decoded->height, original.height);
+  if (format.maxMeanDifference == 0)
+    EXPECT_EQ(*decoded, original);
+  else
+    EXPECT_LT(test::MeanColourDifference(*decoded, original), format.maxMeanDifference);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, DecodePictureFormat,
+    testing::Values(
+        PictureFormatCase{"Png", {.codec = AV_CODEC_ID_PNG, .pixelFormat = AV_PIX_FMT_RGBA}, 0},
+        PictureFormatCase{"Jpeg", {.codec = AV_CODEC_ID_MJPEG, .pixelFormat = AV_PIX_FMT_YUVJ444P},
+                          6},
+        PictureFormatCase{"Bmp", {.codec = AV_CODEC_ID_BMP, .pixelFormat = AV_PIX_FMT_BGRA}, 0},
+        // Three bits of red and green, two of blue.
+        PictureFormatCase{"Gif", {.codec = AV_CODEC_ID_GIF, .pixelFormat = AV_PIX_FMT_RGB8}, 30},
+        PictureFormatCase{"Webp", {.codec = AV_CODEC_ID_WEBP, .pixelFormat = AV_PIX_FMT_YUV420P},
+                          6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 std::vector<std::uint8_t> Wav() {
   test::ScratchDir dir;
   WavWriter writer;
@@ -113,6 +153,14 @@ std::vector<std::uint8_t> Wav() {
   writer.Write(samples);
   EXPECT_TRUE(writer.Close(error)) << error;
   return test::ReadBytes(dir / "a.wav");
+}
+
+std::vector<std::uint8_t> Clip() {
+  test::ScratchDir dir;
+  test::ClipPlan plan;
+  plan.times = test::EveryMs(2, 40);
+  test::WriteClip(dir / "clip.mp4", plan);
+  return test::ReadBytes(dir / "clip.mp4");
 }
 
 struct BadPicture {
@@ -166,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::vector<std::uint8_t>(text.begin(), text.end());
                    },
                    "unrecognised format"},
-        BadPicture{"Sound", Wav, "not a picture"},
+        BadPicture{"Sound", Wav, "unrecognised format"},
+        // A clip is no picture, though it begins with one.
+        BadPicture{"Clip", Clip, "unrecognised format"},
         // Over the pixel budget: refused before any picture buffer is made.
         BadPicture{"HugePng", [] { return PngClaimingSize(20000, 20000); }, "cannot decode"},
         BadPicture{"EnormousPng", [] { return PngClaimingSize(65535, 65535); }, "cannot decode"},

@@ -149,7 +149,7 @@ bool HeaderDescribesStreams(const AVFormatContext* format) {
 
 }  // namespace
 
-MediaInput::MediaInput() = default;
+MediaInput::MediaInput(FormatChooser chooser) : chooser_(chooser) {}
 MediaInput::~MediaInput() {
   // The demuxer reads through io_, which reads from source_: close in that order.
   format_.reset();
@@ -173,11 +173,36 @@ bool MediaInput::OpenBytes(std::span<const std::uint8_t> bytes, std::string& err
   return OpenFormat(error);
 }
 
+bool MediaInput::ChooseFormat(const AVInputFormat*& chosen, std::string& error) {
+  std::uint8_t head[kHeadBytes];
+  std::size_t have = 0;
+  while (have < kHeadBytes) {
+    int n = source_->Read(head + have, static_cast<int>(kHeadBytes - have));
+    if (n == AVERROR_EOF) break;
+    if (n < 0) {
+      error = name_ + ": cannot read (" + ErrorText(n) + ")";
+      return false;
+    }
+    have += static_cast<std::size_t>(n);
+  }
+  std::int64_t rewound = source_->Seek(0, SEEK_SET);
+  if (rewound < 0) {
+    error = name_ + ": cannot read (" + ErrorText(static_cast<int>(rewound)) + ")";
+    return false;
+  }
+  std::string why;
+  chosen = chooser_({head, have}, why);
+  if (!chosen) error = name_ + ": unrecognised format (" + why + ")";
+  return chosen != nullptr;
+}
+
 bool MediaInput::OpenFormat(std::string& error) {
   if (source_->Size() == 0) {
     error = name_ + " is empty";
     return false;
   }
+  const AVInputFormat* chosen = nullptr;
+  if (chooser_ && !ChooseFormat(chosen, error)) return false;
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
   if (!buffer) {
     error = name_ + ": out of memory";
@@ -199,7 +224,7 @@ bool MediaInput::OpenFormat(std::string& error) {
   format->io_open = &RefuseNestedOpen;
   // No file name: the format is found from the content alone, never from an
   // extension that might promise something the bytes are not.
-  int ret = avformat_open_input(&format, "", nullptr, nullptr);
+  int ret = avformat_open_input(&format, "", chosen, nullptr);
   if (ret < 0) {  // avformat_open_input freed the context
     error = name_ + ": unrecognised format (" + ErrorText(ret) + ")";
     return false;

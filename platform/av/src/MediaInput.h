@@ -18,7 +18,14 @@ class ByteSource;
 
 class MediaInput {
  public:
-  MediaInput();
+  // Chooses the demuxer from the first bytes (at most kHeadBytes of them), or
+  // refuses them with nullptr and a reason in `why`.
+  using FormatChooser = const AVInputFormat* (*)(std::span<const std::uint8_t> head,
+                                                 std::string& why);
+  static constexpr std::size_t kHeadBytes = 16;
+
+  // Without a chooser, FFmpeg finds the format among all it knows.
+  explicit MediaInput(FormatChooser chooser = nullptr);
   ~MediaInput();
   MediaInput(const MediaInput&) = delete;
   MediaInput& operator=(const MediaInput&) = delete;
@@ -35,11 +42,13 @@ class MediaInput {
 
  private:
   bool OpenFormat(std::string& error);
+  bool ChooseFormat(const AVInputFormat*& chosen, std::string& error);
 
   std::unique_ptr<ByteSource> source_;
   CustomIoPtr io_;
   InputFormatPtr format_;
   std::string name_;
+  FormatChooser chooser_;
 };
 
 }  // namespace osp::av

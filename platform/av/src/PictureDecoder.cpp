@@ -5,6 +5,7 @@
 #include "JpegMarkers.h"
 #include "Limits.h"
 #include "MediaInput.h"
+#include "PictureFormats.h"
 #include "StreamDecoder.h"
 
 namespace osp::av {
@@ -102,13 +103,13 @@ std::optional<Image> DecodeFirstPicture(MediaInput& input, std::string& error) {
 }  // namespace
 
 std::optional<Image> DecodePicture(const std::filesystem::path& path, std::string& error) {
-  MediaInput input;
+  MediaInput input(&PictureDemuxerFor);
   if (!input.OpenFile(path, error)) return std::nullopt;
   return DecodeFirstPicture(input, error);
 }
 
 std::optional<Image> DecodePictureBytes(std::span<const std::uint8_t> bytes, std::string& error) {
-  MediaInput input;
+  MediaInput input(&PictureDemuxerFor);
   if (!input.OpenBytes(bytes, error)) return std::nullopt;
   return DecodeFirstPicture(input, error);
 }
