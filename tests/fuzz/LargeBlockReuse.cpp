@@ -9,10 +9,10 @@
 //
 // What AddressSanitizer still catches in such a block: a use after free (as
 // use-after-poison), a read or write past the requested size (the rest of a
-// reused block stays poisoned) and a block freed twice or resized after its free (reported here). A block
-// leaked while in use is still reported by LeakSanitizer at exit, since the
-// table of blocks in use hides their addresses; the allocation stack it shows
-// is the block's first.
+// reused block stays poisoned), and a block freed twice or resized after its
+// free (reported here). A block leaked while in use is still reported by
+// LeakSanitizer at exit, since the table of blocks in use hides their
+// addresses; the allocation stack it shows is the block's first.
 //
 // These functions stand in front of AddressSanitizer's own, which it defines
 // weakly. free runs before AddressSanitizer has set itself up, so none of this
