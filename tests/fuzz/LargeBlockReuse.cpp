@@ -31,7 +31,7 @@ void* __interceptor_realloc(void* pointer, std::size_t size);
 void __interceptor_free(void* pointer);
 }
 
-#define NOT_INSTRUMENTED __attribute__((no_sanitize("address", "undefined")))
+#define NOT_INSTRUMENTED __attribute__((no_sanitize("address", "undefined", "coverage")))
 
 namespace {
 
