@@ -30,7 +30,7 @@ class MediaInput {
   MediaInput(const MediaInput&) = delete;
   MediaInput& operator=(const MediaInput&) = delete;
 
-  // Errors read "cannot open X: ...", "X is empty" or
+  // Errors read "cannot open X: ...", "X is empty", "X: cannot read (...)" or
   // "X: unrecognised format (...)".
   bool OpenFile(const std::filesystem::path& path, std::string& error);
   // The bytes must outlive this object.
