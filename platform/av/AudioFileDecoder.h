@@ -16,11 +16,14 @@ namespace osp::av {
 inline constexpr int kMaxAudioFileSeconds = 3600;
 
 // sampleRate must be between 1000 and 384000. Errors (missing, empty, no
-// audio stream, undecodable, too long) give nullopt and a message.
-std::optional<std::vector<std::uint8_t>> DecodeAudioFileU8Mono(const std::filesystem::path& path,
-                                                               int sampleRate, std::string& error);
+// audio stream, undecodable, longer than maxSeconds) give nullopt and a
+// message. Decoding stops as soon as the sound is known to be too long.
+std::optional<std::vector<std::uint8_t>> DecodeAudioFileU8Mono(
+    const std::filesystem::path& path, int sampleRate, std::string& error,
+    int maxSeconds = kMaxAudioFileSeconds);
 
-std::optional<std::vector<std::uint8_t>> DecodeAudioBytesU8Mono(std::span<const std::uint8_t> bytes,
-                                                                int sampleRate, std::string& error);
+std::optional<std::vector<std::uint8_t>> DecodeAudioBytesU8Mono(
+    std::span<const std::uint8_t> bytes, int sampleRate, std::string& error,
+    int maxSeconds = kMaxAudioFileSeconds);
 
 }  // namespace osp::av

@@ -158,6 +158,32 @@ TEST(DecodeAudioFile, RefusesMoreThanAnHour) {
   EXPECT_NE(error.find("longer than 60 minutes"), std::string::npos) << error;
 }
 
+// Callers may set a shorter limit; the message names it in its own unit.
+TEST(DecodeAudioBytes, RefusesSoundLongerThanTheGivenLimit) {
+  test::ScratchDir dir;
+  MakeWav(dir / "three.wav", 8000, 1, std::vector<std::int16_t>(3 * 8000, 0));
+  const auto bytes = test::ReadBytes(dir / "three.wav");
+  struct Case {
+    int maxSeconds;
+    const char* refusal;  // nullptr: decodes
+  } cases[] = {{1, "longer than 1 second of sound"},
+               {2, "longer than 2 seconds of sound"},
+               {4, nullptr},
+               {60, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxSeconds);
+    std::string error;
+    auto out = DecodeAudioBytesU8Mono(bytes, 32000, error, c.maxSeconds);
+    if (c.refusal) {
+      EXPECT_FALSE(out);
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    } else {
+      ASSERT_TRUE(out) << error;
+      EXPECT_NEAR(static_cast<double>(out->size()), 3 * 32000.0, 100.0);
+    }
+  }
+}
+
 TEST(DecodeAudioFile, RejectsImpossibleRates) {
   test::ScratchDir dir;
   MakeWav(dir / "a.wav", 8000, 1, std::vector<std::int16_t>(100, 0));

@@ -6,10 +6,20 @@
 #include "FuzzLimits.h"
 #include "av/AudioFileDecoder.h"
 
+namespace {
+
+// A few kilobytes can hold a tracker module that plays for a quarter of an
+// hour; rendering all of it takes a second and reaches no more of our code
+// than its first seconds do.
+constexpr int kMaxSeconds = 10;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   mimlow::fuzz::CapFfmpegAllocations();
   std::string error;
-  auto samples = osp::av::DecodeAudioBytesU8Mono(std::span(data, size), 32000, error);
+  auto samples =
+      osp::av::DecodeAudioBytesU8Mono(std::span(data, size), 32000, error, kMaxSeconds);
   if (!samples && error.empty()) __builtin_trap();  // a refusal always says why
   return 0;
 }

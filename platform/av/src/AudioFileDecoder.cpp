@@ -13,11 +13,12 @@ constexpr int kMaxRate = 384000;
 
 class AudioFileReader {
  public:
-  AudioFileReader(MediaInput& input, int sampleRate)
+  AudioFileReader(MediaInput& input, int sampleRate, int maxSeconds)
       : input_(input),
         name_(input.name()),
         converter_(AV_SAMPLE_FMT_U8, sampleRate),
-        maxSamples_(static_cast<std::size_t>(sampleRate) * kMaxAudioFileSeconds) {}
+        maxSeconds_(maxSeconds),
+        maxSamples_(static_cast<std::size_t>(sampleRate) * static_cast<std::size_t>(maxSeconds)) {}
 
   std::optional<std::vector<std::uint8_t>> Read(std::string& error) {
     AVFormatContext* format = input_.format();
@@ -29,7 +30,7 @@ class AudioFileReader {
     for (unsigned i = 0; i < format->nb_streams; ++i)
       if (static_cast<int>(i) != index_) format->streams[i]->discard = AVDISCARD_ALL;
     if (format->duration != AV_NOPTS_VALUE &&
-        format->duration / AV_TIME_BASE > kMaxAudioFileSeconds) {
+        format->duration / AV_TIME_BASE > maxSeconds_) {
       error = TooLong();
       return std::nullopt;
     }
@@ -116,13 +117,16 @@ class AudioFileReader {
   }
 
   std::string TooLong() const {
-    return name_ + " is longer than " + std::to_string(kMaxAudioFileSeconds / 60) +
-           " minutes of sound";
+    const bool minutes = maxSeconds_ % 60 == 0;
+    const int count = minutes ? maxSeconds_ / 60 : maxSeconds_;
+    return name_ + " is longer than " + std::to_string(count) + (minutes ? " minute" : " second") +
+           (count == 1 ? "" : "s") + " of sound";
   }
 
   MediaInput& input_;
   std::string name_;
   AudioConverter converter_;
+  int maxSeconds_;
   std::size_t maxSamples_;
   int index_ = -1;
   CodecContextPtr decoder_;
@@ -140,20 +144,21 @@ bool RateAllowed(int sampleRate, std::string& error) {
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> DecodeAudioFileU8Mono(const std::filesystem::path& path,
-                                                               int sampleRate, std::string& error) {
+                                                               int sampleRate, std::string& error,
+                                                               int maxSeconds) {
   if (!RateAllowed(sampleRate, error)) return std::nullopt;
   MediaInput input;
   if (!input.OpenFile(path, error)) return std::nullopt;
-  return AudioFileReader(input, sampleRate).Read(error);
+  return AudioFileReader(input, sampleRate, maxSeconds).Read(error);
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeAudioBytesU8Mono(std::span<const std::uint8_t> bytes,
-                                                                int sampleRate,
-                                                                std::string& error) {
+                                                                int sampleRate, std::string& error,
+                                                                int maxSeconds) {
   if (!RateAllowed(sampleRate, error)) return std::nullopt;
   MediaInput input;
   if (!input.OpenBytes(bytes, error)) return std::nullopt;
-  return AudioFileReader(input, sampleRate).Read(error);
+  return AudioFileReader(input, sampleRate, maxSeconds).Read(error);
 }
 
 }  // namespace osp::av
