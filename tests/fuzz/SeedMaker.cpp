@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "StillEncoder.h"
 #include "av/Image.h"
 #include "av/JpegEncoder.h"
 #include "av/PngWriter.h"
@@ -105,18 +104,6 @@ int main(int argc, char** argv) {
   if (ok) {
     auto png = osp::av::EncodePng(Pattern(16, 12, 1), error);
     ok = png && Bytes(out / "picture/small.png", *png, error);
-  }
-  // The other picture formats the still picture may come in.
-  const struct {
-    const char* name;
-    osp::av::StillSettings settings;
-  } others[] = {{"small.bmp", {AV_CODEC_ID_BMP, AV_PIX_FMT_BGRA}},
-                {"small.gif", {AV_CODEC_ID_GIF, AV_PIX_FMT_RGB8}},
-                {"small.webp", {AV_CODEC_ID_WEBP, AV_PIX_FMT_YUV420P}}};
-  for (const auto& other : others) {
-    if (!ok) break;
-    auto bytes = osp::av::EncodeStill(Pattern(12, 8, 2), other.settings, error);
-    ok = bytes && Bytes(out / "picture" / other.name, *bytes, error);
   }
   if (!ok) {
     std::fprintf(stderr, "fuzz_seed_maker: %s\n", error.c_str());
