@@ -1,8 +1,11 @@
 # Generates the art twice into fresh folders and requires the same bytes
 # both times, and the same bytes as the files committed in the source tree.
-set(files res/static.jpg data/mimlow.png
+set(files res/static.jpg data/icons/hicolor/scalable/apps/mimlow.svg
   res/Video/talking.avi.3GP res/Video/horn.avi.3GP res/Video/neck.avi.3GP
   res/Video/vumya.avi.3GP res/Video/whistle.avi.3GP res/Video/legs.avi.3GP)
+foreach(size 16 22 24 32 48 64 128 256 512)
+  list(APPEND files data/icons/hicolor/${size}x${size}/apps/mimlow.png)
+endforeach()
 
 foreach(run first second)
   file(REMOVE_RECURSE ${WORK_DIR}/${run})

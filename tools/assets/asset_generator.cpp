@@ -6,6 +6,7 @@
 #include "clip_poses.h"
 #include "frame_renderer.h"
 #include "geometry.h"
+#include "icon_set.h"
 #include "png_output.h"
 #include "sounds.h"
 
@@ -44,13 +45,11 @@ Clip render_clip(const ClipSpec& spec) {
 void generate_assets(const std::filesystem::path& root) {
   const std::filesystem::path res = root / "res";
   const std::filesystem::path video = res / std::string(kVideoFolder);
-  const std::filesystem::path data = root / "data";
   std::filesystem::create_directories(video);
-  std::filesystem::create_directories(data);
 
   write_jpeg(render_form(CowPose{}), res / std::string(kStillName));
   for (const ClipSpec& spec : kClips) write_clip(render_clip(spec), video / std::string(spec.file_name));
-  write_png(render_icon(kIconSize).get(), data / "mimlow.png");
+  write_icon_set(root / "data" / "icons" / "hicolor");
 }
 
 void write_preview(const std::filesystem::path& folder, int step) {

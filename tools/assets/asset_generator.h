@@ -10,7 +10,8 @@ namespace mimlow::art {
 // Draws every frame of a clip and synthesises its sound.
 Clip render_clip(const ClipSpec& spec);
 
-// Writes res/static.jpg, res/Video/<clips> and data/mimlow.png under `root`.
+// Writes res/static.jpg, res/Video/<clips> and the icons in data/icons/hicolor
+// under `root`.
 // Throws (MediaError, std::runtime_error, filesystem errors) on failure.
 void generate_assets(const std::filesystem::path& root);
 

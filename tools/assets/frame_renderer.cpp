@@ -37,13 +37,9 @@ RgbImage render_panel(const CowPose& pose, const Marks& marks) {
   return image_from_surface(surface.get());
 }
 
-SurfacePtr render_icon(int size) {
-  auto surface = make_surface(size, size);
-  cairo_t* cr = nullptr;
-  auto context = make_context(surface.get());
-  cr = context.get();
-  const double s = size / 256.0;
-  cairo_scale(cr, s, s);
+void draw_icon(cairo_t* cr, double size) {
+  SavedState keep(cr);
+  cairo_scale(cr, size / 256.0, size / 256.0);
 
   // Badge: sky over a strip of meadow, with a rim.
   cairo_arc(cr, 128, 128, 122, 0, 2 * M_PI);
@@ -62,6 +58,12 @@ SurfacePtr render_icon(int size) {
   cairo_translate(cr, 136, 150);
   cairo_scale(cr, 1.28, 1.28);
   draw_cow_head(cr, CowPose{});
+}
+
+SurfacePtr render_icon(int size) {
+  auto surface = make_surface(size, size);
+  auto context = make_context(surface.get());
+  draw_icon(context.get(), size);
   return surface;
 }
 

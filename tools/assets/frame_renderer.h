@@ -14,7 +14,9 @@ RgbImage render_form(const CowPose& pose, const Marks& marks = {}, CowPart marke
 // What the clip panel shows: form columns 40..359.
 RgbImage render_panel(const CowPose& pose, const Marks& marks = {});
 
-// The app icon: the cow's head on a round meadow badge, transparent around it.
+// The app icon: the cow's head on a round meadow badge, transparent around it,
+// drawn into the square (0, 0, size, size) of any surface.
+void draw_icon(cairo_t* cr, double size);
 SurfacePtr render_icon(int size);
 
 }  // namespace mimlow::art

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: mimlow-assets --out ROOT        write ROOT/res/... and ROOT/data/mimlow.png, then check them\n"
+    "usage: mimlow-assets --out ROOT        write ROOT/res/... and ROOT/data/icons/..., then check them\n"
     "       mimlow-assets --check RES       check the still picture and clips in the folder RES\n"
     "       mimlow-assets --preview DIR [N] write PNG pictures of every Nth frame (default 5) to DIR\n";
 
