@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "X11Quirks.h"
 
 namespace mimlow::desktop {
@@ -10,6 +12,12 @@ namespace {
 
 bool Init() {
   SDL_SetHint(SDL_HINT_APP_NAME, "Mimlow");
+  // What docks match with the launcher's entry: the X11 window class with
+  // its StartupWMClass, the Wayland app id with the entry's own name. SDL
+  // reads these from the environment only; one the user set stays. No other
+  // thread runs yet.
+  setenv("SDL_VIDEO_X11_WMCLASS", "Mimlow", 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.mimlow.mimlow", 0);
   // A small window among others: let the desktop keep compositing and the
   // screen saver keep working.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "RendererChoice.h"
+#include "WindowIcon.h"
 #include "runtime/Host.h"
 
 namespace mimlow::desktop {
@@ -34,6 +35,7 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, kW, kH);
+  SetWindowIcon(window);
   ChooseRenderer(window);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);

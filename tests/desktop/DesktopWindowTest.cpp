@@ -109,6 +109,23 @@ std::vector<fs::path> Screenshots(const fs::path& folder) {
   return found;
 }
 
+// Docks group the window with its menu entry and show the icon it carries.
+TEST_F(DesktopWindow, CarriesTheMenuEntrysClassAndTheIcon) {
+  std::ifstream entry(fs::path(MIMLOW_SOURCE_DIR) / "data" / "io.github.mimlow.mimlow.desktop");
+  std::string line, wmClass;
+  while (std::getline(entry, line)) {
+    if (line.starts_with("StartupWMClass=")) wmClass = line.substr(line.find('=') + 1);
+  }
+  ASSERT_FALSE(wmClass.empty()) << "the desktop entry names no StartupWMClass";
+
+  const unsigned long window = Launch();
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(x_.WindowClass(window), wmClass);
+  const auto icons = x_.IconSizes(window);
+  EXPECT_NE(std::find(icons.begin(), icons.end(), std::pair{64, 64}), icons.end()) << "no 64 x 64 window icon";
+  EXPECT_EQ(Quit(window), 0);
+}
+
 TEST_F(DesktopWindow, StartsShowingTheStillPictureAsTheHeadlessRunDoes) {
   const osp::av::Image expected = Decode(HeadlessSnapshot(folder_));
   const unsigned long window = Launch({"--scale", "2"});

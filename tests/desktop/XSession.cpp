@@ -1,6 +1,7 @@
 #include "XSession.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
@@ -32,6 +33,38 @@ Geometry XSession::GetGeometry(unsigned long window) {
   g.width = attributes.width;
   g.height = attributes.height;
   return g;
+}
+
+std::string XSession::WindowClass(unsigned long window) {
+  XClassHint hint{};
+  if (!display_ || !XGetClassHint(display_, window, &hint)) return {};
+  std::string name = hint.res_class ? hint.res_class : "";
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+  return name;
+}
+
+std::vector<std::pair<int, int>> XSession::IconSizes(unsigned long window) {
+  std::vector<std::pair<int, int>> sizes;
+  if (!display_) return sizes;
+  Atom type;
+  int format;
+  unsigned long count, left;
+  unsigned char* data = nullptr;
+  const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+  if (XGetWindowProperty(display_, window, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &left,
+                         &data) != Success || !data) {
+    return sizes;
+  }
+  // Width, height, then width * height pixels, for each icon in turn.
+  const auto* words = reinterpret_cast<const unsigned long*>(data);
+  for (unsigned long i = 0; i + 2 <= count;) {
+    const unsigned long w = words[i], h = words[i + 1];
+    sizes.emplace_back(static_cast<int>(w), static_cast<int>(h));
+    i += 2 + w * h;
+  }
+  XFree(data);
+  return sizes;
 }
 
 bool XSession::Xdotool(const std::string& arguments) {

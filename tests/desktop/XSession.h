@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "av/Image.h"
 
@@ -33,6 +35,11 @@ class XSession {
   bool Xdotool(const std::string& arguments);
   bool Click(unsigned long window, int x, int y);
   bool Key(unsigned long window, const std::string& keys);
+
+  // The class part of the window's WM_CLASS, and the sizes of the icons it
+  // offers in _NET_WM_ICON.
+  std::string WindowClass(unsigned long window);
+  std::vector<std::pair<int, int>> IconSizes(unsigned long window);
 
   // What the window shows now.
   std::optional<osp::av::Image> Grab(unsigned long window);
