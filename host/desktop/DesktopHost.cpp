@@ -1,5 +1,8 @@
 #include "DesktopHost.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "DeviceRemoval.h"
 #include "KeyMapping.h"
 #include "Screenshot.h"
@@ -69,8 +72,10 @@ void DesktopHost::ScheduleOutage(const DeviceOutage& outage, Direction direction
 void DesktopHost::Detach() {
   if (loop_) {
     for (auto timer : outageTimers_) loop_->Cancel(timer);
+    if (noticeTimer_) loop_->Cancel(*noticeTimer_);
   }
   outageTimers_.clear();
+  noticeTimer_.reset();
   if (poster_) poster_->Disconnect();
   poster_.reset();
   loop_ = nullptr;
@@ -230,11 +235,29 @@ void DesktopHost::ToggleScreen() {
 
 void DesktopHost::TakeScreenshot() {
   std::string error;
-  if (const auto path = SaveScreenshot(shown_, error)) {
+  if (const auto path = SaveScreenshot(shown_, ScreenshotFolder(), error)) {
     AppLog("Screenshot saved to %s", path->c_str());
+    std::fprintf(stderr, "mimlow: screenshot saved to %s\n", path->c_str());
+    ShowNotice("screenshot saved to " + path->string());
   } else {
     AppLogException("Screenshot not saved: %s", error.c_str());
+    std::fprintf(stderr, "mimlow: screenshot not saved: %s\n", error.c_str());
+    ShowNotice("screenshot not saved");
   }
 }
+
+void DesktopHost::ShowNotice(std::string text) {
+  title_.notice = std::move(text);
+  UpdateTitle();
+  if (!loop_) return;
+  if (noticeTimer_) loop_->Cancel(*noticeTimer_);
+  noticeTimer_ = loop_->PostAfter(std::chrono::seconds(2), [this] {
+    noticeTimer_.reset();
+    title_.notice.clear();
+    UpdateTitle();
+  });
+}
+
+void DesktopHost::UpdateTitle() { window_->SetTitle(ComposeTitle(title_)); }
 
 }  // namespace mimlow::desktop

@@ -19,6 +19,7 @@
 #include "SpeakerOutput.h"
 #include "Visibility.h"
 #include "Window.h"
+#include "WindowTitle.h"
 #include "runtime/Host.h"
 
 namespace mimlow::desktop {
@@ -62,6 +63,9 @@ class DesktopHost final : public osp::runtime::Host {
   void LiftFinger();
   void ToggleScreen();
   void TakeScreenshot();
+  // Says `text` in the title for two seconds.
+  void ShowNotice(std::string text);
+  void UpdateTitle();
   // Each event reaches the platform as a loop task of its own.
   void Deliver(std::function<void(osp::runtime::HostEvents&)> event);
   void ScheduleOutage(const DeviceOutage& outage, Direction direction);
@@ -80,6 +84,8 @@ class DesktopHost final : public osp::runtime::Host {
   std::shared_ptr<LoopPoster> poster_;
   std::weak_ptr<SpeakerOutput> speaker_;
   std::vector<osp::runtime::EventLoop::TimerId> outageTimers_;
+  TitleState title_;
+  std::optional<osp::runtime::EventLoop::TimerId> noticeTimer_;
 
   osp::av::Image shown_;
   Visibility visibility_;

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "UserFolders.h"
 #include "av/PngWriter.h"
 
 namespace mimlow::desktop {
@@ -18,11 +19,13 @@ fs::path ScreenshotPath(const fs::path& folder, const std::tm& localTime) {
   return candidate;
 }
 
-std::optional<fs::path> SaveScreenshot(const osp::av::Image& screen, std::string& error) {
+fs::path ScreenshotFolder() { return UserFolder("PICTURES", "Pictures") / "Mimlow"; }
+
+std::optional<fs::path> SaveScreenshot(const osp::av::Image& screen, const fs::path& folder, std::string& error) {
   std::error_code ec;
-  const fs::path folder = fs::current_path(ec);
+  fs::create_directories(folder, ec);
   if (ec) {
-    error = "no current folder: " + ec.message();
+    error = "cannot make the folder " + folder.string() + ": " + ec.message();
     return std::nullopt;
   }
   const std::time_t now = std::time(nullptr);

@@ -1,4 +1,4 @@
-// F12: the screen as last presented, saved as a PNG in the current folder.
+// F12: the screen as last presented, saved as a PNG in the user's pictures.
 #pragma once
 
 #include <ctime>
@@ -14,8 +14,12 @@ namespace mimlow::desktop {
 // name is taken.
 std::filesystem::path ScreenshotPath(const std::filesystem::path& folder, const std::tm& localTime);
 
-// Saves the picture under a new name in the current folder; the path, or
-// nullopt and the reason.
-std::optional<std::filesystem::path> SaveScreenshot(const osp::av::Image& screen, std::string& error);
+// The folder screenshots go to: Mimlow in the user's pictures folder.
+std::filesystem::path ScreenshotFolder();
+
+// Saves the picture under a new name in `folder`, made if missing; the path,
+// or nullopt and the reason.
+std::optional<std::filesystem::path> SaveScreenshot(const osp::av::Image& screen, const std::filesystem::path& folder,
+                                                    std::string& error);
 
 }  // namespace mimlow::desktop

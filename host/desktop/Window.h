@@ -33,6 +33,7 @@ class Window {
   // Draws the last frame again (after the window was exposed or resized).
   void Redraw();
 
+  void SetTitle(const std::string& title);
   void ToggleFullscreen();
   // Changes the windowed size by one scale step, within what the display holds.
   void ChangeScale(int step);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "AppRun.h"
 #include "ChildProcess.h"
@@ -54,6 +55,12 @@ class DesktopWindow : public ::testing::Test {
                                               {"SDL_AUDIODRIVER", "disk"},
                                               {"SDL_DISKAUDIOFILEIN", (folder_ / "mic.raw").string()},
                                               {"SDL_DISKAUDIOFILE", (folder_ / "speaker.raw").string()},
+                                              // The user's folders are the test's own.
+                                              {"HOME", (folder_ / "home").string()},
+                                              {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                                              {"XDG_STATE_HOME", (folder_ / "state").string()},
+                                              {"XDG_PICTURES_DIR", (folder_ / "pictures").string()},
+                                              {"XDG_VIDEOS_DIR", (folder_ / "videos").string()},
                                           });
     EXPECT_TRUE(app_->Started());
     const unsigned long window = x_.WaitForWindow();
@@ -77,6 +84,17 @@ class DesktopWindow : public ::testing::Test {
   }
 
   fs::path Trace() const { return folder_ / "trace.txt"; }
+  fs::path Pictures() const { return folder_ / "pictures" / "Mimlow"; }
+
+  // Waits until the title holds `part` (or, with `present` false, no longer
+  // does).
+  bool WaitForTitle(unsigned long window, const std::string& part, bool present = true) {
+    for (int i = 0; i < 500; ++i) {
+      if ((x_.Title(window).find(part) != std::string::npos) == present) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
 
   XSession x_;
   fs::path folder_;
@@ -131,12 +149,17 @@ TEST_F(DesktopWindow, StartsShowingTheStillPictureAsTheHeadlessRunDoes) {
   const unsigned long window = Launch({"--scale", "2"});
   ASSERT_NE(window, 0u);
 
-  // F12 saves the screen as it was presented.
+  // F12 saves the screen as it was presented, in the user's pictures, and
+  // says where on standard error and, for two seconds, in the title.
   x_.Key(window, "F12");
   ASSERT_TRUE(WaitForLines(folder_ / "log.txt", "Screenshot saved to"));
-  const auto shots = Screenshots(folder_);
+  const auto shots = Screenshots(Pictures());
   ASSERT_EQ(shots.size(), 1u);
   EXPECT_TRUE(Decode(shots[0]) == expected) << "the screenshot differs from the headless snapshot";
+  EXPECT_TRUE(WaitForLines(folder_ / "stderr.txt", "mimlow: screenshot saved to " + shots[0].string()));
+  EXPECT_TRUE(WaitForTitle(window, "screenshot saved to " + shots[0].string())) << x_.Title(window);
+  EXPECT_TRUE(WaitForTitle(window, "screenshot saved", false)) << x_.Title(window);
+  EXPECT_EQ(x_.Title(window), "Mimlow");
 
   // And the window shows it, twice the size, pixel for pixel.
   const Geometry g = x_.GetGeometry(window);
@@ -162,7 +185,7 @@ TEST_F(DesktopWindow, StartsShowingTheStillPictureAsTheHeadlessRunDoes) {
   // A second screenshot in the same second gets a name of its own.
   x_.Key(window, "F12");
   ASSERT_TRUE(WaitForLines(folder_ / "log.txt", "Screenshot saved to", 2));
-  EXPECT_EQ(Screenshots(folder_).size(), 2u);
+  EXPECT_EQ(Screenshots(Pictures()).size(), 2u);
   EXPECT_EQ(Quit(window), 0);
 }
 

@@ -35,6 +35,23 @@ Geometry XSession::GetGeometry(unsigned long window) {
   return g;
 }
 
+std::string XSession::Title(unsigned long window) {
+  if (!display_) return {};
+  Atom type;
+  int format;
+  unsigned long count, left;
+  unsigned char* data = nullptr;
+  const Atom name = XInternAtom(display_, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+  if (XGetWindowProperty(display_, window, name, 0, 4096, False, utf8, &type, &format, &count, &left, &data) !=
+          Success || !data) {
+    return {};
+  }
+  std::string title(reinterpret_cast<const char*>(data), count);
+  XFree(data);
+  return title;
+}
+
 std::string XSession::WindowClass(unsigned long window) {
   XClassHint hint{};
   if (!display_ || !XGetClassHint(display_, window, &hint)) return {};

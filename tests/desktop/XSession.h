@@ -36,6 +36,8 @@ class XSession {
   bool Click(unsigned long window, int x, int y);
   bool Key(unsigned long window, const std::string& keys);
 
+  // The window's title (_NET_WM_NAME, UTF-8).
+  std::string Title(unsigned long window);
   // The class part of the window's WM_CLASS, and the sizes of the icons it
   // offers in _NET_WM_ICON.
   std::string WindowClass(unsigned long window);
