@@ -12,7 +12,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
   app.set_version_flag("--version", std::string("mimlow ") + MIMLOW_VERSION);
   app.add_flag("--headless", o.headless, "Run on the virtual clock (the default when no display is set)");
   app.add_option("--res", o.res, "Resource folder")->type_name("DIR");
-  app.add_option("--log", o.log, "Write log records to FILE instead of standard error")->type_name("FILE");
+  app.add_option("--log", o.log,
+                 "Write log records to FILE ('-': standard error; default: the terminal headless, "
+                 "$XDG_STATE_HOME/mimlow/mimlow.log in a window)")
+      ->type_name("FILE");
+  app.add_flag("--verbose", o.verbose, "Every log record on standard error too (a window shows only warnings there)");
   app.add_option("--trace", o.trace, "Write the platform trace to FILE")->type_name("FILE");
 
   auto* desktop = "Desktop";

@@ -13,6 +13,7 @@ struct Options {
   std::optional<std::filesystem::path> res;
   std::optional<std::filesystem::path> log;
   std::optional<std::filesystem::path> trace;
+  bool verbose = false;
   // desktop
   std::optional<int> scale;
   bool fullscreen = false;

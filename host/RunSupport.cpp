@@ -11,7 +11,7 @@ namespace mimlow {
 namespace fs = std::filesystem;
 
 std::unique_ptr<osp::runtime::FileSink> OpenOutputSink(const std::optional<fs::path>& path, bool& ok) {
-  if (!path) return nullptr;
+  if (!path || *path == "-") return nullptr;  // standard error
   auto sink = std::make_unique<osp::runtime::FileSink>(*path);
   if (!sink->IsOpen()) {
     std::fprintf(stderr, "mimlow: %s\n", sink->Error().c_str());

@@ -12,7 +12,8 @@
 
 namespace mimlow {
 
-// The file the command line names, or null for none. When it cannot be
+// The file the command line names, or null for none and for "-" (standard
+// error). When it cannot be
 // written the reason goes to standard error and `ok` becomes false.
 std::unique_ptr<osp::runtime::FileSink> OpenOutputSink(const std::optional<std::filesystem::path>& path, bool& ok);
 

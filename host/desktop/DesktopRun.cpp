@@ -7,6 +7,7 @@
 
 #include "AudioDevices.h"
 #include "DesktopHost.h"
+#include "DesktopLog.h"
 #include "RunSupport.h"
 
 namespace mimlow::desktop {
@@ -23,7 +24,14 @@ void PrintNames(const char* title, const std::vector<std::string>& names) {
 
 int RunDesktop(const Options& options, OspMainFunction entry) {
   bool ok = true;
-  auto log = OpenOutputSink(options.log, ok);
+  std::string logError, logWarning;
+  auto log = DesktopLog::Open(options.log, options.verbose, logError, logWarning);
+  if (!log) {
+    std::fprintf(stderr, "mimlow: %s\n", logError.c_str());
+    ok = false;
+  } else if (!logWarning.empty()) {
+    std::fprintf(stderr, "mimlow: %s\n", logWarning.c_str());
+  }
   auto trace = OpenOutputSink(options.trace, ok);
   if (!ok) return 2;
 

@@ -9,6 +9,7 @@
 
 #include "HeadlessHost.h"
 #include "RunSupport.h"
+#include "runtime/Logger.h"
 #include "av/AudioFileDecoder.h"
 
 namespace mimlow::headless {
@@ -70,7 +71,11 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   auto log = OpenOutputSink(options.log, ok);
   auto trace = OpenOutputSink(options.trace, ok);
   if (!ok) return 2;
-  int status = RunApplication(host, options, entry, log.get(), trace.get());
+  // Records go to standard error anyway unless --log names a file.
+  std::optional<osp::runtime::TeeSink> verbose;
+  if (options.verbose && log) verbose.emplace(*log, osp::runtime::StandardErrorSink());
+  osp::runtime::LineSink* records = verbose ? &*verbose : static_cast<osp::runtime::LineSink*>(log.get());
+  int status = RunApplication(host, options, entry, records, trace.get());
   if (!host.CloseOutputs(error)) {
     std::fprintf(stderr, "mimlow: %s\n", error.c_str());
     status = 1;

@@ -144,6 +144,31 @@ TEST_F(LauncherTest, AMissingResourceFolderIsReportedOnceAndTheRunGoesOn) {
   EXPECT_EQ(o.err.find(message), o.err.rfind(message)) << "once";
 }
 
+// Headless runs write every record to standard error unless --log names a
+// file; "-" names standard error, and --verbose keeps it with a file.
+TEST_F(LauncherTest, HeadlessLogRecordsGoWhereLogAndVerboseSay) {
+  const std::string started = "> Application started.";
+  struct Case {
+    std::string options;
+    bool onStderr;
+    bool inFile;
+  } cases[] = {
+      {"", true, false},
+      {"--log -", true, false},
+      {"--log run.log", false, true},
+      {"--log run.log --verbose", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    fs::remove(dir_ / "run.log");
+    Outcome o = Run("--headless --duration 1 --res " + Res() + " " + c.options);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err.find(started) != std::string::npos, c.onStderr) << o.err;
+    EXPECT_EQ(Slurp(dir_ / "run.log").find(started) != std::string::npos, c.inFile);
+    EXPECT_FALSE(fs::exists(dir_ / "-"));
+  }
+}
+
 TEST_F(LauncherTest, WithoutADisplayOrOptionsTheDemoRunsAndSaysWhereItsFilesAre) {
   Outcome o = Run("", "TMPDIR=" + dir_.string());
   ASSERT_EQ(o.status, 0) << o.err;

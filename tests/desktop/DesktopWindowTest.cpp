@@ -46,9 +46,11 @@ class DesktopWindow : public ::testing::Test {
   }
 
   // Starts the launcher in its window and waits until the form is shown.
-  unsigned long Launch(std::vector<std::string> extra = {}, const fs::path& res = FixtureResources()) {
-    std::vector<std::string> argv = {MIMLOW_BINARY, "--res", res.string(), "--trace", Trace().string(),
-                                     "--log", (folder_ / "log.txt").string()};
+  // With `logFile` false the log goes where it goes without --log.
+  unsigned long Launch(std::vector<std::string> extra = {}, const fs::path& res = FixtureResources(),
+                       bool logFile = true) {
+    std::vector<std::string> argv = {MIMLOW_BINARY, "--res", res.string(), "--trace", Trace().string()};
+    if (logFile) argv.insert(argv.end(), {"--log", (folder_ / "log.txt").string()});
     argv.insert(argv.end(), extra.begin(), extra.end());
     app_ = std::make_unique<ChildProcess>(argv, folder_,
                                           std::map<std::string, std::string>{
@@ -302,6 +304,41 @@ TEST_F(DesktopWindow, KeysReachTheFormAsPhoneKeys) {
   EXPECT_TRUE(WaitForLines(Trace(), "event IKeyEventListener::OnKeyReleased(Form, 25)"));
   EXPECT_EQ(CountLines(Trace(), "event IKeyEventListener::OnKeyPressed(Form, 25)"), 1u);
   EXPECT_EQ(Quit(window), 0);
+}
+
+// The terminal shows only warnings and errors; the whole log is in the
+// user's state folder, unless the command line asks otherwise.
+TEST_F(DesktopWindow, TheTerminalStaysQuietAndTheLogGoesToTheStateFolder) {
+  struct Case {
+    std::vector<std::string> options;
+    bool infoOnStderr;
+    bool stateFile;
+  } cases[] = {
+      {{}, false, true},
+      {{"--verbose"}, true, true},
+      {{"--log", "-"}, true, false},
+  };
+  const fs::path noPictures = folder_ / "empty-res";
+  fs::create_directories(noPictures);
+  const fs::path stateLog = folder_ / "state" / "mimlow" / "mimlow.log";
+  const char* info = "INFO int OspMain(int, char**) (17) > Application started.";
+  const char* error = "> [Error] picture \"static.jpg\" cannot be used";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    fs::remove_all(folder_ / "state");
+    const unsigned long window = Launch(c.options, noPictures, false);
+    ASSERT_NE(window, 0u);
+    x_.Key(window, "ctrl+q");
+    ASSERT_EQ(app_->Wait(), 0) << app_->Stderr();
+    const std::string stderrText = app_->Stderr();
+    EXPECT_NE(stderrText.find(error), std::string::npos) << stderrText;
+    EXPECT_EQ(stderrText.find(info) != std::string::npos, c.infoOnStderr) << stderrText;
+    EXPECT_EQ(fs::exists(stateLog), c.stateFile);
+    if (c.stateFile) {
+      EXPECT_EQ(CountLines(stateLog, info), 1u);
+      EXPECT_EQ(CountLines(stateLog, error), 1u);
+    }
+  }
 }
 
 TEST_F(DesktopWindow, ClosingTheWindowEndsTheApplicationNormally) {

@@ -1,0 +1,47 @@
+#include "DesktopLog.h"
+
+#include "RotatingFileSink.h"
+#include "UserFolders.h"
+#include "runtime/Logger.h"
+
+namespace mimlow::desktop {
+
+namespace fs = std::filesystem;
+
+fs::path DefaultLogFile() { return BaseFolder("XDG_STATE_HOME", ".local/state") / "mimlow" / "mimlow.log"; }
+
+bool IsWarningRecord(std::string_view line) {
+  const auto space = line.find(' ');
+  if (space != std::string_view::npos && line.substr(space + 1).starts_with("EXCEPTION ")) return true;
+  // The platform's own errors are information records that say so first.
+  const auto message = line.find(") > ");
+  if (message == std::string_view::npos) return false;
+  const std::string_view text = line.substr(message + 4);
+  return text.starts_with("[Error]") || text.starts_with("[Warning]");
+}
+
+std::unique_ptr<DesktopLog> DesktopLog::Open(const std::optional<fs::path>& option, bool verbose, std::string& error,
+                                             std::string& warning) {
+  if (option && *option == "-") return std::unique_ptr<DesktopLog>(new DesktopLog(nullptr, true));
+  if (option) {
+    auto file = std::make_unique<osp::runtime::FileSink>(*option);
+    if (!file->IsOpen()) {
+      error = file->Error();
+      return nullptr;
+    }
+    return std::unique_ptr<DesktopLog>(new DesktopLog(std::move(file), verbose));
+  }
+  auto file = std::make_unique<RotatingFileSink>(DefaultLogFile(), kLogFileLimit);
+  if (!file->IsOpen()) {
+    warning = file->Error() + "; the log goes to standard error";
+    return std::unique_ptr<DesktopLog>(new DesktopLog(nullptr, true));
+  }
+  return std::unique_ptr<DesktopLog>(new DesktopLog(std::move(file), verbose));
+}
+
+void DesktopLog::WriteLine(std::string_view line) {
+  if (file_) file_->WriteLine(line);
+  if (everyRecordToStderr_ || IsWarningRecord(line)) osp::runtime::StandardErrorSink().WriteLine(line);
+}
+
+}  // namespace mimlow::desktop
