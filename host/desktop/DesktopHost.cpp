@@ -132,6 +132,7 @@ void DesktopHost::OnSdlEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT: OnWindowEvent(event.window); break;
     case SDL_KEYDOWN: OnKeyDown(event.key); break;
     case SDL_KEYUP: OnKeyUp(event.key); break;
+    case SDL_TEXTINPUT: OnTextInput(event.text); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: OnMouseButton(event.button); break;
     case SDL_MOUSEMOTION: OnMouseMotion(event.motion); break;
@@ -172,7 +173,13 @@ void DesktopHost::OnWindowEvent(const SDL_WindowEvent& event) {
 }
 
 void DesktopHost::OnKeyDown(const SDL_KeyboardEvent& event) {
+  // Text typed by a held key's repeats is not a new press either.
+  typingKey_.reset();
   if (event.repeat) return;
+  if (event.keysym.sym == SDLK_ESCAPE && window_->IsFullscreen()) {
+    window_->ToggleFullscreen();
+    return;
+  }
   switch (WindowCommandFor(event.keysym.sym, event.keysym.mod)) {
     case WindowCommand::Quit: Deliver([](HostEvents& e) { e.OnQuitRequested(); }); return;
     case WindowCommand::ToggleFullscreen: window_->ToggleFullscreen(); return;
@@ -183,11 +190,32 @@ void DesktopHost::OnKeyDown(const SDL_KeyboardEvent& event) {
     case WindowCommand::None: break;
   }
   const auto key = PhoneKeyFor(event.keysym.sym);
+  if (!key) {
+    typingKey_ = event.keysym.scancode;  // its text may be a phone key
+    return;
+  }
+  if (!keysDown_.insert(*key).second) return;
+  Deliver([code = *key](HostEvents& e) { e.OnKey(KeyPhase::Down, code); });
+}
+
+void DesktopHost::OnTextInput(const SDL_TextInputEvent& event) {
+  if (!typingKey_) return;
+  const SDL_Scancode scancode = *typingKey_;
+  typingKey_.reset();
+  const auto key = PhoneKeyForText(event.text);
   if (!key || !keysDown_.insert(*key).second) return;
+  typedKeys_[scancode] = *key;
   Deliver([code = *key](HostEvents& e) { e.OnKey(KeyPhase::Down, code); });
 }
 
 void DesktopHost::OnKeyUp(const SDL_KeyboardEvent& event) {
+  if (auto typed = typedKeys_.find(event.keysym.scancode); typed != typedKeys_.end()) {
+    const int code = typed->second;
+    typedKeys_.erase(typed);
+    keysDown_.erase(code);
+    Deliver([code](HostEvents& e) { e.OnKey(KeyPhase::Up, code); });
+    return;
+  }
   const auto key = PhoneKeyFor(event.keysym.sym);
   // Only keys whose press the application saw are released to it.
   if (!key || keysDown_.erase(*key) == 0) return;

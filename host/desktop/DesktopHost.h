@@ -6,6 +6,7 @@
 #include <SDL_events.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -40,6 +41,8 @@ class DesktopHost final : public osp::runtime::Host {
   static std::unique_ptr<DesktopHost> Create(const DesktopConfig& config, std::string& error);
   ~DesktopHost() override;
 
+  const Window& GetWindow() const { return *window_; }
+
   // osp::runtime::Host
   osp::runtime::Clock& GetClock() override { return clock_; }
   osp::runtime::Waiter& GetWaiter() override { return waiter_; }
@@ -58,6 +61,7 @@ class DesktopHost final : public osp::runtime::Host {
   void OnWindowEvent(const SDL_WindowEvent& event);
   void OnKeyDown(const SDL_KeyboardEvent& event);
   void OnKeyUp(const SDL_KeyboardEvent& event);
+  void OnTextInput(const SDL_TextInputEvent& event);
   void OnMouseButton(const SDL_MouseButtonEvent& event);
   void OnMouseMotion(const SDL_MouseMotionEvent& event);
   void LiftFinger();
@@ -92,6 +96,10 @@ class DesktopHost final : public osp::runtime::Host {
   bool screenOn_ = true;
   std::optional<Point> finger_;  // where the held finger last was
   std::set<int> keysDown_;
+  // The key whose press may type a phone key, until its text arrives; and the
+  // phone keys typed, by the key that typed them, until it is released.
+  std::optional<SDL_Scancode> typingKey_;
+  std::map<SDL_Scancode, int> typedKeys_;
 };
 
 }  // namespace mimlow::desktop

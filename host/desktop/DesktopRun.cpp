@@ -8,6 +8,7 @@
 #include "AudioDevices.h"
 #include "DesktopHost.h"
 #include "DesktopLog.h"
+#include "WindowSettings.h"
 #include "RunSupport.h"
 
 namespace mimlow::desktop {
@@ -35,9 +36,13 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   auto trace = OpenOutputSink(options.trace, ok);
   if (!ok) return 2;
 
+  // The window opens as it was left, unless the command line says otherwise.
+  const auto settingsFile = WindowSettingsFile();
+  const WindowSettings remembered = LoadWindowSettings(settingsFile);
   DesktopConfig config;
   config.window.scale = options.scale;
-  config.window.fullscreen = options.fullscreen;
+  config.window.rememberedScale = remembered.scale;
+  config.window.fullscreen = options.fullscreen || remembered.fullscreen.value_or(false);
   config.micDevice = options.micDevice;
   config.speakerDevice = options.speakerDevice;
   config.microphoneOutage = DeviceOutage::FromSeconds(options.loseMicrophoneAt, options.restoreMicrophoneAt);
@@ -49,7 +54,15 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
     return 1;
   }
 
-  return RunApplication(*host, options, entry, log.get(), trace.get());
+  const int status = RunApplication(*host, options, entry, log.get(), trace.get());
+  // What the command line chose for this run only is not kept.
+  WindowSettings left = remembered;
+  if (!options.scale) left.scale = host->GetWindow().Scale();
+  if (!options.fullscreen) left.fullscreen = host->GetWindow().IsFullscreen();
+  if (left != remembered && !SaveWindowSettings(settingsFile, left, error)) {
+    std::fprintf(stderr, "mimlow: the window's size is not remembered: %s\n", error.c_str());
+  }
+  return status;
 }
 
 int ListAudioDevices() {

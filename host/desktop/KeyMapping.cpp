@@ -7,10 +7,7 @@ namespace mimlow::desktop {
 using namespace Osp::Ui;
 
 std::optional<int> PhoneKeyFor(SDL_Keycode key) {
-  if (key >= SDLK_0 && key <= SDLK_9) return KEY_0 + (key - SDLK_0);
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return KEY_1 + (key - SDLK_KP_1);
   switch (key) {
-    case SDLK_KP_0: return KEY_0;
     case SDLK_LEFT: return KEY_LEFT;
     case SDLK_RIGHT: return KEY_RIGHT;
     case SDLK_UP: return KEY_UP;
@@ -26,11 +23,17 @@ std::optional<int> PhoneKeyFor(SDL_Keycode key) {
     case SDLK_HOME: return KEY_OK;
     case SDLK_TAB: return KEY_SWITCH;
     case SDLK_END: return KEY_END;
-    case SDLK_ASTERISK:
-    case SDLK_KP_MULTIPLY: return KEY_ASTERISK;
-    case SDLK_HASH: return KEY_SHARP;
     default: return std::nullopt;
   }
+}
+
+std::optional<int> PhoneKeyForText(std::string_view text) {
+  if (text.size() != 1) return std::nullopt;
+  const char c = text[0];
+  if (c >= '0' && c <= '9') return KEY_0 + (c - '0');
+  if (c == '*') return KEY_ASTERISK;
+  if (c == '#') return KEY_SHARP;
+  return std::nullopt;
 }
 
 WindowCommand WindowCommandFor(SDL_Keycode key, Uint16 modifiers) {
@@ -39,6 +42,7 @@ WindowCommand WindowCommandFor(SDL_Keycode key, Uint16 modifiers) {
   if (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) return WindowCommand::ToggleFullscreen;
   if (ctrl && key == SDLK_q) return WindowCommand::Quit;
   switch (key) {
+    case SDLK_F11: return WindowCommand::ToggleFullscreen;
     case SDLK_F10: return WindowCommand::ToggleScreen;
     case SDLK_F12: return WindowCommand::Screenshot;
     // '+' is Shift+'=' on many layouts; both count.

@@ -1,6 +1,7 @@
 #include "Window.h"
 
 #include <SDL_hints.h>
+#include <SDL_keyboard.h>
 
 #include <algorithm>
 
@@ -25,7 +26,8 @@ int DisplayFitScale(int displayIndex) {
 
 std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& error) {
   const int maxScale = DisplayFitScale(0);
-  const int scale = std::max(1, config.scale.value_or(maxScale));
+  const int fitting = std::min(config.rememberedScale.value_or(maxScale), maxScale);
+  const int scale = std::max(1, config.scale.value_or(fitting));
   Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE;
   if (config.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window = SDL_CreateWindow("Mimlow", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW * scale,
@@ -36,6 +38,8 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
   }
   SDL_SetWindowMinimumSize(window, kW, kH);
   SetWindowIcon(window);
+  // The digits, '*' and '#' are read from the text keys type.
+  SDL_StartTextInput();
   ChooseRenderer(window);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
@@ -97,9 +101,10 @@ void Window::Redraw() {
 
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
+bool Window::IsFullscreen() const { return SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
+
 void Window::ToggleFullscreen() {
-  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetWindowFullscreen(window_, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   Redraw();
 }
 

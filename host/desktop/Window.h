@@ -17,6 +17,9 @@ namespace mimlow::desktop {
 
 struct WindowConfig {
   std::optional<int> scale;  // fit the display when unset
+  // The scale of an earlier run, used when no scale is given and it still
+  // fits the display.
+  std::optional<int> rememberedScale;
   bool fullscreen = false;
 };
 
@@ -35,6 +38,7 @@ class Window {
 
   void SetTitle(const std::string& title);
   void ToggleFullscreen();
+  bool IsFullscreen() const;
   // Changes the windowed size by one scale step, within what the display holds.
   void ChangeScale(int step);
   int Scale() const { return scale_; }

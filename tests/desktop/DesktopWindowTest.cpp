@@ -291,7 +291,10 @@ TEST_F(DesktopWindow, KeysReachTheFormAsPhoneKeys) {
     const char* xKey;
     int code;  // Osp::Ui::KeyCode
   };
-  const Case cases[] = {{"Right", 22}, {"Return", 23}, {"c", 5}, {"Prior", 1}, {"Next", 2}, {"Escape", 4}, {"7", 14}};
+  // '*' and '#' as typed, whatever keys type them: Shift+8 is '*' here, not 8.
+  const Case cases[] = {{"Right", 22}, {"Return", 23}, {"c", 5},        {"Prior", 1},
+                        {"Next", 2},   {"Escape", 4},  {"7", 14},       {"shift+8", 17},
+                        {"numbersign", 18}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xKey);
     x_.Key(window, c.xKey);
@@ -299,11 +302,80 @@ TEST_F(DesktopWindow, KeysReachTheFormAsPhoneKeys) {
     EXPECT_TRUE(WaitForLines(Trace(), released));
     EXPECT_EQ(CountLines(Trace(), "event IKeyEventListener::OnKeyPressed(Form, " + std::to_string(c.code) + ")"), 1u);
   }
-  // Held past the keyboard's repeat delay: still one press.
+  EXPECT_EQ(CountLines(Trace(), "event IKeyEventListener::OnKeyPressed(Form, 15)"), 0u) << "Shift+8 typed an 8";
+  x_.Key(window, "KP_Multiply");
+  EXPECT_TRUE(WaitForLines(Trace(), "event IKeyEventListener::OnKeyReleased(Form, 17)", 2));
+  // Held past the keyboard's repeat delay: still one press, whether the key
+  // is read as a key or from its text.
   x_.Xdotool("keydown space sleep 1.2 keyup space");
   EXPECT_TRUE(WaitForLines(Trace(), "event IKeyEventListener::OnKeyReleased(Form, 25)"));
   EXPECT_EQ(CountLines(Trace(), "event IKeyEventListener::OnKeyPressed(Form, 25)"), 1u);
+  x_.Xdotool("keydown 3 sleep 1.2 keyup 3");
+  EXPECT_TRUE(WaitForLines(Trace(), "event IKeyEventListener::OnKeyReleased(Form, 10)"));
+  EXPECT_EQ(CountLines(Trace(), "event IKeyEventListener::OnKeyPressed(Form, 10)"), 1u);
   EXPECT_EQ(Quit(window), 0);
+}
+
+std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// F11 toggles full screen as Alt+Enter does; Escape leaves it, and only
+// outside full screen is it the phone's clear key. Each run opens as the
+// one before was left. (Without a window manager the window keeps its size
+// in full screen, so the remembered state tells.)
+TEST_F(DesktopWindow, F11AndEscapeChangeFullScreenAndTheNextRunRemembers) {
+  const fs::path settings = folder_ / "config" / "mimlow" / "window.conf";
+  const std::string clear = "event IKeyEventListener::OnKeyPressed(Form, 4)";
+  struct Case {
+    std::vector<std::string> keys;
+    bool fullscreenAfter;
+    std::size_t clearKeys;
+  } cases[] = {
+      {{"F11"}, true, 0},
+      {{"Escape"}, false, 0},  // opened in full screen, as left
+      {{"alt+Return"}, true, 0},
+      {{"Escape", "Escape"}, false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.keys));
+    fs::remove(Trace());
+    const unsigned long window = Launch({});
+    ASSERT_NE(window, 0u);
+    for (const std::string& key : c.keys) {
+      x_.Key(window, key);
+      ASSERT_TRUE(x_.Xdotool("sleep 0.2"));
+    }
+    EXPECT_EQ(Quit(window), 0);
+    EXPECT_NE(ReadFile(settings).find(c.fullscreenAfter ? "fullscreen=true" : "fullscreen=false"), std::string::npos)
+        << ReadFile(settings);
+    EXPECT_EQ(CountLines(Trace(), clear), c.clearKeys);
+  }
+}
+
+// The scale is remembered too; one given on the command line is for that run.
+TEST_F(DesktopWindow, TheNextRunOpensAtTheScaleLeft) {
+  const fs::path settings = folder_ / "config" / "mimlow" / "window.conf";
+  unsigned long window = Launch({});
+  ASSERT_NE(window, 0u);
+  const int fitted = x_.GetGeometry(window).width / 400;
+  ASSERT_GE(fitted, 2) << "the virtual display fits at least twice the screen";
+  x_.Key(window, "minus");
+  ASSERT_TRUE(x_.Xdotool("sleep 0.3"));
+  EXPECT_EQ(Quit(window), 0);
+  EXPECT_EQ(ReadFile(settings), "scale=" + std::to_string(fitted - 1) + "\nfullscreen=false\n");
+
+  window = Launch({});
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(x_.GetGeometry(window).width, 400 * (fitted - 1));
+  EXPECT_EQ(Quit(window), 0);
+
+  window = Launch({"--scale", "1"});
+  ASSERT_NE(window, 0u);
+  EXPECT_EQ(x_.GetGeometry(window).width, 400);
+  EXPECT_EQ(Quit(window), 0);
+  EXPECT_EQ(ReadFile(settings), "scale=" + std::to_string(fitted - 1) + "\nfullscreen=false\n");
 }
 
 // The terminal shows only warnings and errors; the whole log is in the

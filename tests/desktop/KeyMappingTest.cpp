@@ -19,16 +19,33 @@ TEST(KeyMapping, DesktopKeysStandForPhoneKeys) {
   const Case cases[] = {
       {SDLK_LEFT, KEY_LEFT},         {SDLK_RIGHT, KEY_RIGHT},       {SDLK_UP, KEY_UP},
       {SDLK_DOWN, KEY_DOWN},         {SDLK_RETURN, KEY_ENTER},      {SDLK_KP_ENTER, KEY_ENTER},
-      {SDLK_SPACE, KEY_SPACE},       {SDLK_BACKSPACE, KEY_BACKSPACE}, {SDLK_0, KEY_0},
-      {SDLK_9, KEY_9},               {SDLK_KP_0, KEY_0},            {SDLK_KP_9, KEY_9},
+      {SDLK_SPACE, KEY_SPACE},       {SDLK_BACKSPACE, KEY_BACKSPACE},
       {SDLK_c, KEY_CAMERA},          {SDLK_PAGEUP, KEY_SIDE_UP},    {SDLK_PAGEDOWN, KEY_SIDE_DOWN},
       {SDLK_ESCAPE, KEY_CLEAR},      {SDLK_HOME, KEY_OK},           {SDLK_TAB, KEY_SWITCH},
-      {SDLK_END, KEY_END},           {SDLK_KP_MULTIPLY, KEY_ASTERISK}, {SDLK_HASH, KEY_SHARP},
-      {SDLK_a, std::nullopt},        {SDLK_F1, std::nullopt},       {SDLK_LSHIFT, std::nullopt},
+      {SDLK_END, KEY_END},           {SDLK_a, std::nullopt},        {SDLK_F1, std::nullopt},
+      {SDLK_LSHIFT, std::nullopt},
+      // These come from the text they type.
+      {SDLK_0, std::nullopt},        {SDLK_KP_9, std::nullopt},     {SDLK_KP_MULTIPLY, std::nullopt},
+      {SDLK_HASH, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(SDL_GetKeyName(c.key));
     EXPECT_EQ(PhoneKeyFor(c.key), c.code);
+  }
+}
+
+TEST(KeyMapping, TypedDigitsStarAndHashArePhoneKeys) {
+  struct Case {
+    const char* text;
+    std::optional<int> code;
+  };
+  const Case cases[] = {
+      {"0", KEY_0}, {"7", KEY_7}, {"9", KEY_9}, {"*", KEY_ASTERISK}, {"#", KEY_SHARP},
+      {"&", std::nullopt}, {"a", std::nullopt}, {"", std::nullopt}, {"12", std::nullopt}, {"\xc3\xa9", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(PhoneKeyForText(c.text), c.code);
   }
 }
 
@@ -40,6 +57,7 @@ TEST(KeyMapping, TheWindowKeepsItsOwnKeys) {
   };
   const Case cases[] = {
       {SDLK_RETURN, KMOD_LALT, WindowCommand::ToggleFullscreen},
+      {SDLK_F11, KMOD_NONE, WindowCommand::ToggleFullscreen},
       {SDLK_RETURN, KMOD_NONE, WindowCommand::None},  // plain Enter is the phone's
       {SDLK_q, KMOD_LCTRL, WindowCommand::Quit},
       {SDLK_q, KMOD_RCTRL, WindowCommand::Quit},
