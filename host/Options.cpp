@@ -34,7 +34,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
   app.add_option("--speaker", o.speaker, "Write everything the speaker plays, 48000 Hz")
       ->type_name("FILE.wav")
       ->group(headless);
-  app.add_option("--screen", o.screen, "Record every frame presented")->type_name("FILE.mp4")->group(headless);
+  app.add_option("--screen", o.screen, "Record every frame presented (with --speaker: and the sound)")
+      ->type_name("FILE.mp4")
+      ->group(headless);
   app.add_option("--duration", o.durationSeconds, "End the run then, if the script has not")
       ->type_name("SECONDS")
       ->check(CLI::Range(0.0, 1e7))

@@ -33,10 +33,13 @@ bool HeadlessHost::OpenOutputs(std::string& error) {
     error = "cannot write " + config_.speakerFile->string() + ": " + why;
     return false;
   }
-  if (config_.screenFile && !screen_.Open(*config_.screenFile, why)) {
+  // With a speaker file the screen recording carries the same sound.
+  const bool withSound = config_.speakerFile.has_value();
+  if (config_.screenFile && !screen_.Open(*config_.screenFile, withSound, why)) {
     error = "cannot write " + config_.screenFile->string() + ": " + why;
     return false;
   }
+  if (config_.screenFile && withSound) speaker_.SetTap([this](auto samples) { screen_.WriteSound(samples); });
   return true;
 }
 

@@ -4,9 +4,15 @@
 
 namespace mimlow::headless {
 
-bool ScreenRecorder::Open(const std::filesystem::path& path, std::string& error) {
-  open_ = writer_.Open(path, osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, error);
+bool ScreenRecorder::Open(const std::filesystem::path& path, bool withSound, std::string& error) {
+  osp::av::VideoWriterOptions options;
+  options.withAudio = withSound;
+  open_ = writer_.Open(path, osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, options, error);
   return open_;
+}
+
+void ScreenRecorder::WriteSound(std::span<const std::int16_t> samples) {
+  if (open_ && error_.empty()) writer_.WriteAudio(samples, error_);
 }
 
 bool ScreenRecorder::Flush(std::string& error) {

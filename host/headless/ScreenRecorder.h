@@ -1,10 +1,11 @@
 // Records every frame the headless display is given, at its virtual time, as
-// an MP4 file. Frames presented at the same millisecond count as one: the
-// last of them is what was on screen.
+// an MP4 file, with the speaker's sound when asked. Frames presented at the
+// same millisecond count as one: the last of them is what was on screen.
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "av/Image.h"
@@ -15,8 +16,12 @@ namespace mimlow::headless {
 
 class ScreenRecorder {
  public:
-  bool Open(const std::filesystem::path& path, std::string& error);
+  bool Open(const std::filesystem::path& path, std::string& error) { return Open(path, false, error); }
+  // With `withSound`, the file has a 48000 Hz sound track fed by WriteSound.
+  bool Open(const std::filesystem::path& path, bool withSound, std::string& error);
   void Present(const osp::av::Image& frame, osp::runtime::Time at);
+  // The speaker's samples, in order from t = 0.
+  void WriteSound(std::span<const std::int16_t> samples);
   bool Close(std::string& error);
   bool IsOpen() const { return open_; }
 

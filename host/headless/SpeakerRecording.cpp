@@ -21,6 +21,7 @@ void SpeakerRecording::Silence(std::int64_t until) {
     const auto n = static_cast<std::size_t>(std::min<std::int64_t>(until - recorded_, 4800));
     if (open_) writer_.Write(std::span(quiet).first(n));
     if (keep_) kept_.insert(kept_.end(), n, 0);
+    if (tap_) tap_(std::span(quiet).first(n));
     recorded_ += static_cast<std::int64_t>(n);
   }
 }
@@ -31,6 +32,7 @@ void SpeakerRecording::Play(std::int64_t at, std::span<const std::int16_t> sampl
   if (at < recorded_) samples = samples.subspan(std::min<std::size_t>(samples.size(), static_cast<std::size_t>(recorded_ - at)));
   if (open_) writer_.Write(samples);
   if (keep_) kept_.insert(kept_.end(), samples.begin(), samples.end());
+  if (tap_) tap_(samples);
   recorded_ += static_cast<std::int64_t>(samples.size());
 }
 

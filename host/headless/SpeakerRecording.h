@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,8 @@ class SpeakerRecording {
   // Keeps every sample in memory as well, for tests.
   void KeepSamples() { keep_ = true; }
   const std::vector<std::int16_t>& Samples() const { return kept_; }
+  // Hands every sample of the timeline, silence included, to `tap` as well.
+  void SetTap(std::function<void(std::span<const std::int16_t>)> tap) { tap_ = std::move(tap); }
   // Samples that played from sample `at` on; earlier gaps become silence.
   void Play(std::int64_t at, std::span<const std::int16_t> samples);
   // Pads with silence up to `end` and finishes the file.
@@ -34,6 +37,7 @@ class SpeakerRecording {
   bool open_ = false;
   bool keep_ = false;
   std::vector<std::int16_t> kept_;
+  std::function<void(std::span<const std::int16_t>)> tap_;
   std::int64_t recorded_ = 0;
 };
 

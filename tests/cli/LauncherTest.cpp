@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "AppRun.h"
+#include "av/AudioFileDecoder.h"
 #include "av/PictureDecoder.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +125,40 @@ TEST_F(LauncherTest, AHeadlessRunWritesLogTraceAndSnapshot) {
   EXPECT_EQ(shot->height, 240);
   EXPECT_NEAR(shot->pixel(100, 100)[0], 200, 8) << "the fixture's red half";
   EXPECT_NEAR(shot->pixel(300, 100)[2], 200, 8) << "the fixture's blue half";
+}
+
+// With --speaker, the screen recording has the speaker's sound as its
+// track, in step with the pictures: the replay of what the microphone heard
+// lies where the speaker file has it.
+TEST_F(LauncherTest, TheScreenRecordingCarriesTheSpeakersSoundInStep) {
+  const std::string sentence = std::string(MIMLOW_SOURCE_DIR) + "/samples/sentence.wav";
+  Outcome o = Run("--headless --duration 8 --res " + Res() + " --mic " + sentence +
+                  " --speaker out.wav --screen out.mp4 --log run.log");
+  ASSERT_EQ(o.status, 0) << o.err;
+  constexpr int kRate = 8000;
+  std::string error;
+  const auto speaker = osp::av::DecodeAudioFileU8Mono(dir_ / "out.wav", kRate, error);
+  ASSERT_TRUE(speaker) << error;
+  const auto track = osp::av::DecodeAudioFileU8Mono(dir_ / "out.mp4", kRate, error);
+  ASSERT_TRUE(track) << error;
+  EXPECT_NEAR(static_cast<double>(track->size()), 8.0 * kRate, 0.05 * kRate);
+
+  // The lag (within 100 ms either way) at which the two agree best.
+  auto difference = [&](int lag) {
+    long long sum = 0;
+    for (std::size_t i = 800; i + 800 < speaker->size() && i + 800 < track->size(); ++i) {
+      sum += std::abs(int{(*speaker)[i]} - int{(*track)[i + lag]});
+    }
+    return sum;
+  };
+  int best = 0;
+  for (int lag = -800; lag <= 800; ++lag) {
+    if (difference(lag) < difference(best)) best = lag;
+  }
+  EXPECT_LE(std::abs(best), kRate * 40 / 1000) << "the sound track is " << best * 1000 / kRate << " ms off";
+  long long loud = 0;
+  for (std::uint8_t v : *track) loud += std::abs(int{v} - 128);
+  EXPECT_GT(loud, 1000) << "the track holds the replay, not silence";
 }
 
 TEST_F(LauncherTest, TheSameRunGivesTheSameFiles) {
