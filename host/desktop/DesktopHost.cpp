@@ -8,6 +8,7 @@
 #include "Screenshot.h"
 #include "SdlCaptureStream.h"
 #include "SdlPlaybackStream.h"
+#include "UserFolders.h"
 #include "osp/Log.h"
 
 namespace mimlow::desktop {
@@ -70,6 +71,8 @@ void DesktopHost::ScheduleOutage(const DeviceOutage& outage, Direction direction
 }
 
 void DesktopHost::Detach() {
+  // A recording running when the application ends is finished, not lost.
+  StopRecording();
   if (loop_) {
     for (auto timer : outageTimers_) loop_->Cancel(timer);
     if (noticeTimer_) loop_->Cancel(*noticeTimer_);
@@ -85,6 +88,7 @@ void DesktopHost::Detach() {
 void DesktopHost::Present(const osp::av::Image& screen) {
   shown_ = screen;
   window_->Show(shown_);
+  if (recording_) recording_->Frame(shown_, clock_.Now());
 }
 
 std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runtime::CaptureConsumer& consumer,
@@ -115,6 +119,7 @@ std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::run
     output = SpeakerOutput::Open(poster_, config_.speakerDevice, error);
     if (!output) return nullptr;
     speaker_ = output;
+    if (recording_) ListenToSpeaker(*output);
   }
   return std::make_unique<SdlPlaybackStream>(std::move(output), consumer);
 }
@@ -185,6 +190,7 @@ void DesktopHost::OnKeyDown(const SDL_KeyboardEvent& event) {
     case WindowCommand::ToggleFullscreen: window_->ToggleFullscreen(); return;
     case WindowCommand::ToggleScreen: ToggleScreen(); return;
     case WindowCommand::Screenshot: TakeScreenshot(); return;
+    case WindowCommand::Record: ToggleRecording(); return;
     case WindowCommand::ScaleUp: window_->ChangeScale(+1); return;
     case WindowCommand::ScaleDown: window_->ChangeScale(-1); return;
     case WindowCommand::None: break;
@@ -271,6 +277,51 @@ void DesktopHost::TakeScreenshot() {
     AppLogException("Screenshot not saved: %s", error.c_str());
     std::fprintf(stderr, "mimlow: screenshot not saved: %s\n", error.c_str());
     ShowNotice("screenshot not saved");
+  }
+}
+
+void DesktopHost::ToggleRecording() {
+  if (recording_) {
+    StopRecording();
+    return;
+  }
+  const auto path = StampedPath(UserFolder("VIDEOS", "Videos") / "Mimlow", LocalTimeNow(), ".mp4");
+  auto recording = std::make_unique<Recording>();
+  std::string error;
+  if (!recording->Start(path, shown_, clock_.Now(), error)) {
+    AppLogException("Recording not started: %s", error.c_str());
+    std::fprintf(stderr, "mimlow: recording not started: %s\n", error.c_str());
+    ShowNotice("recording not started");
+    return;
+  }
+  recording_ = std::move(recording);
+  if (auto output = speaker_.lock()) ListenToSpeaker(*output);
+  AppLog("Recording to %s", path.c_str());
+  std::fprintf(stderr, "mimlow: recording to %s (F9 stops)\n", path.c_str());
+  title_.recording = true;
+  UpdateTitle();
+}
+
+void DesktopHost::ListenToSpeaker(SpeakerOutput& output) {
+  output.SetPlayedListener([this](const std::vector<std::int16_t>& samples) {
+    if (recording_) recording_->Sound(samples, clock_.Now());
+  });
+}
+
+void DesktopHost::StopRecording() {
+  if (!recording_) return;
+  if (auto output = speaker_.lock()) output->SetPlayedListener(nullptr);
+  const auto recording = std::move(recording_);
+  title_.recording = false;
+  std::string error;
+  if (recording->Stop(clock_.Now(), error)) {
+    AppLog("Recording saved to %s", recording->Path().c_str());
+    std::fprintf(stderr, "mimlow: recording saved to %s\n", recording->Path().c_str());
+    ShowNotice("recording saved to " + recording->Path().string());
+  } else {
+    AppLogException("Recording not saved: %s", error.c_str());
+    std::fprintf(stderr, "mimlow: recording not saved: %s\n", error.c_str());
+    ShowNotice("recording not saved");
   }
 }
 

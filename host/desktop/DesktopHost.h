@@ -15,6 +15,7 @@
 #include "AudioDevices.h"
 #include "DeviceOutage.h"
 #include "LoopPoster.h"
+#include "Recording.h"
 #include "SdlVideo.h"
 #include "SdlWaiter.h"
 #include "SpeakerOutput.h"
@@ -67,6 +68,10 @@ class DesktopHost final : public osp::runtime::Host {
   void LiftFinger();
   void ToggleScreen();
   void TakeScreenshot();
+  // F9: starts a recording, or ends the one running.
+  void ToggleRecording();
+  void StopRecording();
+  void ListenToSpeaker(SpeakerOutput& output);
   // Says `text` in the title for two seconds.
   void ShowNotice(std::string text);
   void UpdateTitle();
@@ -89,6 +94,7 @@ class DesktopHost final : public osp::runtime::Host {
   std::weak_ptr<SpeakerOutput> speaker_;
   std::vector<osp::runtime::EventLoop::TimerId> outageTimers_;
   TitleState title_;
+  std::unique_ptr<Recording> recording_;
   std::optional<osp::runtime::EventLoop::TimerId> noticeTimer_;
 
   osp::av::Image shown_;

@@ -45,6 +45,7 @@ WindowCommand WindowCommandFor(SDL_Keycode key, Uint16 modifiers) {
     case SDLK_F11: return WindowCommand::ToggleFullscreen;
     case SDLK_F10: return WindowCommand::ToggleScreen;
     case SDLK_F12: return WindowCommand::Screenshot;
+    case SDLK_F9: return WindowCommand::Record;
     // '+' is Shift+'=' on many layouts; both count.
     case SDLK_PLUS:
     case SDLK_EQUALS:

@@ -18,7 +18,7 @@ std::optional<int> PhoneKeyForText(std::string_view text);
 
 // What the window itself does with a key press, before the application sees
 // any key.
-enum class WindowCommand { None, Quit, ToggleFullscreen, ToggleScreen, Screenshot, ScaleUp, ScaleDown };
+enum class WindowCommand { None, Quit, ToggleFullscreen, ToggleScreen, Screenshot, Record, ScaleUp, ScaleDown };
 WindowCommand WindowCommandFor(SDL_Keycode key, Uint16 modifiers);
 
 }  // namespace mimlow::desktop

@@ -10,9 +10,12 @@
 
 namespace mimlow::desktop {
 
-// mimlow-YYYYMMDD-HHMMSS.png in `folder`, with -2, -3, ... added when that
-// name is taken.
+// mimlow-YYYYMMDD-HHMMSS<extension> in `folder`, with -2, -3, ... added when
+// that name is taken.
+std::filesystem::path StampedPath(const std::filesystem::path& folder, const std::tm& localTime,
+                                  const std::string& extension);
 std::filesystem::path ScreenshotPath(const std::filesystem::path& folder, const std::tm& localTime);
+std::tm LocalTimeNow();
 
 // The folder screenshots go to: Mimlow in the user's pictures folder.
 std::filesystem::path ScreenshotFolder();

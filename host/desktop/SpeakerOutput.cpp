@@ -82,6 +82,11 @@ void SpeakerOutput::Write(int channel, std::span<const std::int16_t> samples) {
   }
 }
 
+void SpeakerOutput::SetPlayedListener(PlayedListener listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = listener ? std::make_shared<PlayedListener>(std::move(listener)) : nullptr;
+}
+
 std::size_t SpeakerOutput::Queued(int channel) const {
   std::lock_guard lock(mutex_);
   for (const Channel& c : channels_) {
@@ -98,8 +103,10 @@ void SpeakerOutput::Callback(void* self, Uint8* bytes, int length) {
 void SpeakerOutput::Mix(std::int16_t* out, std::size_t frames) {
   sum_.assign(frames, 0);
   std::vector<std::pair<std::shared_ptr<Link>, std::size_t>> played;
+  std::shared_ptr<PlayedListener> listener;
   {
     std::lock_guard lock(mutex_);
+    listener = listener_;
     for (Channel& c : channels_) {
       const std::size_t n = std::min(frames, c.queue.size());
       if (n == 0) continue;
@@ -109,6 +116,9 @@ void SpeakerOutput::Mix(std::int16_t* out, std::size_t frames) {
     }
   }
   for (std::size_t i = 0; i < frames; ++i) out[i] = static_cast<std::int16_t>(std::clamp(sum_[i], -32768, 32767));
+  if (listener) {
+    poster_->Post([listener, samples = std::vector<std::int16_t>(out, out + frames)] { (*listener)(samples); });
+  }
   for (const auto& entry : played) {
     poster_->Post([link = entry.first, n = entry.second] {
       if (link->consumer) link->consumer->OnPlayed(n);

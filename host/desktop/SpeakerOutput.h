@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,10 @@ class SpeakerOutput : public std::enable_shared_from_this<SpeakerOutput> {
   std::size_t Queued(int channel) const;
   // The device went away: every stream's consumer is told.
   void ReportLost();
+  // Event thread: while set, every buffer the device plays (silence
+  // included) is posted to `listener` on the event thread, for recordings.
+  using PlayedListener = std::function<void(const std::vector<std::int16_t>&)>;
+  void SetPlayedListener(PlayedListener listener);
 
  private:
   struct Channel {
@@ -59,6 +64,7 @@ class SpeakerOutput : public std::enable_shared_from_this<SpeakerOutput> {
 
   mutable std::mutex mutex_;
   std::vector<Channel> channels_;  // guarded by mutex_
+  std::shared_ptr<PlayedListener> listener_;  // guarded by mutex_
   std::vector<std::int32_t> sum_;  // device thread only
 };
 

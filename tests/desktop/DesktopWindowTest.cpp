@@ -12,6 +12,7 @@
 #include "AppRun.h"
 #include "ChildProcess.h"
 #include "XSession.h"
+#include "av/ClipDecoder.h"
 #include "av/PictureDecoder.h"
 #include "av/PngWriter.h"
 
@@ -376,6 +377,81 @@ TEST_F(DesktopWindow, TheNextRunOpensAtTheScaleLeft) {
   EXPECT_EQ(x_.GetGeometry(window).width, 400);
   EXPECT_EQ(Quit(window), 0);
   EXPECT_EQ(ReadFile(settings), "scale=" + std::to_string(fitted - 1) + "\nfullscreen=false\n");
+}
+
+struct RecordedClip {
+  int frames = 0;
+  std::chrono::nanoseconds lastFrame{0};
+  std::size_t samples = 0;
+  bool hasAudio = false;
+};
+
+RecordedClip ReadRecording(const fs::path& file) {
+  RecordedClip clip;
+  osp::av::ClipDecoder decoder;
+  std::string error;
+  EXPECT_TRUE(decoder.Open(file, error)) << error;
+  EXPECT_EQ(decoder.Width(), 400);
+  EXPECT_EQ(decoder.Height(), 240);
+  clip.hasAudio = decoder.HasAudio();
+  osp::av::ClipItem item;
+  while (decoder.Next(item, error) == osp::av::ClipDecoder::Status::Ok) {
+    if (const auto* frame = std::get_if<osp::av::VideoFrame>(&item)) {
+      ++clip.frames;
+      clip.lastFrame = frame->pts;
+    } else {
+      clip.samples += std::get<osp::av::AudioBlock>(item).samples.size();
+    }
+  }
+  EXPECT_EQ(error, "");
+  return clip;
+}
+
+std::vector<fs::path> Recordings(const fs::path& folder) {
+  std::vector<fs::path> found;
+  if (!fs::exists(folder)) return found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".mp4") found.push_back(entry.path());
+  }
+  return found;
+}
+
+// F9 records what the window shows and the speaker plays into the user's
+// videos folder, until F9 again or the end of the run; the title says so.
+TEST_F(DesktopWindow, F9RecordsTheScreenAndTheSoundUntilPressedAgainOrTheWindowCloses) {
+  const fs::path videos = folder_ / "videos" / "Mimlow";
+  const fs::path res = fs::path(MIMLOW_SOURCE_DIR) / "res";
+  unsigned long window = Launch({"--scale", "1"}, res);
+  ASSERT_NE(window, 0u);
+  x_.Key(window, "F9");
+  ASSERT_TRUE(WaitForLines(folder_ / "stderr.txt", "mimlow: recording to " + videos.string()));
+  EXPECT_TRUE(WaitForTitle(window, "Mimlow - recording")) << x_.Title(window);
+  x_.Click(window, 70, 120);  // the horn: a clip with sound
+  ASSERT_TRUE(x_.Xdotool("sleep 2"));
+  x_.Key(window, "F9");
+  ASSERT_TRUE(WaitForLines(folder_ / "stderr.txt", "mimlow: recording saved to " + videos.string()));
+  EXPECT_TRUE(WaitForTitle(window, "recording saved to")) << x_.Title(window);
+  ASSERT_EQ(Recordings(videos).size(), 1u);
+  const RecordedClip clip = ReadRecording(Recordings(videos)[0]);
+  EXPECT_GT(clip.frames, 10) << "the horn clip's frames";
+  EXPECT_TRUE(clip.hasAudio);
+  // Picture and sound last as long as each other, about the two seconds.
+  const double pictureSeconds = std::chrono::duration<double>(clip.lastFrame).count();
+  const double soundSeconds = static_cast<double>(clip.samples) / osp::av::ClipDecoder::kAudioRate;
+  EXPECT_GT(pictureSeconds, 1.9);
+  EXPECT_NEAR(soundSeconds, pictureSeconds, 0.1);
+  EXPECT_EQ(Quit(window), 0);
+
+  // Closing the window while recording still leaves a whole file.
+  window = Launch({"--scale", "1"});
+  ASSERT_NE(window, 0u);
+  x_.Key(window, "F9");
+  ASSERT_TRUE(WaitForLines(folder_ / "stderr.txt", "mimlow: recording to "));
+  ASSERT_TRUE(x_.Xdotool("sleep 1"));
+  x_.Close(window);
+  EXPECT_EQ(app_->Wait(), 0) << app_->Stderr();
+  ASSERT_EQ(Recordings(videos).size(), 2u);
+  for (const fs::path& file : Recordings(videos)) EXPECT_GE(ReadRecording(file).frames, 2) << file;
 }
 
 // The terminal shows only warnings and errors; the whole log is in the

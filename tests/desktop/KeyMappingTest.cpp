@@ -64,6 +64,7 @@ TEST(KeyMapping, TheWindowKeepsItsOwnKeys) {
       {SDLK_q, KMOD_NONE, WindowCommand::None},
       {SDLK_F10, KMOD_NONE, WindowCommand::ToggleScreen},
       {SDLK_F12, KMOD_NONE, WindowCommand::Screenshot},
+      {SDLK_F9, KMOD_NONE, WindowCommand::Record},
       {SDLK_EQUALS, KMOD_LSHIFT, WindowCommand::ScaleUp},
       {SDLK_KP_PLUS, KMOD_NONE, WindowCommand::ScaleUp},
       {SDLK_MINUS, KMOD_NONE, WindowCommand::ScaleDown},

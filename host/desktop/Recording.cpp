@@ -1,0 +1,89 @@
+#include "Recording.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "runtime/Host.h"
+
+namespace mimlow::desktop {
+
+using osp::runtime::Time;
+
+bool Recording::Start(const std::filesystem::path& path, const osp::av::Image& shown, Time now, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) {
+    error = "cannot make the folder " + path.parent_path().string() + ": " + ec.message();
+    return false;
+  }
+  osp::av::VideoWriterOptions options;
+  options.withAudio = true;
+  if (!writer_.Open(path, osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, options, error)) return false;
+  path_ = path;
+  start_ = now;
+  pending_ = shown;
+  pendingAt_ = std::chrono::milliseconds(0);
+  return true;
+}
+
+std::chrono::milliseconds Recording::Since(Time now) const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now - start_);
+}
+
+std::int64_t Recording::SampleAt(Time now) const {
+  return std::max<std::int64_t>(0, (now - start_).count() * osp::av::VideoWriter::kAudioRate / 1'000'000'000);
+}
+
+void Recording::Flush() {
+  if (pending_.empty() || !error_.empty()) return;
+  writer_.WriteFrame(pending_, pendingAt_, error_);
+  lastFrameAt_ = pendingAt_;
+}
+
+void Recording::Frame(const osp::av::Image& frame, Time now) {
+  const auto at = Since(now);
+  // Frames of the same millisecond count as one: the last is what was shown.
+  if (at != pendingAt_) Flush();
+  pending_ = frame;
+  pendingAt_ = at;
+}
+
+void Recording::Silence(std::int64_t until) {
+  static const std::vector<std::int16_t> quiet(4800, 0);
+  while (soundWritten_ < until && error_.empty()) {
+    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(until - soundWritten_, 4800));
+    writer_.WriteAudio(std::span(quiet).first(n), error_);
+    soundWritten_ += static_cast<std::int64_t>(n);
+  }
+}
+
+void Recording::Sound(std::span<const std::int16_t> samples, Time now) {
+  // The buffer has just gone to the device: it ends about now.
+  Silence(SampleAt(now) - static_cast<std::int64_t>(samples.size()));
+  if (!error_.empty()) return;
+  writer_.WriteAudio(samples, error_);
+  soundWritten_ += static_cast<std::int64_t>(samples.size());
+}
+
+bool Recording::Stop(Time now, std::string& error) {
+  // Sound the device took ahead of time is kept; the pictures last as long.
+  const auto end = std::max(Since(now), std::chrono::milliseconds(soundWritten_ * 1000 / osp::av::VideoWriter::kAudioRate));
+  Flush();
+  // The last picture lasts until the end, so the video is as long as the
+  // sound. The writer gives the final frame the length of the gap before it,
+  // so the picture is written again a millisecond before the end too.
+  for (const auto at : {end - std::chrono::milliseconds(1), end}) {
+    if (at > lastFrameAt_ && !pending_.empty() && error_.empty()) {
+      writer_.WriteFrame(pending_, at, error_);
+      lastFrameAt_ = at;
+    }
+  }
+  Silence(SampleAt(start_ + end));
+  if (!error_.empty()) {
+    error = error_;
+    return false;
+  }
+  return writer_.Close(error);
+}
+
+}  // namespace mimlow::desktop

@@ -1,0 +1,49 @@
+// F9: what the window shows and what the speaker plays, recorded as an MP4
+// file (H.264 and AAC, the 400 x 240 screen) on the real clock. Event thread
+// only. The file appears only once Stop has finished it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "av/Image.h"
+#include "av/VideoWriter.h"
+#include "runtime/Clock.h"
+
+namespace mimlow::desktop {
+
+class Recording {
+ public:
+  // Starts with `shown`, the picture on the screen at `now`; false, with the
+  // reason, when the file cannot be made.
+  bool Start(const std::filesystem::path& path, const osp::av::Image& shown, osp::runtime::Time now,
+             std::string& error);
+  void Frame(const osp::av::Image& frame, osp::runtime::Time now);
+  // Samples the speaker played, handed over at `now`. Where nothing played
+  // the track is silent, so it keeps step with the pictures.
+  void Sound(std::span<const std::int16_t> samples, osp::runtime::Time now);
+  bool Stop(osp::runtime::Time now, std::string& error);
+
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::chrono::milliseconds Since(osp::runtime::Time now) const;
+  std::int64_t SampleAt(osp::runtime::Time now) const;
+  void Silence(std::int64_t until);
+  void Flush();
+
+  osp::av::VideoWriter writer_;
+  std::filesystem::path path_;
+  osp::runtime::Time start_{};
+  std::int64_t soundWritten_ = 0;
+  osp::av::Image pending_;
+  std::chrono::milliseconds pendingAt_{0};
+  std::chrono::milliseconds lastFrameAt_{-1};
+  std::string error_;  // the first write error; later writes are skipped
+};
+
+}  // namespace mimlow::desktop
