@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev
   libcairo2-dev
   xvfb xdotool xauth espeak-ng
-  libx11-dev x11-utils desktop-file-utils appstream dpkg-dev lintian
+  libx11-dev x11-utils desktop-file-utils appstream dpkg-dev lintian bash-completion
   hyperfine
   clang libclang-rt-14-dev
 )

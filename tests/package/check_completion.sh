@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The bash completion as bash-completion runs it: "--" completes to every
+# option --help names, and an option's value to what the option takes.
+#   check_completion.sh MIMLOW COMPLETION_FILE
+set -euo pipefail
+mimlow=$1
+export PATH="$(dirname "$mimlow"):$PATH"
+source /usr/share/bash-completion/bash_completion
+source "$2"
+
+complete_line() {
+  COMP_LINE=$1
+  COMP_POINT=${#COMP_LINE}
+  read -ra COMP_WORDS <<<"$COMP_LINE"
+  [[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _mimlow mimlow "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  printf '%s\n' "${COMPREPLY[@]}" | sort
+}
+
+expected=$("$mimlow" --help | grep -o -- '--[a-z][a-z-]*' | sort -u)
+offered=$(complete_line "mimlow --" | sort -u)
+if [[ $expected != "$offered" ]]; then
+  echo "completion of -- differs from --help:" >&2
+  diff <(echo "$expected") <(echo "$offered") >&2 || true
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/folder"
+touch "$work/a.wav" "$work/b.mp4" "$work/c.txt"
+cd "$work"
+[[ $(complete_line "mimlow --speaker ") == "a.wav"*"folder"* ]] || { echo "--speaker does not offer .wav files" >&2; exit 1; }
+[[ $(complete_line "mimlow --screen ") != *"a.wav"* ]] || { echo "--screen offers a .wav file" >&2; exit 1; }
+[[ $(complete_line "mimlow --res ") == "folder" ]] || { echo "--res does not offer only folders" >&2; exit 1; }
+[[ $(complete_line "mimlow --scale ") == *"2"* ]] || { echo "--scale offers no factors" >&2; exit 1; }
