@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DeviceOutage.h"
+#include "EchoPath.h"
 #include "Microphone.h"
 #include "ScreenRecorder.h"
 #include "Script.h"
@@ -32,6 +33,8 @@ struct HeadlessConfig {
   // the device is back.
   DeviceOutage microphoneOutage;
   DeviceOutage speakerOutage;
+  // The microphone also hears the speaker, as through a room.
+  std::optional<EchoSettings> echo;
 };
 
 class HeadlessHost final : public osp::runtime::Host {
@@ -70,6 +73,7 @@ class HeadlessHost final : public osp::runtime::Host {
  private:
   void Play(const ScriptEvent& event);
   void SaveSnapshot(const std::filesystem::path& file);
+  EchoPath* EchoOrNull() { return echo_ ? &*echo_ : nullptr; }
 
   HeadlessConfig config_;
   osp::runtime::VirtualClock clock_;
@@ -82,6 +86,7 @@ class HeadlessHost final : public osp::runtime::Host {
   std::size_t presented_ = 0;
   SpeakerRecording speaker_;
   ScreenRecorder screen_;
+  std::optional<EchoPath> echo_;
   bool outputsClosed_ = false;
 };
 

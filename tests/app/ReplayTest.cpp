@@ -120,7 +120,7 @@ TEST(Replay, ANewUtteranceAfterAReplayMayAgainHoldNineteenBuffers) {
   EXPECT_EQ(Matching(app.Trace(), "AudioOut::WriteBuffer").size(), 2u + 19u);
 }
 
-TEST(Replay, BackgroundAndForegroundDoNotStopAReplay) {
+TEST(Replay, TheBackgroundEndsAReplayWhereItIsAndTheForegroundListensAfresh) {
   AppRun app({.duration = 16});
   const auto heard = Sound(8, 1);  // 9 buffers, replayed from t = 9 for 6 s
   app.Host().GetMicrophone().Place(osp::runtime::Time(0), heard);
@@ -132,9 +132,13 @@ TEST(Replay, BackgroundAndForegroundDoNotStopAReplay) {
   EXPECT_TRUE(labelShownInBackground) << "the clip was stopped, the still picture shown";
   const auto& speaker = app.Host().SpeakerSamples();
   const size_t start = FirstSound(speaker);
-  const std::vector<std::uint8_t> expected(heard.begin(), heard.begin() + 9 * 32000);
-  EXPECT_TRUE(AsBytes(speaker, start, expected.size()) == expected) << "the whole replay played on";
-  EXPECT_EQ(Matching(app.Trace(), "AudioOut::WriteBuffer").size(), 9u);
+  // Heard up to the background, and what the output held then; no more.
+  const size_t played = static_cast<size_t>(10.5 * 48000) - start;
+  EXPECT_EQ(FirstSound(speaker, static_cast<size_t>(10.6 * 48000)), speaker.size()) << "the rest was played";
+  const std::vector<std::uint8_t> expected(heard.begin(), heard.begin() + static_cast<long>(played));
+  EXPECT_TRUE(AsBytes(speaker, start, played) == expected);
+  EXPECT_EQ(Matching(app.Trace(), "AudioOut::WriteBuffer").size(), 3u);
+  EXPECT_GE(Find(app.Trace(), "12.500 call AudioIn::Start() = 0"), 0) << "listening again";
 }
 
 TEST(Replay, AFailedPrepareOrStartLeavesTheCycleWaitingForTheForeground) {
