@@ -257,3 +257,44 @@ TEST(Replay, AnUtteranceEndingWhileAClipShowsStopsItFirst) {
   EXPECT_EQ(atEnd[7], "call Player::Close() = 0");
   EXPECT_EQ(atEnd[8], "call Player::OpenFile(\"/Res/240x400/Video/talking.avi.3GP\", true) = 0");
 }
+
+TEST(Replay, ListeningResumesAndTheClipStopsOnlyOnceTheLastReplayedSampleHasPlayed) {
+  AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 8});
+  app.Host().GetMicrophone().Place(osp::runtime::Time(0), Sound(2, 1));
+  app.Run();
+  const auto& speaker = app.Host().SpeakerSamples();
+  size_t last = speaker.size();
+  while (last > 0 && speaker[last - 1] == 0) --last;
+  ASSERT_GT(last, 0u);
+  const double lastHeard = static_cast<double>(last) / 48000;
+  const int stop = Find(app.Trace(), "call AudioOut::Stop() = 0");
+  ASSERT_GE(stop, 0);
+  const auto trace = app.Trace();
+  // One output period (10 ms on the virtual clock) is what the output takes
+  // at once; the end may come that much before the last sample sounds.
+  for (const char* call : {"call AudioIn::Start() = 0", "call Player::Stop() = 0"}) {
+    const int at = Find(trace, call, stop);
+    ASSERT_GE(at, 0) << call;
+    EXPECT_GE(std::stod(trace[static_cast<size_t>(at)]), lastHeard - 0.010) << call;
+  }
+}
+
+TEST(Replay, WithTheSpeakerHeardThroughTheRoomOneUtteranceGivesOneReplay) {
+  std::string error;
+  auto sentence = osp::av::DecodeAudioFileU8Mono(MIMLOW_SOURCE_DIR "/samples/sentence.wav", 32000, error);
+  ASSERT_TRUE(sentence) << error;
+  auto run = [&](std::optional<mimlow::headless::EchoSettings> echo) {
+    auto app = std::make_unique<AppRun>(RunConfig{.duration = 20, .echo = echo});
+    app->Host().GetMicrophone().Place(Seconds(1), *sentence);
+    app->Run();
+    return app;
+  };
+  const auto quiet = run(std::nullopt);
+  ASSERT_EQ(Matching(quiet->Trace(), "call AudioOut::Prepare(").size(), 1u);
+  for (const auto& [gain, delay] : {std::pair{0.5, 20}, std::pair{1.0, 50}, std::pair{2.0, 10}}) {
+    SCOPED_TRACE(std::to_string(gain) + ":" + std::to_string(delay));
+    const auto echoed = run(mimlow::headless::EchoSettings{gain, std::chrono::milliseconds(delay)});
+    EXPECT_EQ(Matching(echoed->Trace(), "call AudioOut::Prepare(").size(), 1u) << "the cow took its own voice for an utterance";
+    EXPECT_TRUE(echoed->Host().SpeakerSamples() == quiet->Host().SpeakerSamples()) << "the replay changed";
+  }
+}
