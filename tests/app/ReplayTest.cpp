@@ -283,18 +283,23 @@ TEST(Replay, WithTheSpeakerHeardThroughTheRoomOneUtteranceGivesOneReplay) {
   std::string error;
   auto sentence = osp::av::DecodeAudioFileU8Mono(MIMLOW_SOURCE_DIR "/samples/sentence.wav", 32000, error);
   ASSERT_TRUE(sentence) << error;
-  auto run = [&](std::optional<mimlow::headless::EchoSettings> echo) {
-    auto app = std::make_unique<AppRun>(RunConfig{.duration = 20, .echo = echo});
-    app->Host().GetMicrophone().Place(Seconds(1), *sentence);
-    app->Run();
-    return app;
+  struct Outcome {
+    size_t replays;
+    std::vector<std::int16_t> speaker;
   };
-  const auto quiet = run(std::nullopt);
-  ASSERT_EQ(Matching(quiet->Trace(), "call AudioOut::Prepare(").size(), 1u);
+  // One session at a time: each run ends before the next begins.
+  auto run = [&](std::optional<mimlow::headless::EchoSettings> echo) {
+    AppRun app({.duration = 20, .echo = echo});
+    app.Host().GetMicrophone().Place(Seconds(1), *sentence);
+    app.Run();
+    return Outcome{Matching(app.Trace(), "call AudioOut::Prepare(").size(), app.Host().SpeakerSamples()};
+  };
+  const Outcome quiet = run(std::nullopt);
+  ASSERT_EQ(quiet.replays, 1u);
   for (const auto& [gain, delay] : {std::pair{0.5, 20}, std::pair{1.0, 50}, std::pair{2.0, 10}}) {
     SCOPED_TRACE(std::to_string(gain) + ":" + std::to_string(delay));
-    const auto echoed = run(mimlow::headless::EchoSettings{gain, std::chrono::milliseconds(delay)});
-    EXPECT_EQ(Matching(echoed->Trace(), "call AudioOut::Prepare(").size(), 1u) << "the cow took its own voice for an utterance";
-    EXPECT_TRUE(echoed->Host().SpeakerSamples() == quiet->Host().SpeakerSamples()) << "the replay changed";
+    const Outcome echoed = run(mimlow::headless::EchoSettings{gain, std::chrono::milliseconds(delay)});
+    EXPECT_EQ(echoed.replays, 1u) << "the cow took its own voice for an utterance";
+    EXPECT_TRUE(echoed.speaker == quiet.speaker) << "the replay changed";
   }
 }
