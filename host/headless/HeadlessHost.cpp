@@ -117,7 +117,6 @@ void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
 
 void HeadlessHost::Present(const osp::av::Image& screen) {
   shown_ = screen;
-  ++presented_;
   screen_.Present(screen, clock_.Now());
 }
 

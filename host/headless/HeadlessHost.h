@@ -52,9 +52,8 @@ class HeadlessHost final : public osp::runtime::Host {
   using Action = std::function<void(osp::runtime::HostEvents&)>;
   void At(osp::runtime::Time at, Action action);
 
-  // What the display shows now, and how many frames it was given.
+  // What the display shows now.
   const osp::av::Image& Screen() const { return shown_; }
-  std::size_t PresentedFrames() const { return presented_; }
   Microphone& GetMicrophone() { return config_.microphone; }
   // Everything the speaker played, when kept.
   const std::vector<std::int16_t>& SpeakerSamples() const { return speaker_.Samples(); }
@@ -83,7 +82,6 @@ class HeadlessHost final : public osp::runtime::Host {
   std::vector<std::pair<osp::runtime::Time, Action>> actions_;
   std::vector<osp::runtime::EventLoop::TimerId> scheduled_;
   osp::av::Image shown_;
-  std::size_t presented_ = 0;
   SpeakerRecording speaker_;
   ScreenRecorder screen_;
   std::optional<EchoPath> echo_;

@@ -51,7 +51,6 @@ result Runner::Run() {
   session_.GetHost().Attach(session_.Loop(), *this);
   session_.Loop().Run();
 
-  terminating_ = true;
   TraceEvent("Application::OnAppTerminating", TraceArgs(TraceArgs::Name{"AppRegistry"}, false));
   application_.OnAppTerminating(registry_, false);
   session_.EndRun();

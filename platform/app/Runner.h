@@ -69,7 +69,6 @@ class Runner final : public runtime::HostEvents {
   std::optional<runtime::EventLoop::TimerId> keyLongPress_;
   bool inForeground_ = true;
   result outcome_ = E_SUCCESS;
-  bool terminating_ = false;
 };
 
 }  // namespace osp::app

@@ -28,8 +28,8 @@ void Speaker::Remove(SpeakerSource& source) {
   CloseIfDone();
 }
 
-bool Speaker::Open() {
-  if (stream_) return true;
+void Speaker::Open() {
+  if (stream_) return;
   std::string error;
   stream_ = host_.OpenPlayback(*this, error);
   if (!stream_) {
@@ -41,11 +41,11 @@ bool Speaker::Open() {
   } else {
     openFailed_ = false;
   }
-  return true;
 }
 
 void Speaker::Refill() {
-  if (sources_.empty() || !Open()) return;
+  if (sources_.empty()) return;
+  Open();
   const std::size_t queued = stream_->Queued();
   if (queued >= lead_) return;
   std::size_t count = lead_ - queued;

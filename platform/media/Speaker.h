@@ -81,7 +81,8 @@ class Speaker final : public runtime::PlaybackConsumer {
   void OnPlaybackLost(const std::string& reason) override;
 
  private:
-  bool Open();
+  // Opens the host stream, or an output into nothing when there is none.
+  void Open();
   void CloseIfDone();
   void RunPlayedWatches();
 
