@@ -72,8 +72,12 @@ void FormMain::StartRecording() {
   if (__pAudioIn == 0) {
     return;
   }
-  if (__pAudioIn->GetState() == AUDIOIN_STATE_PREPARED || __pAudioIn->GetState() == AUDIOIN_STATE_STOPPED) {
+  AudioInState state = __pAudioIn->GetState();
+  if (state == AUDIOIN_STATE_PREPARED || (state = __pAudioIn->GetState()) == AUDIOIN_STATE_STOPPED) {
     __pAudioIn->Unprepare();
+  } else if (state == AUDIOIN_STATE_RECORDING) {
+    // Capture that already runs goes on with the buffer it has.
+    return;
   }
 
   result r = __pAudioIn->Prepare(AUDIO_INPUT_DEVICE_MIC, AUDIO_TYPE_PCM_U8, AUDIO_CHANNEL_TYPE_MONO, CAPTURE_RATE);

@@ -91,24 +91,48 @@ result FormMain::OnInitializing() {
 }
 
 void FormMain::OnForeground() {
+  // A replay that plays, or the talking clip that opens to start one, goes
+  // on: its end brings listening back. One that failed to start waits for
+  // this to end it.
+  if (__mimicState == MIMIC_REPLAYING && __pAudioOut != 0 &&
+      __pAudioOut->GetState() == Osp::Media::AUDIOOUT_STATE_PLAYING) {
+    return;
+  }
+  if (__mimicState == MIMIC_TALK_PENDING && __pPlayer != 0) {
+    Osp::Media::PlayerState state = __pPlayer->GetState();
+    if (state == Osp::Media::PLAYER_STATE_OPENING || state == Osp::Media::PLAYER_STATE_OPENED) {
+      return;
+    }
+  }
   HideVideo();
   StartRecording();
   __mimicState = MIMIC_LISTENING;
 }
 
+// Hidden, the form neither listens nor talks nor plays: capture stops (an
+// utterance not yet finished is dropped), a replay ends where it is, a clip
+// that shows or is opening is stopped and closed, and the timer stays idle.
+// Coming back starts listening afresh.
 void FormMain::OnBackground() {
   __pInactivityTimer->Cancel();
-  if (__mimicState == MIMIC_LISTENING) {
+  if (__mimicState == MIMIC_LISTENING || __mimicState == MIMIC_CAPTURING) {
     StopRecording();
-    return;
+  } else if (__mimicState == MIMIC_REPLAYING) {
+    StopPlayBack();
   }
   if (IsVideoPlaying()) {
     StopVideo();
     CloseVideo();
     // StopVideo restarted the timer; in the background it stays idle.
     __pInactivityTimer->Cancel();
+  } else if (__mimicState == MIMIC_TALK_PENDING) {
+    // The talking clip is still opening: closing drops it.
+    CloseVideo();
   }
-  __pStillLabel->SetShowState(true);
+  if (__mimicState != MIMIC_LISTENING) {
+    __pStillLabel->SetShowState(true);
+    __mimicState = MIMIC_LISTENING;
+  }
 }
 
 void FormMain::RestartInactivityTimer() {

@@ -44,6 +44,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
   app.add_option("--ticks", o.tickOrigin, "Tick count the application reads at start (repeatable seeds)")
       ->type_name("MS")
       ->group(headless);
+  app.add_option("--echo", o.echo,
+                 "The microphone also hears what the speaker plays, scaled by GAIN and DELAY_MS later "
+                 "(a loudspeaker next to the microphone)")
+      ->type_name("GAIN:DELAY_MS")
+      ->group(headless);
 
   // Hidden: a machine without a microphone or speaker, or one that loses it
   // (and perhaps gets it back), so many seconds into the run.

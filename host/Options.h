@@ -27,6 +27,7 @@ struct Options {
   std::optional<std::filesystem::path> screen;
   double durationSeconds = 30;
   long long tickOrigin = 0;
+  std::optional<std::string> echo;  // GAIN:DELAY_MS
   // Hidden, for tests of missing and vanishing devices.
   bool noMicrophone = false;
   bool noSpeaker = false;

@@ -17,7 +17,7 @@ bool DisplayIsSet() {
 }
 
 // Options that only the headless backend knows choose it.
-bool AsksForHeadless(const mimlow::Options& o) { return o.headless || o.script || o.mic || o.speaker || o.screen; }
+bool AsksForHeadless(const mimlow::Options& o) { return o.headless || o.script || o.mic || o.speaker || o.screen || o.echo; }
 
 }  // namespace
 

@@ -12,7 +12,6 @@ class Visibility {
   Change Hidden() { return Set(false); }
   // The window was restored or shown.
   Change Shown() { return Set(true); }
-  bool Visible() const { return visible_; }
 
  private:
   Change Set(bool visible) {

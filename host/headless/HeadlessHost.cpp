@@ -19,6 +19,7 @@ HeadlessHost::HeadlessHost(HeadlessConfig config)
     : config_(std::move(config)), clock_(config_.tickOrigin), waiter_(clock_),
       shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {
   if (config_.keepSpeakerSamples) speaker_.KeepSamples();
+  if (config_.echo) echo_.emplace(*config_.echo);
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -119,7 +120,6 @@ void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
 
 void HeadlessHost::Present(const osp::av::Image& screen) {
   shown_ = screen;
-  ++presented_;
   screen_.Present(screen, clock_.Now());
 }
 
@@ -137,7 +137,7 @@ std::unique_ptr<osp::runtime::CaptureStream> HeadlessHost::OpenCapture(osp::runt
     error = "the capture device was disconnected";
     return nullptr;
   }
-  return std::make_unique<HeadlessCaptureStream>(*loop_, config_.microphone, consumer,
+  return std::make_unique<HeadlessCaptureStream>(*loop_, config_.microphone, EchoOrNull(), consumer,
                                                  config_.microphoneOutage.LossAfter(clock_.Now()));
 }
 
@@ -155,7 +155,7 @@ std::unique_ptr<osp::runtime::PlaybackStream> HeadlessHost::OpenPlayback(osp::ru
     error = "the playback device was disconnected";
     return nullptr;
   }
-  return std::make_unique<HeadlessPlaybackStream>(*loop_, speaker_, consumer,
+  return std::make_unique<HeadlessPlaybackStream>(*loop_, speaker_, EchoOrNull(), consumer,
                                                   config_.speakerOutage.LossAfter(clock_.Now()));
 }
 

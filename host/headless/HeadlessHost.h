@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DeviceOutage.h"
+#include "EchoPath.h"
 #include "Microphone.h"
 #include "ScreenRecorder.h"
 #include "Script.h"
@@ -32,6 +33,8 @@ struct HeadlessConfig {
   // the device is back.
   DeviceOutage microphoneOutage;
   DeviceOutage speakerOutage;
+  // The microphone also hears the speaker, as through a room.
+  std::optional<EchoSettings> echo;
 };
 
 class HeadlessHost final : public osp::runtime::Host {
@@ -49,9 +52,8 @@ class HeadlessHost final : public osp::runtime::Host {
   using Action = std::function<void(osp::runtime::HostEvents&)>;
   void At(osp::runtime::Time at, Action action);
 
-  // What the display shows now, and how many frames it was given.
+  // What the display shows now.
   const osp::av::Image& Screen() const { return shown_; }
-  std::size_t PresentedFrames() const { return presented_; }
   Microphone& GetMicrophone() { return config_.microphone; }
   // Everything the speaker played, when kept.
   const std::vector<std::int16_t>& SpeakerSamples() const { return speaker_.Samples(); }
@@ -70,6 +72,7 @@ class HeadlessHost final : public osp::runtime::Host {
  private:
   void Play(const ScriptEvent& event);
   void SaveSnapshot(const std::filesystem::path& file);
+  EchoPath* EchoOrNull() { return echo_ ? &*echo_ : nullptr; }
 
   HeadlessConfig config_;
   osp::runtime::VirtualClock clock_;
@@ -79,9 +82,9 @@ class HeadlessHost final : public osp::runtime::Host {
   std::vector<std::pair<osp::runtime::Time, Action>> actions_;
   std::vector<osp::runtime::EventLoop::TimerId> scheduled_;
   osp::av::Image shown_;
-  std::size_t presented_ = 0;
   SpeakerRecording speaker_;
   ScreenRecorder screen_;
+  std::optional<EchoPath> echo_;
   bool outputsClosed_ = false;
 };
 

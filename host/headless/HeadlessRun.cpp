@@ -44,6 +44,14 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   HeadlessConfig config;
   config.duration = osp::runtime::Duration(std::llround(options.durationSeconds * 1e9));
   config.tickOrigin = options.tickOrigin;
+  if (options.echo) {
+    std::string error;
+    config.echo = EchoSettings::Parse(*options.echo, error);
+    if (!config.echo) {
+      std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+      return 2;
+    }
+  }
   if (options.script) {
     std::string error;
     auto script = LoadScript(*options.script, error);

@@ -5,9 +5,9 @@
 namespace mimlow::headless {
 
 HeadlessCaptureStream::HeadlessCaptureStream(osp::runtime::EventLoop& loop, const Microphone& microphone,
-                                             osp::runtime::CaptureConsumer& consumer,
+                                             EchoPath* echo, osp::runtime::CaptureConsumer& consumer,
                                              std::optional<osp::runtime::Time> loseAt)
-    : loop_(loop), microphone_(microphone), consumer_(consumer), next_(Microphone::SampleAt(loop.Now())),
+    : loop_(loop), microphone_(microphone), echo_(echo), consumer_(consumer), next_(Microphone::SampleAt(loop.Now())),
       timer_(loop.PostAfter(kTick, [this] { Tick(); })) {
   if (loseAt) loss_ = loop.PostAt(*loseAt, [this] { Lose(); });
 }
@@ -27,15 +27,16 @@ void HeadlessCaptureStream::Tick() {
   const std::int64_t now = Microphone::SampleAt(loop_.Now());
   std::vector<std::uint8_t> heard;
   microphone_.Read(next_, now, heard);
+  if (echo_) echo_->AddTo(next_, heard);
   next_ = now;
   timer_ = loop_.PostAfter(kTick, [this] { Tick(); });
   consumer_.OnCaptured(heard);  // last: the consumer may close this stream
 }
 
 HeadlessPlaybackStream::HeadlessPlaybackStream(osp::runtime::EventLoop& loop, SpeakerRecording& recording,
-                                               osp::runtime::PlaybackConsumer& consumer,
+                                               EchoPath* echo, osp::runtime::PlaybackConsumer& consumer,
                                                std::optional<osp::runtime::Time> loseAt)
-    : loop_(loop), recording_(recording), consumer_(consumer), next_(SpeakerRecording::SampleAt(loop.Now())),
+    : loop_(loop), recording_(recording), echo_(echo), consumer_(consumer), next_(SpeakerRecording::SampleAt(loop.Now())),
       timer_(loop.PostAfter(kTick, [this] { Tick(); })) {
   if (loseAt) loss_ = loop.PostAt(*loseAt, [this] { Lose(); });
 }
@@ -65,6 +66,7 @@ void HeadlessPlaybackStream::Tick() {
   std::copy_n(queue_.begin(), taken, played.begin());
   queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
   recording_.Play(next_, played);
+  if (echo_) echo_->Played(next_, played);
   next_ = now;
   timer_ = loop_.PostAfter(kTick, [this] { Tick(); });
   consumer_.OnPlayed(taken);  // last: the consumer may close this stream

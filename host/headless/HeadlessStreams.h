@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "EchoPath.h"
 #include "Microphone.h"
 #include "SpeakerRecording.h"
 #include "runtime/EventLoop.h"
@@ -19,7 +20,7 @@ class HeadlessCaptureStream final : public osp::runtime::CaptureStream {
  public:
   static constexpr std::chrono::milliseconds kTick{100};
 
-  HeadlessCaptureStream(osp::runtime::EventLoop& loop, const Microphone& microphone,
+  HeadlessCaptureStream(osp::runtime::EventLoop& loop, const Microphone& microphone, EchoPath* echo,
                         osp::runtime::CaptureConsumer& consumer, std::optional<osp::runtime::Time> loseAt = {});
   ~HeadlessCaptureStream() override;
 
@@ -29,6 +30,7 @@ class HeadlessCaptureStream final : public osp::runtime::CaptureStream {
 
   osp::runtime::EventLoop& loop_;
   const Microphone& microphone_;
+  EchoPath* echo_;
   osp::runtime::CaptureConsumer& consumer_;
   std::int64_t next_;
   osp::runtime::EventLoop::TimerId timer_;
@@ -39,7 +41,7 @@ class HeadlessPlaybackStream final : public osp::runtime::PlaybackStream {
  public:
   static constexpr std::chrono::milliseconds kTick{10};
 
-  HeadlessPlaybackStream(osp::runtime::EventLoop& loop, SpeakerRecording& recording,
+  HeadlessPlaybackStream(osp::runtime::EventLoop& loop, SpeakerRecording& recording, EchoPath* echo,
                          osp::runtime::PlaybackConsumer& consumer, std::optional<osp::runtime::Time> loseAt = {});
   ~HeadlessPlaybackStream() override;
 
@@ -52,6 +54,7 @@ class HeadlessPlaybackStream final : public osp::runtime::PlaybackStream {
 
   osp::runtime::EventLoop& loop_;
   SpeakerRecording& recording_;
+  EchoPath* echo_;
   osp::runtime::PlaybackConsumer& consumer_;
   std::deque<std::int16_t> queue_;
   std::int64_t next_;

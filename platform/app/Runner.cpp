@@ -51,7 +51,6 @@ result Runner::Run() {
   session_.GetHost().Attach(session_.Loop(), *this);
   session_.Loop().Run();
 
-  terminating_ = true;
   TraceEvent("Application::OnAppTerminating", TraceArgs(TraceArgs::Name{"AppRegistry"}, false));
   application_.OnAppTerminating(registry_, false);
   session_.EndRun();
@@ -75,7 +74,7 @@ void Runner::Initialize() {
 void Runner::RequestTermination() { session_.Loop().Quit(); }
 
 void Runner::OnTouch(runtime::TouchPhase phase, int x, int y) {
-  if (!screen_->IsPowered()) return;
+  if (!ReceivesInput()) return;
   switch (phase) {
     case runtime::TouchPhase::Down: touches_->Down(x, y); break;
     case runtime::TouchPhase::Move: touches_->Move(x, y); break;
@@ -84,6 +83,7 @@ void Runner::OnTouch(runtime::TouchPhase phase, int x, int y) {
 }
 
 void Runner::OnKey(runtime::KeyPhase phase, int keyCode) {
+  if (!ReceivesInput()) return;
   Osp::Ui::Controls::Form* form = appFrame_->FrameRef().CurrentForm();
   if (!form) return;
   const auto code = static_cast<Osp::Ui::KeyCode>(keyCode);
@@ -109,12 +109,16 @@ void Runner::OnKey(runtime::KeyPhase phase, int keyCode) {
   }
 }
 
+bool Runner::ReceivesInput() const { return inForeground_ && screen_->IsPowered(); }
+
 void Runner::OnBackground() {
+  inForeground_ = false;
   TraceEvent("Application::OnBackground", TraceArgs());
   application_.OnBackground();
 }
 
 void Runner::OnForeground() {
+  inForeground_ = true;
   TraceEvent("Application::OnForeground", TraceArgs());
   application_.OnForeground();
 }

@@ -54,6 +54,9 @@ class Runner final : public runtime::HostEvents {
 
  private:
   void Initialize();
+  // Touches and keys reach an application that is shown: in the foreground,
+  // with the screen on.
+  bool ReceivesInput() const;
 
   runtime::Session& session_;
   Osp::App::Application& application_;
@@ -64,8 +67,8 @@ class Runner final : public runtime::HostEvents {
   std::unique_ptr<ui::TouchDispatcher> touches_;
   Osp::System::IScreenEventListener* screenListener_ = nullptr;
   std::optional<runtime::EventLoop::TimerId> keyLongPress_;
+  bool inForeground_ = true;
   result outcome_ = E_SUCCESS;
-  bool terminating_ = false;
 };
 
 }  // namespace osp::app

@@ -32,7 +32,6 @@ result Timer::Start(int milliseconds) {
   if (milliseconds < 0) return TraceResult("Timer::Start", args, E_INVALID_ARG);
   if (armed_) return TraceResult("Timer::Start", args, E_INVALID_STATE);
   armed_ = true;
-  period_ = milliseconds;
   scheduled_ = session->Loop().PostAfter(std::chrono::milliseconds(milliseconds), [this] { Expire(); });
   return TraceResult("Timer::Start", args, E_SUCCESS);
 }

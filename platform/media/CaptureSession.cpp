@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "media/Speaker.h"
 #include "osp/Log.h"
 
 namespace osp::media {
@@ -101,7 +102,23 @@ void CaptureSession::OnDeviceAdded() {
   });
 }
 
-void CaptureSession::OnCaptured(std::span<const std::uint8_t> samples) {
+std::span<const std::uint8_t> CaptureSession::WithoutSpeaker(std::span<const std::uint8_t> heard) {
+  // The samples arrived just now, the last one heard last. Those heard while
+  // the speaker may have sounded are the application's own voice coming
+  // back through the room: the device hears silence in their place.
+  const auto size = static_cast<std::int64_t>(heard.size());
+  const runtime::Time first = session_.Now() - runtime::Duration(size * 1'000'000'000 / runtime::kCaptureRate);
+  const runtime::Time audibleUntil = Speaker::Current().AudibleUntil();
+  if (audibleUntil <= first) return heard;
+  const runtime::Duration echoing = audibleUntil - first;
+  const auto echoed = static_cast<std::size_t>(std::min(size, echoing.count() * runtime::kCaptureRate / 1'000'000'000 + 1));
+  gated_.assign(heard.begin(), heard.end());
+  std::fill_n(gated_.begin(), echoed, kSilence);
+  return gated_;
+}
+
+void CaptureSession::OnCaptured(std::span<const std::uint8_t> heard) {
+  std::span<const std::uint8_t> samples = WithoutSpeaker(heard);
   while (!samples.empty() && state_ == AUDIOIN_STATE_RECORDING && !queued_.empty()) {
     Osp::Base::ByteBuffer* buffer = queued_.front();
     const int want = buffer->GetCapacity() - filled_;

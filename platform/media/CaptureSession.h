@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "media/Live.h"
 #include "osp/AudioIn.h"
@@ -35,6 +36,8 @@ class CaptureSession final : public runtime::CaptureConsumer, public Live<Captur
   void OnDeviceAdded();
 
  private:
+  // What the device takes from `heard`: the speaker's own sound is left out.
+  std::span<const std::uint8_t> WithoutSpeaker(std::span<const std::uint8_t> heard);
   void CloseStream();
   // Closes the stream from a later task: Stop may come from inside the
   // stream's own delivery.
@@ -45,7 +48,9 @@ class CaptureSession final : public runtime::CaptureConsumer, public Live<Captur
   runtime::Session& session_;
   Osp::Media::IAudioInEventListener& listener_;
   Osp::Media::AudioInState state_ = Osp::Media::AUDIOIN_STATE_INITIALIZED;
+  static constexpr std::uint8_t kSilence = 128;
   std::deque<Osp::Base::ByteBuffer*> queued_;
+  std::vector<std::uint8_t> gated_;
   int filled_ = 0;  // bytes of the front buffer that hold new samples
   bool interrupted_ = false;
   std::unique_ptr<runtime::CaptureStream> stream_;

@@ -79,7 +79,8 @@ void PlaybackSession::MixInto(std::span<std::int32_t> out) {
     if (offset_ == chunk.size()) {
       chunks_.pop_front();
       offset_ = 0;
-      ReportEnd();
+      // Stream positions run on from what the speaker wrote before this mix.
+      ReportEndOnceHeard(Speaker::Current().Written() + i);
     }
   }
   available_ -= i;
@@ -105,12 +106,12 @@ void PlaybackSession::OnDeviceAdded() {
   });
 }
 
-void PlaybackSession::ReportEnd() {
-  Later([generation = generation_](PlaybackSession& s) {
-    if (s.generation_ != generation) return;
-    --s.outstanding_;
+void PlaybackSession::ReportEndOnceHeard(std::uint64_t end) {
+  Speaker::Current().WhenPlayed(end, [this, weak = std::weak_ptr<PlaybackSession*>(self_), generation = generation_] {
+    if (weak.expired() || generation_ != generation) return;
+    --outstanding_;
     runtime::TraceEvent("IAudioOutEventListener::OnAudioOutBufferEndReached", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));
-    s.listener_.OnAudioOutBufferEndReached(s.device_);
+    listener_.OnAudioOutBufferEndReached(device_);
   });
 }
 

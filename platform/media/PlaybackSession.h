@@ -1,7 +1,7 @@
 // The inside of a playback device: its state and the chunks written to it.
 // While it plays it is a source of the speaker; each chunk's end is reported
-// once the speaker has taken all of it, early enough that the next chunk
-// arrives before the output runs dry.
+// by what the output has played, with just enough still queued that the
+// next chunk arrives before the output runs dry.
 #pragma once
 
 #include <deque>
@@ -44,7 +44,9 @@ class PlaybackSession final : public SpeakerSource, public Live<PlaybackSession>
   void OnDeviceAdded();
 
  private:
-  void ReportEnd();
+  // The end of the chunk that ends at stream position `end` is told once the
+  // output has nearly played it (see Speaker::WhenPlayed).
+  void ReportEndOnceHeard(std::uint64_t end);
   // Runs `task` as a later loop task, unless this session is gone by then.
   void Later(std::function<void(PlaybackSession&)> task);
   void Drop();

@@ -1,5 +1,6 @@
 #include "media/Speaker.h"
 
+#include "media/ClipSound.h"
 #include "media/SilentOutput.h"
 
 #include <algorithm>
@@ -27,8 +28,8 @@ void Speaker::Remove(SpeakerSource& source) {
   CloseIfDone();
 }
 
-bool Speaker::Open() {
-  if (stream_) return true;
+void Speaker::Open() {
+  if (stream_) return;
   std::string error;
   stream_ = host_.OpenPlayback(*this, error);
   if (!stream_) {
@@ -40,11 +41,11 @@ bool Speaker::Open() {
   } else {
     openFailed_ = false;
   }
-  return true;
 }
 
 void Speaker::Refill() {
-  if (sources_.empty() || !Open()) return;
+  if (sources_.empty()) return;
+  Open();
   const std::size_t queued = stream_->Queued();
   if (queued >= lead_) return;
   std::size_t count = lead_ - queued;
@@ -66,10 +67,30 @@ void Speaker::Refill() {
   }
   stream_->Write(block_);
   written_ += count;
+  const runtime::Time now = host_.GetClock().Now();
+  audibleUntil_ = std::max(audibleUntil_, now + DurationOf(static_cast<std::int64_t>(written_ - played_)) + kAudibleTail);
+}
+
+void Speaker::WhenPlayed(std::uint64_t end, std::function<void()> done) {
+  playedWatches_.push_back({end, std::move(done)});
+  RunPlayedWatches();
+}
+
+void Speaker::RunPlayedWatches() {
+  const std::uint64_t margin = largestTake_ + (host_.GetClock().IsRealTime() ? kRealTimeAnswer : 0);
+  auto due = playedWatches_.begin();
+  while (due != playedWatches_.end() && due->end <= played_ + margin) ++due;
+  if (due == playedWatches_.begin()) return;
+  std::vector<PlayedWatch> ready(std::make_move_iterator(playedWatches_.begin()), std::make_move_iterator(due));
+  playedWatches_.erase(playedWatches_.begin(), due);
+  runtime::EventLoop& loop = runtime::Session::Current()->Loop();
+  for (PlayedWatch& watch : ready) loop.Post(std::move(watch.done));
 }
 
 void Speaker::OnPlayed(std::size_t samples) {
   played_ += samples;
+  largestTake_ = std::max(largestTake_, samples);
+  RunPlayedWatches();
   Refill();
   CloseIfDone();
 }
@@ -79,6 +100,7 @@ void Speaker::OnPlaybackLost(const std::string& reason) {
   // Written samples that never played count as played, so that what waits
   // on the output does not wait for ever.
   played_ = written_;
+  RunPlayedWatches();
   stream_.reset();  // the stream is the caller; it is not touched after this
   const std::vector<SpeakerSource*> sources = sources_;
   for (SpeakerSource* source : sources) source->OnOutputLost();

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -37,6 +39,11 @@ class Speaker final : public runtime::PlaybackConsumer {
   // under ThreadSanitizer: stalls of 200 ms while video frames are shown).
   static constexpr std::size_t kVirtualLead = runtime::kSpeakerRate / 10;
   static constexpr std::size_t kRealTimeLead = runtime::kSpeakerRate / 2;
+  // What the real clock's loop may take to answer a played chunk.
+  static constexpr std::size_t kRealTimeAnswer = runtime::kSpeakerRate / 10;
+  // Heard after the output took the last sample: the device's own latency
+  // and the way back through the room.
+  static constexpr std::chrono::milliseconds kAudibleTail{250};
 
   explicit Speaker(runtime::Host& host);
   ~Speaker() override;
@@ -58,13 +65,26 @@ class Speaker final : public runtime::PlaybackConsumer {
   std::uint64_t Written() const { return written_; }
   std::uint64_t Played() const { return played_; }
 
+  // Runs `done` as a later loop task once the output has played every
+  // sample before stream position `end`, but for a margin that the output
+  // still holds: as much as it takes at once (and, on the real clock, a
+  // little more), so that a source that answers with more samples is in
+  // time for the output's next take.
+  void WhenPlayed(std::uint64_t end, std::function<void()> done);
+
+  // Until when the speaker may still be heard: by what was written and not
+  // yet played, and a tail for the output's latency and the room.
+  runtime::Time AudibleUntil() const { return audibleUntil_; }
+
   // runtime::PlaybackConsumer
   void OnPlayed(std::size_t samples) override;
   void OnPlaybackLost(const std::string& reason) override;
 
  private:
-  bool Open();
+  // Opens the host stream, or an output into nothing when there is none.
+  void Open();
   void CloseIfDone();
+  void RunPlayedWatches();
 
   runtime::Host& host_;
   const std::size_t lead_;
@@ -74,6 +94,13 @@ class Speaker final : public runtime::PlaybackConsumer {
   std::vector<std::int16_t> block_;
   std::uint64_t written_ = 0;
   std::uint64_t played_ = 0;
+  std::size_t largestTake_ = 0;
+  struct PlayedWatch {
+    std::uint64_t end;
+    std::function<void()> done;
+  };
+  std::vector<PlayedWatch> playedWatches_;  // in the order of their ends
+  runtime::Time audibleUntil_{std::numeric_limits<runtime::Time::rep>::min()};
   bool openFailed_ = false;
   std::shared_ptr<Speaker*> self_ = std::make_shared<Speaker*>(this);
 };

@@ -24,9 +24,4 @@ std::optional<result> Faults::Take(std::string_view operation) {
   return code;
 }
 
-void Faults::Clear() {
-  std::lock_guard lock(mutex_);
-  pending_.clear();
-}
-
 }  // namespace osp::runtime

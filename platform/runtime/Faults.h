@@ -19,7 +19,6 @@ class Faults {
   void FailNext(std::string operation, result code, int count = 1, int skip = 0);
   // The injected result for this call, if any; used up as it is taken.
   std::optional<result> Take(std::string_view operation);
-  void Clear();
 
  private:
   struct Pending {

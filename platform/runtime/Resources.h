@@ -16,7 +16,6 @@ namespace osp::runtime {
 class Resources {
  public:
   explicit Resources(std::filesystem::path root);
-  const std::filesystem::path& Root() const { return root_; }
   bool RootExists() const;
 
   // A resource name ("static.jpg") or an application path ("/Res/x/y.3GP")

@@ -57,29 +57,15 @@ class TraceArgs {
 class Tracer {
  public:
   void SetSink(LineSink* sink) { sink_ = sink; }
-  bool Enabled() const { return sink_ != nullptr && muted_ == 0; }
+  bool Enabled() const { return sink_ != nullptr; }
 
   void Call(std::string_view method, const TraceArgs& args, std::string_view resultText);
   void CallVoid(std::string_view method, const TraceArgs& args);
   void Event(std::string_view callback, const TraceArgs& args);
 
-  // While a Mute is alive on the event thread, nothing is traced: for the
-  // platform's own look at the application's objects.
-  class Mute {
-   public:
-    explicit Mute(Tracer& tracer) : tracer_(tracer) { ++tracer_.muted_; }
-    ~Mute() { --tracer_.muted_; }
-    Mute(const Mute&) = delete;
-    Mute& operator=(const Mute&) = delete;
-
-   private:
-    Tracer& tracer_;
-  };
-
  private:
   void Write(std::string_view kind, std::string_view what, const TraceArgs& args, std::string_view suffix);
   LineSink* sink_ = nullptr;
-  int muted_ = 0;
 };
 
 }  // namespace osp::runtime

@@ -30,7 +30,6 @@ Control* FindTarget(Control& control, int x, int y) {
 
 }  // namespace
 
-Control* TouchTargetAt(Control& root, int x, int y) { return FindTarget(root, x, y); }
 
 TouchDispatcher::~TouchDispatcher() { CancelLongPress(); }
 

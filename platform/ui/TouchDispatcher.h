@@ -42,7 +42,4 @@ class TouchDispatcher {
   Osp::Graphics::Point lastReleasePoint_;
 };
 
-// The topmost shown control with touch listeners under a screen point.
-Osp::Ui::Control* TouchTargetAt(Osp::Ui::Control& root, int x, int y);
-
 }  // namespace osp::ui

@@ -46,20 +46,20 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 TEST(Lifecycle, BackgroundWhileListeningCancelsTheTimerAndStopsCapture) {
   const Reaction r = ReactionTo({&HostEvents::OnBackground});
-  EXPECT_EQ(r.trace, Join(FormLookup(), {"call Timer::Cancel() = 0", "call AudioIn::Stop() = 0"}));
+  // A clip playing then would be stopped too: the label says whether one shows.
+  EXPECT_EQ(r.trace, Join(FormLookup(), {"call Timer::Cancel() = 0", "call AudioIn::Stop() = 0",
+                                         "call Label::GetShowState() = true"}));
   EXPECT_THAT(r.log, ElementsAre("StopRecording, 0"));
 }
 
-TEST(Lifecycle, ForegroundShowsTheStillPictureRestartsTheTimerAndStartsCapture) {
+TEST(Lifecycle, ForegroundShowsTheStillPictureRestartsTheTimerAndLeavesRunningCaptureAlone) {
   const Reaction r = ReactionTo({&HostEvents::OnForeground});
-  // Capture is already running: its Prepare fails and the recording goes on.
+  // Capture is already running: it goes on as it is, and nothing fails.
   EXPECT_EQ(r.trace, Join(FormLookup(), {"call Label::SetShowState(true) = 0", "call Form::Draw() = 0",
                                          "call Form::Show() = 0", "call Timer::Cancel() = 0",
                                          "call Timer::Start(10000) = 0", "call AudioIn::GetState() = 2",
-                                         "call AudioIn::GetState() = 2",
-                                         "call AudioIn::Prepare(0, 1, 1, 32000) = " + std::to_string(E_INVALID_STATE)}));
-  ASSERT_FALSE(r.log.empty());
-  EXPECT_EQ(r.log.front(), "StartRecording");
+                                         "call AudioIn::GetState() = 2"}));
+  EXPECT_EQ(r.log, std::vector<std::string>{"StartRecording"});
 }
 
 TEST(Lifecycle, ForegroundAfterBackgroundStartsCaptureAgainWithTheFirstBuffer) {

@@ -120,7 +120,7 @@ TEST(Replay, ANewUtteranceAfterAReplayMayAgainHoldNineteenBuffers) {
   EXPECT_EQ(Matching(app.Trace(), "AudioOut::WriteBuffer").size(), 2u + 19u);
 }
 
-TEST(Replay, BackgroundAndForegroundDoNotStopAReplay) {
+TEST(Replay, TheBackgroundEndsAReplayWhereItIsAndTheForegroundListensAfresh) {
   AppRun app({.duration = 16});
   const auto heard = Sound(8, 1);  // 9 buffers, replayed from t = 9 for 6 s
   app.Host().GetMicrophone().Place(osp::runtime::Time(0), heard);
@@ -132,9 +132,13 @@ TEST(Replay, BackgroundAndForegroundDoNotStopAReplay) {
   EXPECT_TRUE(labelShownInBackground) << "the clip was stopped, the still picture shown";
   const auto& speaker = app.Host().SpeakerSamples();
   const size_t start = FirstSound(speaker);
-  const std::vector<std::uint8_t> expected(heard.begin(), heard.begin() + 9 * 32000);
-  EXPECT_TRUE(AsBytes(speaker, start, expected.size()) == expected) << "the whole replay played on";
-  EXPECT_EQ(Matching(app.Trace(), "AudioOut::WriteBuffer").size(), 9u);
+  // Heard up to the background, and what the output held then; no more.
+  const size_t played = static_cast<size_t>(10.5 * 48000) - start;
+  EXPECT_EQ(FirstSound(speaker, static_cast<size_t>(10.6 * 48000)), speaker.size()) << "the rest was played";
+  const std::vector<std::uint8_t> expected(heard.begin(), heard.begin() + static_cast<long>(played));
+  EXPECT_TRUE(AsBytes(speaker, start, played) == expected);
+  EXPECT_EQ(Matching(app.Trace(), "AudioOut::WriteBuffer").size(), 3u);
+  EXPECT_GE(Find(app.Trace(), "12.500 call AudioIn::Start() = 0"), 0) << "listening again";
 }
 
 TEST(Replay, AFailedPrepareOrStartLeavesTheCycleWaitingForTheForeground) {
@@ -252,4 +256,50 @@ TEST(Replay, AnUtteranceEndingWhileAClipShowsStopsItFirst) {
   EXPECT_EQ(atEnd[6], "call Timer::Start(10000) = 0");
   EXPECT_EQ(atEnd[7], "call Player::Close() = 0");
   EXPECT_EQ(atEnd[8], "call Player::OpenFile(\"/Res/240x400/Video/talking.avi.3GP\", true) = 0");
+}
+
+TEST(Replay, ListeningResumesAndTheClipStopsOnlyOnceTheLastReplayedSampleHasPlayed) {
+  AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 8});
+  app.Host().GetMicrophone().Place(osp::runtime::Time(0), Sound(2, 1));
+  app.Run();
+  const auto& speaker = app.Host().SpeakerSamples();
+  size_t last = speaker.size();
+  while (last > 0 && speaker[last - 1] == 0) --last;
+  ASSERT_GT(last, 0u);
+  const double lastHeard = static_cast<double>(last) / 48000;
+  const int stop = Find(app.Trace(), "call AudioOut::Stop() = 0");
+  ASSERT_GE(stop, 0);
+  const auto trace = app.Trace();
+  // One output period (10 ms on the virtual clock) is what the output takes
+  // at once; the end may come that much before the last sample sounds.
+  for (const char* call : {"call AudioIn::Start() = 0", "call Player::Stop() = 0"}) {
+    const int at = Find(trace, call, stop);
+    ASSERT_GE(at, 0) << call;
+    EXPECT_GE(std::stod(trace[static_cast<size_t>(at)]), lastHeard - 0.010) << call;
+  }
+}
+
+TEST(Replay, WithTheSpeakerHeardThroughTheRoomOneUtteranceGivesOneReplay) {
+  std::string error;
+  auto sentence = osp::av::DecodeAudioFileU8Mono(MIMLOW_SOURCE_DIR "/samples/sentence.wav", 32000, error);
+  ASSERT_TRUE(sentence) << error;
+  struct Outcome {
+    size_t replays;
+    std::vector<std::int16_t> speaker;
+  };
+  // One session at a time: each run ends before the next begins.
+  auto run = [&](std::optional<mimlow::headless::EchoSettings> echo) {
+    AppRun app({.duration = 20, .echo = echo});
+    app.Host().GetMicrophone().Place(Seconds(1), *sentence);
+    app.Run();
+    return Outcome{Matching(app.Trace(), "call AudioOut::Prepare(").size(), app.Host().SpeakerSamples()};
+  };
+  const Outcome quiet = run(std::nullopt);
+  ASSERT_EQ(quiet.replays, 1u);
+  for (const auto& [gain, delay] : {std::pair{0.5, 20}, std::pair{1.0, 50}, std::pair{2.0, 10}}) {
+    SCOPED_TRACE(std::to_string(gain) + ":" + std::to_string(delay));
+    const Outcome echoed = run(mimlow::headless::EchoSettings{gain, std::chrono::milliseconds(delay)});
+    EXPECT_EQ(echoed.replays, 1u) << "the cow took its own voice for an utterance";
+    EXPECT_TRUE(echoed.speaker == quiet.speaker) << "the replay changed";
+  }
 }

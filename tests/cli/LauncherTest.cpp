@@ -90,6 +90,11 @@ TEST_F(LauncherTest, BadOptionsEndWithAMessageAndStatusTwo) {
       {"--headless --speaker /no/such/dir/out.wav", "/no/such/dir/out.wav"},
       {"--headless --screen /no/such/dir/out.mp4", "/no/such/dir/out.mp4"},
       {"--headless --script says-garbage.script", "garbage.wav"},
+      {"--echo 0.5", "--echo needs GAIN:DELAY_MS"},
+      {"--echo loud:20", "--echo needs GAIN:DELAY_MS"},
+      {"--echo 0.5:20ms", "--echo needs GAIN:DELAY_MS"},
+      {"--echo -1:20", "the gain must be between 0 and 16"},
+      {"--echo 0.5:2", "the delay must be between 10 and 5000 ms"},
   };
   Write("garbage.wav", std::string(3000, 'x'));
   Write("empty.wav", "");

@@ -174,9 +174,11 @@ TEST_P(PlayerClocks, TheEndOfTheRunStopsTheWorkAndTheSound) {
   ASSERT_EQ(s.player_.GetState(), Osp::Media::PLAYER_STATE_PLAYING);
   s.session_.EndRun();
   const auto shown = s.Surface().FramesShown();
-  s.RunFor(300ms);
+  const auto heard = s.host_.Played().size();
+  // Longer than the speaker's lead, so that sound still written would show.
+  s.RunFor(700ms);
   EXPECT_EQ(s.Surface().FramesShown(), shown);
-  EXPECT_FALSE(osp::media::Speaker::Current().IsOpen() && s.host_.Played().size() > 48000u);
+  EXPECT_LE(s.host_.Played().size(), heard + osp::media::Speaker::kRealTimeLead) << "sound went on after the end";
 }
 
 class PlayerTest : public ::testing::Test {

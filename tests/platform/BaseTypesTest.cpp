@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <utility>
+
 #include <cstdarg>
 #include <cstring>
 
@@ -52,19 +56,47 @@ TEST(ArrayList, RemoveAllWithDeletionReleasesTheElements) {
   EXPECT_NE(unconstructed.Add(kept), E_SUCCESS);
 }
 
-TEST(GetErrorMessage, NamesEveryValue) {
-  EXPECT_STREQ(GetErrorMessage(E_SUCCESS), "E_SUCCESS");
-  EXPECT_STREQ(GetErrorMessage(E_INVALID_STATE), "E_INVALID_STATE");
+// Every code the platform defines, as the application's log shows it.
+constexpr std::pair<result, const char*> kEveryCode[] = {
+    {E_SUCCESS, "E_SUCCESS"},
+    {E_FAILURE, "E_FAILURE"},
+    {E_OUT_OF_MEMORY, "E_OUT_OF_MEMORY"},
+    {E_INVALID_ARG, "E_INVALID_ARG"},
+    {E_INVALID_STATE, "E_INVALID_STATE"},
+    {E_OUT_OF_RANGE, "E_OUT_OF_RANGE"},
+    {E_OVERFLOW, "E_OVERFLOW"},
+    {E_UNDERFLOW, "E_UNDERFLOW"},
+    {E_OBJ_NOT_FOUND, "E_OBJ_NOT_FOUND"},
+    {E_OBJ_ALREADY_EXIST, "E_OBJ_ALREADY_EXIST"},
+    {E_FILE_NOT_FOUND, "E_FILE_NOT_FOUND"},
+    {E_INVALID_FORMAT, "E_INVALID_FORMAT"},
+    {E_UNSUPPORTED_FORMAT, "E_UNSUPPORTED_FORMAT"},
+    {E_INVALID_DATA, "E_INVALID_DATA"},
+    {E_ILLEGAL_ACCESS, "E_ILLEGAL_ACCESS"},
+    {E_INIT_FAILED, "E_INIT_FAILED"},
+    {E_SYSTEM, "E_SYSTEM"},
+    {E_DEVICE_BUSY, "E_DEVICE_BUSY"},
+    {E_DEVICE_UNAVAILABLE, "E_DEVICE_UNAVAILABLE"},
+    {E_DEVICE_FAILED, "E_DEVICE_FAILED"},
+    {E_INVALID_OPERATION, "E_INVALID_OPERATION"},
+    {E_UNSUPPORTED_OPERATION, "E_UNSUPPORTED_OPERATION"},
+    {E_END_OF_FILE, "E_END_OF_FILE"},
+};
+
+TEST(GetErrorMessage, NamesEveryCodeAndGivesUnknownOnesATextOfTheirOwn) {
+  for (const auto& [code, name] : kEveryCode) EXPECT_STREQ(GetErrorMessage(code), name);
   for (result unknown : {0x1u, 0x12345678u, 0xFFFFFFFFu}) {
-    const char* text = GetErrorMessage(unknown);
-    ASSERT_NE(text, nullptr);
-    EXPECT_GT(std::strlen(text), 0u);
+    const std::string text = GetErrorMessage(unknown);
+    EXPECT_TRUE(text.starts_with("E_UNKNOWN(")) << text;
+    for (const auto& [code, name] : kEveryCode) EXPECT_NE(text, name);
   }
 }
 
-TEST(ResultCodes, EveryFailureKeepsNonZeroLowBits) {
-  for (result code = E_FAILURE; code <= E_END_OF_FILE; ++code) {
-    EXPECT_NE(code & 0xFFFFu, 0u) << GetErrorMessage(code);
+TEST(ResultCodes, EveryFailureIsFailedAndDistinct) {
+  std::set<result> seen;
+  for (const auto& [code, name] : kEveryCode) {
+    EXPECT_EQ(IsFailed(code), code != E_SUCCESS) << name;
+    EXPECT_TRUE(seen.insert(code).second) << name << " shares its value";
   }
 }
 

@@ -34,11 +34,3 @@ TEST(TraceArgs, WritesValuesAsTheTraceFormatSays) {
             "7, true, \"a \\\"b\\\"\", (40,0,320,240), (255,0,255,0), ByteBuffer(5,32000,32000), Form");
 }
 
-TEST_F(LogTest, AMutedTracerWritesNothing) {
-  {
-    osp::runtime::Tracer::Mute mute(session_.GetTracer());
-    osp::runtime::TraceVoid("Math::Srand", TraceArgs(1));
-  }
-  osp::runtime::TraceVoid("Math::Srand", TraceArgs(2));
-  EXPECT_EQ(TraceLines(), std::vector<std::string>{"0.000 call Math::Srand(2)"});
-}

@@ -54,9 +54,12 @@ void MimicWatch::WriteLine(std::string_view line) {
     }
   } else if (what.starts_with("call Label::SetShowState(true) = 0")) {
     coveredSinceStart_ = true;
+  } else if (what.starts_with("call Timer::Start(") && what.ends_with(" = 0")) {
+    timerArmed_ = true;
+  } else if (what.starts_with("call Timer::Cancel() = 0") || what.starts_with("event ITimerEventListener::OnTimerExpired")) {
+    timerArmed_ = false;
   } else if (what.starts_with("call AudioOut::Prepare(") && what.ends_with(" = 0")) {
     replaying_ = true;
-    foregroundInReplay_ = false;
   } else if (what.starts_with("call AudioOut::Unprepare() = 0")) {
     if (replaying_) ++counts_.replays;
     replaying_ = false;
@@ -67,7 +70,6 @@ void MimicWatch::WriteLine(std::string_view line) {
   } else if (what.starts_with("event Application::OnForeground") ||
              what.starts_with("event IScreenEventListener::OnScreenOn")) {
     inBackground_ = false;
-    if (replaying_) foregroundInReplay_ = true;
   }
 }
 
@@ -101,11 +103,22 @@ void MimicWatch::Check() {
   // The mimic state, as the devices show it.
   const bool listeningOrCapturing = recording && !playbackBusy;
   const bool talkPending = capture == Osp::Media::AUDIOIN_STATE_STOPPED && talkAsked_ && !playbackBusy;
-  const bool replaying = playbackBusy && (!recording || foregroundInReplay_);
+  const bool replaying = playbackBusy && !recording;
   const bool listeningInBackground = !recording && !playbackBusy && !talkAsked_ && inBackground_;
   if (!listeningOrCapturing && !talkPending && !replaying && !listeningInBackground) {
     Fail("no mimic state fits what the devices show: " + seen.str());
     return;
+  }
+  if (inBackground_) {
+    const char* running = recording                                             ? "capture records"
+                          : playback == Osp::Media::AUDIOOUT_STATE_PLAYING      ? "the replay plays"
+                          : player == Osp::Media::PLAYER_STATE_PLAYING          ? "a clip plays"
+                          : timerArmed_                                          ? "the inactivity timer is armed"
+                                                                                 : nullptr;
+    if (running) {
+      Fail(std::string("in the background ") + running + ": " + seen.str());
+      return;
+    }
   }
   if (outstanding > 1) {
     Fail("more than one replay chunk with the playback device: " + seen.str());

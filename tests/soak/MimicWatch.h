@@ -6,10 +6,9 @@
 //   listening or capturing the capture device records and the playback
 //   device is idle; while a talk is pending capture has stopped after an
 //   utterance and the talking clip has been asked for; while replaying the
-//   playback device is prepared or playing and capture is stopped. Two
-//   moments look otherwise and are allowed: in the background listening
-//   stops capture, and a foreground during a replay starts listening again
-//   while the replay plays out. Any other combination fails.
+//   playback device is prepared or playing and capture is stopped. In the
+//   background nothing runs: no capture, no replay, no clip, no timer.
+//   Any other combination fails.
 // - At most one replay chunk is with the playback device.
 // - The still picture is hidden exactly while a clip is revealed: the
 //   label hidden is the overlay panel not covered; an uncovered panel has a
@@ -60,7 +59,7 @@ class MimicWatch final : public osp::runtime::LineSink {
   bool inBackground_ = false;     // background or screen off, last
   bool talkAsked_ = false;        // the talking clip asked for since capture last started
   bool replaying_ = false;        // the playback device was prepared and not yet unprepared
-  bool foregroundInReplay_ = false;
+  bool timerArmed_ = false;       // the inactivity timer, by its calls and expiries
   bool replayJustEnded_ = false;
   bool clipStarted_ = false;      // Player::Play succeeded ...
   bool coveredSinceStart_ = false;  // ... and the still picture was put up since

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -101,11 +102,19 @@ TEST(Soak, TheApplicationKeepsItsInvariantsThroughASeededStreamOfUse) {
   std::fflush(stdout);
   SCOPED_TRACE("soak seed " + std::to_string(seed) + "; repeat with: " + repeat);
 
+  // The speaker heard back through a room of the seed's choosing.
+  std::mt19937_64 room(seed);
+  const mimlow::headless::EchoSettings echo{std::uniform_real_distribution<double>(0, 2)(room),
+                                            std::chrono::milliseconds(std::uniform_int_distribution<int>(10, 60)(room))};
+  std::printf("soak: echo %.2f:%lld\n", echo.gain,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(echo.delay).count()));
+
   MimicWatch watch;
   LogWatch log;
   AppRun app({.res = MIMLOW_SOURCE_DIR "/res",
               .duration = length + 1,
               .keepSpeakerSamples = false,  // a day of sound would not fit in memory
+              .echo = echo,
               .log = &log,
               .trace = &watch});
 

@@ -42,6 +42,7 @@ AppRun::AppRun(RunConfig config) {
   hc.keepSpeakerSamples = config.keepSpeakerSamples;
   hc.microphoneOutage = config.microphoneOutage;
   hc.speakerOutage = config.speakerOutage;
+  hc.echo = config.echo;
   host_ = std::make_unique<headless::HeadlessHost>(std::move(hc));
   session_ = std::make_unique<osp::runtime::Session>(
       *host_, osp::runtime::SessionOptions{config.res, config.log ? config.log : &log_,

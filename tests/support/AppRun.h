@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct RunConfig {
   bool keepSpeakerSamples = true;
   DeviceOutage microphoneOutage = {};
   DeviceOutage speakerOutage = {};
+  std::optional<headless::EchoSettings> echo = {};
   // Where log and trace lines go instead of being kept for Log() and Trace().
   osp::runtime::LineSink* log = nullptr;
   osp::runtime::LineSink* trace = nullptr;

@@ -34,9 +34,8 @@ class Timer : public Object {
   // Disarms the timer; harmless when it is not armed.
   result Cancel();
 
-  // Platform-side: whether the timer is armed, and the period it was given.
+  // Platform-side: whether the timer is armed.
   bool IsArmed() const { return armed_; }
-  int GetPeriod() const { return period_; }
 
  private:
   void Expire();
@@ -44,7 +43,6 @@ class Timer : public Object {
   ITimerEventListener* listener_ = nullptr;
   std::uint64_t scheduled_ = 0;
   bool armed_ = false;
-  int period_ = 0;
 };
 
 }  // namespace Osp::Base::Runtime
