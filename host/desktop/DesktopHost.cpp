@@ -267,6 +267,8 @@ void DesktopHost::ToggleScreen() {
   }
 }
 
+// Where a file went is said on standard error and in the title; a failure
+// is a warning record, which reaches standard error by itself.
 void DesktopHost::TakeScreenshot() {
   std::string error;
   if (const auto path = SaveScreenshot(shown_, ScreenshotFolder(), error)) {
@@ -275,7 +277,6 @@ void DesktopHost::TakeScreenshot() {
     ShowNotice("screenshot saved to " + path->string());
   } else {
     AppLogException("Screenshot not saved: %s", error.c_str());
-    std::fprintf(stderr, "mimlow: screenshot not saved: %s\n", error.c_str());
     ShowNotice("screenshot not saved");
   }
 }
@@ -290,7 +291,6 @@ void DesktopHost::ToggleRecording() {
   std::string error;
   if (!recording->Start(path, shown_, clock_.Now(), error)) {
     AppLogException("Recording not started: %s", error.c_str());
-    std::fprintf(stderr, "mimlow: recording not started: %s\n", error.c_str());
     ShowNotice("recording not started");
     return;
   }
@@ -320,7 +320,6 @@ void DesktopHost::StopRecording() {
     ShowNotice("recording saved to " + recording->Path().string());
   } else {
     AppLogException("Recording not saved: %s", error.c_str());
-    std::fprintf(stderr, "mimlow: recording not saved: %s\n", error.c_str());
     ShowNotice("recording not saved");
   }
 }

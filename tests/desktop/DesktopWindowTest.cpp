@@ -454,6 +454,18 @@ TEST_F(DesktopWindow, F9RecordsTheScreenAndTheSoundUntilPressedAgainOrTheWindowC
   for (const fs::path& file : Recordings(videos)) EXPECT_GE(ReadRecording(file).frames, 2) << file;
 }
 
+// A videos folder that cannot be made: the warning says why, and the run goes on.
+TEST_F(DesktopWindow, ARecordingThatCannotStartSaysWhy) {
+  std::ofstream(folder_ / "videos") << "a file where the folder should be";
+  const unsigned long window = Launch({"--scale", "1"});
+  ASSERT_NE(window, 0u);
+  x_.Key(window, "F9");
+  EXPECT_TRUE(WaitForLines(folder_ / "stderr.txt", "EXCEPTION"));
+  EXPECT_TRUE(WaitForLines(folder_ / "stderr.txt", "> Recording not started: cannot make the folder"));
+  EXPECT_TRUE(WaitForTitle(window, "Mimlow - recording not started")) << x_.Title(window);
+  EXPECT_EQ(Quit(window), 0);
+}
+
 // The terminal shows only warnings and errors; the whole log is in the
 // user's state folder, unless the command line asks otherwise.
 TEST_F(DesktopWindow, TheTerminalStaysQuietAndTheLogGoesToTheStateFolder) {
