@@ -1,5 +1,6 @@
 # Every option --help names is in the manual page, and the other way round;
-# every option that takes a value has its case in the bash completion.
+# every option that takes a value has its case in the bash completion; the
+# manual page, the changelog and the metainfo are of the project's version.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${MIMLOW} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -31,6 +32,17 @@ foreach(option IN LISTS man_options)
     list(APPEND faults "the manual page describes ${option}, which --help does not name")
   endif()
 endforeach()
+file(READ ${CHANGELOG} changelog)
+file(READ ${METAINFO} metainfo)
+if(NOT man MATCHES "^\\.TH MIMLOW 1 \"[0-9-]+\" \"Mimlow ${VERSION}\"")
+  list(APPEND faults "the manual page is not that of version ${VERSION}")
+endif()
+if(NOT changelog MATCHES "^mimlow \\(${VERSION}\\)")
+  list(APPEND faults "the changelog's newest entry is not version ${VERSION}")
+endif()
+if(NOT metainfo MATCHES "<release version=\"${VERSION}\"")
+  list(APPEND faults "the metainfo's newest release is not version ${VERSION}")
+endif()
 if(faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "${text}")
