@@ -380,8 +380,11 @@ TEST_F(DesktopWindow, TheNextRunOpensAtTheScaleLeft) {
 }
 
 struct RecordedClip {
+  int width = 0, height = 0;
   int frames = 0;
   std::chrono::nanoseconds lastFrame{0};
+  std::optional<std::chrono::nanoseconds> firstChange;  // the first picture unlike the first
+  std::optional<std::chrono::nanoseconds> soundOnset;   // the first loud sample
   std::size_t samples = 0;
   bool hasAudio = false;
 };
@@ -391,17 +394,27 @@ RecordedClip ReadRecording(const fs::path& file) {
   osp::av::ClipDecoder decoder;
   std::string error;
   EXPECT_TRUE(decoder.Open(file, error)) << error;
-  EXPECT_EQ(decoder.Width(), 400);
-  EXPECT_EQ(decoder.Height(), 240);
+  clip.width = decoder.Width();
+  clip.height = decoder.Height();
   clip.hasAudio = decoder.HasAudio();
   osp::av::ClipItem item;
+  std::optional<osp::av::Image> first;
   while (decoder.Next(item, error) == osp::av::ClipDecoder::Status::Ok) {
-    if (const auto* frame = std::get_if<osp::av::VideoFrame>(&item)) {
+    if (auto* frame = std::get_if<osp::av::VideoFrame>(&item)) {
       ++clip.frames;
       clip.lastFrame = frame->pts;
-    } else {
-      clip.samples += std::get<osp::av::AudioBlock>(item).samples.size();
+      if (!first) first = std::move(frame->picture);
+      else if (!clip.firstChange && !(frame->picture == *first)) clip.firstChange = frame->pts;
+      continue;
     }
+    const auto& block = std::get<osp::av::AudioBlock>(item);
+    for (std::size_t i = 0; i < block.samples.size() && !clip.soundOnset; ++i) {
+      if (std::abs(block.samples[i]) > 1500) {
+        clip.soundOnset = block.pts + std::chrono::nanoseconds(static_cast<std::int64_t>(i) * 1'000'000'000 /
+                                                               osp::av::ClipDecoder::kAudioRate);
+      }
+    }
+    clip.samples += block.samples.size();
   }
   EXPECT_EQ(error, "");
   return clip;
@@ -433,8 +446,16 @@ TEST_F(DesktopWindow, F9RecordsTheScreenAndTheSoundUntilPressedAgainOrTheWindowC
   EXPECT_TRUE(WaitForTitle(window, "recording saved to")) << x_.Title(window);
   ASSERT_EQ(Recordings(videos).size(), 1u);
   const RecordedClip clip = ReadRecording(Recordings(videos)[0]);
+  EXPECT_EQ(clip.width, 400);
+  EXPECT_EQ(clip.height, 240);
   EXPECT_GT(clip.frames, 10) << "the horn clip's frames";
   EXPECT_TRUE(clip.hasAudio);
+  // The horn's sound begins as long after its first picture as in the clip.
+  const RecordedClip horn = ReadRecording(res / "Video" / "horn.avi.3GP");
+  ASSERT_TRUE(clip.firstChange && clip.soundOnset && horn.soundOnset);
+  const auto offset = (*clip.soundOnset - *clip.firstChange) - *horn.soundOnset;
+  EXPECT_LE(std::abs(std::chrono::duration<double, std::milli>(offset).count()), 40.0)
+      << "sound " << std::chrono::duration<double, std::milli>(offset).count() << " ms after its picture";
   // Picture and sound last as long as each other, about the two seconds.
   const double pictureSeconds = std::chrono::duration<double>(clip.lastFrame).count();
   const double soundSeconds = static_cast<double>(clip.samples) / osp::av::ClipDecoder::kAudioRate;
@@ -451,7 +472,11 @@ TEST_F(DesktopWindow, F9RecordsTheScreenAndTheSoundUntilPressedAgainOrTheWindowC
   x_.Close(window);
   EXPECT_EQ(app_->Wait(), 0) << app_->Stderr();
   ASSERT_EQ(Recordings(videos).size(), 2u);
-  for (const fs::path& file : Recordings(videos)) EXPECT_GE(ReadRecording(file).frames, 2) << file;
+  for (const fs::path& file : Recordings(videos)) {
+    const RecordedClip whole = ReadRecording(file);
+    EXPECT_GE(whole.frames, 2) << file;
+    EXPECT_TRUE(whole.hasAudio) << file;
+  }
 }
 
 // A videos folder that cannot be made: the warning says why, and the run goes on.
