@@ -25,7 +25,15 @@ void MakeWav(const std::filesystem::path& path, int rate, int channels,
 std::vector<std::uint8_t> WavBytes(int rate, int channels, const std::vector<std::int16_t>& s) {
   test::ScratchDir dir;
   MakeWav(dir / "a.wav", rate, channels, s);
-  return test::ReadBytes(dir / "a.wav");
+  auto bytes = test::ReadBytes(dir / "a.wav");
+  // The plain 44-byte header, whose fields the tests below change: without
+  // the chunk the writer keeps free for an RF64 header.
+  if (std::string(bytes.begin() + 12, bytes.begin() + 16) == "JUNK") {
+    bytes.erase(bytes.begin() + 12, bytes.begin() + 12 + 8 + bytes[16]);
+    const auto riffSize = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+  }
+  return bytes;
 }
 
 TEST(DecodeAudioFile, ConvertsSampleValuesToUnsigned8Bit) {

@@ -1,6 +1,6 @@
 #include "av/PngWriter.h"
 
-#include "AtomicFile.h"
+#include "av/AtomicFile.h"
 #include "StillEncoder.h"
 
 namespace osp::av {

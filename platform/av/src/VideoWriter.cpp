@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "AtomicFile.h"
+#include "av/AtomicFile.h"
 #include "FfmpegError.h"
 #include "FrameConversion.h"
 
