@@ -10,9 +10,10 @@ namespace mimlow {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<osp::runtime::FileSink> OpenOutputSink(const std::optional<fs::path>& path, bool& ok) {
+std::unique_ptr<osp::runtime::FileSink> OpenOutputSink(const std::optional<fs::path>& path, bool& ok,
+                                                       osp::runtime::FileSink::Mode mode) {
   if (!path) return nullptr;
-  auto sink = std::make_unique<osp::runtime::FileSink>(*path);
+  auto sink = std::make_unique<osp::runtime::FileSink>(*path, mode);
   if (!sink->IsOpen()) {
     std::fprintf(stderr, "mimlow: %s\n", sink->Error().c_str());
     ok = false;
@@ -20,9 +21,26 @@ std::unique_ptr<osp::runtime::FileSink> OpenOutputSink(const std::optional<fs::p
   return sink;
 }
 
+void FinishOutputSink(osp::runtime::FileSink* sink, bool& ok) {
+  std::string error;
+  if (sink && !sink->Finish(error)) {
+    std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+    ok = false;
+  }
+}
+
+std::vector<OutputFile> LogAndTraceOutputs(const Options& options) {
+  std::vector<OutputFile> outputs;
+  if (options.log) outputs.push_back({{"--log", *options.log}, true});
+  if (options.trace) outputs.push_back({{"--trace", *options.trace}, true});
+  return outputs;
+}
+
+fs::path ResourceFolder(const Options& options) { return options.res ? *options.res : DataDir() / "res"; }
+
 int RunApplication(osp::runtime::Host& host, const Options& options, OspMainFunction entry,
                    osp::runtime::LineSink* log, osp::runtime::LineSink* trace) {
-  const fs::path res = options.res ? *options.res : DataDir() / "res";
+  const fs::path res = ResourceFolder(options);
   osp::runtime::Session session(host, {res, log, trace});
   if (!session.GetResources().RootExists()) {
     std::fprintf(stderr, "mimlow: resource folder %s does not exist; the still picture and clips will be missing\n",

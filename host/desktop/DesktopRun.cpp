@@ -22,11 +22,11 @@ void PrintNames(const char* title, const std::vector<std::string>& names) {
 }  // namespace
 
 int RunDesktop(const Options& options, OspMainFunction entry) {
-  bool ok = true;
-  auto log = OpenOutputSink(options.log, ok);
-  auto trace = OpenOutputSink(options.trace, ok);
-  if (!ok) return 2;
-
+  std::string error;
+  if (!CheckOutputs(LogAndTraceOutputs(options), {}, ResourceFolder(options), error)) {
+    std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+    return 2;
+  }
   DesktopConfig config;
   config.window.scale = options.scale;
   config.window.fullscreen = options.fullscreen;
@@ -34,14 +34,22 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   config.speakerDevice = options.speakerDevice;
   config.microphoneOutage = DeviceOutage::FromSeconds(options.loseMicrophoneAt, options.restoreMicrophoneAt);
   config.speakerOutage = DeviceOutage::FromSeconds(options.loseSpeakerAt, options.restoreSpeakerAt);
-  std::string error;
   auto host = DesktopHost::Create(config, error);
   if (!host) {
     std::fprintf(stderr, "mimlow: a display is set but %s (use --headless to run without one)\n", error.c_str());
     return 1;
   }
+  // The window's log and trace are watched as they grow, so they are
+  // written in place, opened only once the start can no longer be refused.
+  bool ok = true;
+  auto log = OpenOutputSink(options.log, ok, osp::runtime::FileSink::Mode::Live);
+  auto trace = OpenOutputSink(options.trace, ok, osp::runtime::FileSink::Mode::Live);
+  if (!ok) return 2;
 
-  return RunApplication(*host, options, entry, log.get(), trace.get());
+  const int status = RunApplication(*host, options, entry, log.get(), trace.get());
+  FinishOutputSink(log.get(), ok);
+  FinishOutputSink(trace.get(), ok);
+  return ok ? status : 1;
 }
 
 int ListAudioDevices() {

@@ -19,13 +19,10 @@ HeadlessHost::HeadlessHost(HeadlessConfig config)
     : config_(std::move(config)), clock_(config_.tickOrigin), waiter_(clock_),
       shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {
   if (config_.keepSpeakerSamples) speaker_.KeepSamples();
+  speaker_.OnFailure([this] { EndEarly(); });
 }
 
-HeadlessHost::~HeadlessHost() {
-  Detach();
-  std::string ignored;
-  CloseOutputs(ignored);
-}
+HeadlessHost::~HeadlessHost() { Detach(); }
 
 bool HeadlessHost::OpenOutputs(std::string& error) {
   std::string why;
@@ -49,14 +46,37 @@ bool HeadlessHost::CloseOutputs(std::string& error) {
     if (ok) error = screenError;
     ok = false;
   }
+  if (ok && !snapshotError_.empty()) {
+    error = snapshotError_;
+    ok = false;
+  }
   return ok;
+}
+
+void HeadlessHost::EndEarly() {
+  std::lock_guard lock(endMutex_);
+  if (endRequested_) return;
+  endRequested_ = true;
+  if (loop_) loop_->Post([this] {
+    if (events_) events_->OnQuitRequested();
+  });
+}
+
+void HeadlessHost::CheckRecorders() {
+  if (screen_.Failed()) EndEarly();
 }
 
 void HeadlessHost::At(osp::runtime::Time at, Action action) { actions_.emplace_back(at, std::move(action)); }
 
 void HeadlessHost::Attach(osp::runtime::EventLoop& loop, HostEvents& events) {
-  loop_ = &loop;
-  events_ = &events;
+  {
+    std::lock_guard lock(endMutex_);
+    loop_ = &loop;
+    events_ = &events;
+    if (endRequested_) loop.Post([this] {
+      if (events_) events_->OnQuitRequested();
+    });
+  }
   for (const ScriptEvent& event : config_.script.events) {
     scheduled_.push_back(loop.PostAt(event.at, [this, &event] { Play(event); }));
   }
@@ -78,6 +98,7 @@ void HeadlessHost::Detach() {
     for (auto id : scheduled_) loop_->Cancel(id);
   }
   scheduled_.clear();
+  std::lock_guard lock(endMutex_);
   loop_ = nullptr;
   events_ = nullptr;
 }
@@ -110,7 +131,8 @@ void HeadlessHost::Play(const ScriptEvent& event) {
 void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
   std::string error;
   if (!osp::av::WritePng(shown_, file, error)) {
-    std::fprintf(stderr, "mimlow: snapshot %s not written: %s\n", file.c_str(), error.c_str());
+    if (snapshotError_.empty()) snapshotError_ = "snapshot " + file.string() + " not written: " + error;
+    EndEarly();
   }
 }
 
@@ -118,6 +140,7 @@ void HeadlessHost::Present(const osp::av::Image& screen) {
   shown_ = screen;
   ++presented_;
   screen_.Present(screen, clock_.Now());
+  CheckRecorders();
 }
 
 std::unique_ptr<osp::runtime::CaptureStream> HeadlessHost::OpenCapture(osp::runtime::CaptureConsumer& consumer,

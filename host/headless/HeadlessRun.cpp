@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "HeadlessHost.h"
 #include "RunSupport.h"
@@ -37,6 +39,22 @@ bool LoadSounds(const Options& options, HeadlessConfig& config) {
   return true;
 }
 
+// Every file the run writes, and every file it reads, as messages name them.
+bool CheckFiles(const Options& options, const Script& script, std::string& error) {
+  std::vector<OutputFile> outputs = LogAndTraceOutputs(options);
+  std::vector<NamedFile> inputs;
+  if (options.speaker) outputs.push_back({{"--speaker", *options.speaker}});
+  if (options.screen) outputs.push_back({{"--screen", *options.screen}});
+  if (options.mic) inputs.push_back({"--mic", *options.mic});
+  if (options.script) inputs.push_back({"--script", *options.script});
+  for (const ScriptEvent& event : script.events) {
+    const std::string line = " (script line " + std::to_string(event.line) + ")";
+    if (event.command == Command::Snapshot) outputs.push_back({{"snapshot" + line, event.file}, false, true});
+    if (event.command == Command::Say) inputs.push_back({"say" + line, event.file});
+  }
+  return CheckOutputs(outputs, inputs, ResourceFolder(options), error);
+}
+
 }  // namespace
 
 int RunHeadless(const Options& options, OspMainFunction entry) {
@@ -53,6 +71,11 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
     config.script = std::move(*script);
   }
   if (!LoadSounds(options, config)) return 2;
+  std::string error;
+  if (!CheckFiles(options, config.script, error)) {
+    std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+    return 2;
+  }
   config.noMicrophone = options.noMicrophone;
   config.noSpeaker = options.noSpeaker;
   config.microphoneOutage = DeviceOutage::FromSeconds(options.loseMicrophoneAt, options.restoreMicrophoneAt);
@@ -60,8 +83,9 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   config.speakerFile = options.speaker;
   config.screenFile = options.screen;
 
+  // Until the outputs are finished nothing is in place: a start refused
+  // here drops what was opened and leaves every earlier file as it was.
   HeadlessHost host(std::move(config));
-  std::string error;
   if (!host.OpenOutputs(error)) {
     std::fprintf(stderr, "mimlow: %s\n", error.c_str());
     return 2;
@@ -70,12 +94,17 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   auto log = OpenOutputSink(options.log, ok);
   auto trace = OpenOutputSink(options.trace, ok);
   if (!ok) return 2;
+  for (osp::runtime::FileSink* sink : {log.get(), trace.get()}) {
+    if (sink) sink->OnFailure([&host](const std::string&) { host.EndEarly(); });
+  }
   int status = RunApplication(host, options, entry, log.get(), trace.get());
   if (!host.CloseOutputs(error)) {
     std::fprintf(stderr, "mimlow: %s\n", error.c_str());
-    status = 1;
+    ok = false;
   }
-  return status;
+  FinishOutputSink(log.get(), ok);
+  FinishOutputSink(trace.get(), ok);
+  return ok ? status : 1;
 }
 
 int RunDemo(const Options& options, OspMainFunction entry) {

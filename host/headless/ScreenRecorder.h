@@ -19,6 +19,7 @@ class ScreenRecorder {
   void Present(const osp::av::Image& frame, osp::runtime::Time at);
   bool Close(std::string& error);
   bool IsOpen() const { return open_; }
+  bool Failed() const { return !error_.empty(); }
 
  private:
   bool Flush(std::string& error);
