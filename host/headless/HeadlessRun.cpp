@@ -11,6 +11,7 @@
 
 #include "HeadlessHost.h"
 #include "RunSupport.h"
+#include "SignalWatcher.h"
 #include "av/AudioFileDecoder.h"
 
 namespace mimlow::headless {
@@ -97,7 +98,20 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   for (osp::runtime::FileSink* sink : {log.get(), trace.get()}) {
     if (sink) sink->OnFailure([&host](const std::string&) { host.EndEarly(); });
   }
-  int status = RunApplication(host, options, entry, log.get(), trace.get());
+  int status = 0;
+  int signal = 0;
+  {
+    SignalWatcher signals([&host] { host.EndEarly(); });
+    status = RunApplication(host, options, entry, log.get(), trace.get());
+    signal = signals.Received();
+  }
+  // Once the watcher is gone a second signal ends the launcher at once;
+  // the unfinished files have no names, so nothing is left of them.
+  if (signal) {
+    std::fprintf(stderr, "mimlow: %s: the run ended early, at %s s; its files end there\n", SignalName(signal),
+                 osp::runtime::FormatSeconds(host.GetClock().Now()).c_str());
+    status = 128 + signal;
+  }
   if (!host.CloseOutputs(error)) {
     std::fprintf(stderr, "mimlow: %s\n", error.c_str());
     ok = false;
