@@ -135,6 +135,12 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& name
 }
 
 std::optional<Script> LoadScript(const fs::path& path, std::string& error) {
+  // A FIFO or a device would be read until it ends, which may be never.
+  std::error_code ec;
+  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+    error = "cannot read script " + path.string() + ": it is not a regular file";
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "cannot read script " + path.string();

@@ -229,7 +229,7 @@ TEST(DecodePicture, MissingFileOrFolderIsNamed) {
   EXPECT_FALSE(DecodePicture(dir / "nothing.png", error));
   EXPECT_EQ(error, "cannot open " + (dir / "nothing.png").string() + ": No such file or directory");
   EXPECT_FALSE(DecodePicture(dir.path(), error));
-  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+  EXPECT_NE(error.find("it is a folder, not a regular file"), std::string::npos) << error;
 }
 
 }  // namespace

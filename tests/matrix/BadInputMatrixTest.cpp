@@ -103,6 +103,11 @@ const std::string kTouchHorn = "--script {dir}/touch.script";
 
 void TouchHornScript(const Sandbox& box) { Write(box.dir / "touch.script", "1 touch 70 120\n"); }
 
+void MakeFifo(const fs::path& path) {
+  fs::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+}
+
 // A good recording from an earlier run, and other earlier outputs.
 void EarlierOutputs(const Sandbox& box) {
   fs::copy_file(MIMLOW_SOURCE_DIR "/samples/sentence.wav", box.Out() / "speaker.wav");
@@ -203,11 +208,24 @@ const Row kRows[] = {
      "--script {dir}/bad.script", 2, Where::Stderr, "bad.script:2", false},
     {"ScriptSaysUnreadableFile", [](const Sandbox& b) { Write(b.dir / "bad.script", "1 say {dir}/none.wav\n"); },
      "--script {dir}/bad.script", 2, Where::Stderr, "none.wav", false},
+    // Inputs that are not regular files are refused before they are opened,
+    // so nothing waits for a FIFO's writer.
+    {"ClipIsAFifo", [](const Sandbox& b) { TouchHornScript(b), MakeFifo(b.Clip("horn.avi.3GP")); }, kTouchHorn, 0,
+     Where::Log, "it is a FIFO, not a regular file", true, "event IPlayerEventListener::OnPlayerOpened("},
+    {"StillIsAFifo", [](const Sandbox& b) { MakeFifo(b.Still()); }, "", 0, Where::Log,
+     "static.jpg: it is a FIFO, not a regular file", true},
+    {"MicIsAFifo", [](const Sandbox& b) { MakeFifo(b.dir / "mic.wav"); }, "--mic {dir}/mic.wav", 2, Where::Stderr,
+     "mic.wav: it is a FIFO, not a regular file", false},
+    {"MicIsEndlessZeros", nullptr, "--mic /dev/zero", 2, Where::Stderr,
+     "/dev/zero: it is a device, not a regular file", false},
+    {"MicIsAFolder", nullptr, "--mic {res}", 2, Where::Stderr, "it is a folder, not a regular file", false},
+    {"ScriptIsAFifo", [](const Sandbox& b) { MakeFifo(b.dir / "fifo.script"); }, "--script {dir}/fifo.script", 2,
+     Where::Stderr, "fifo.script: it is not a regular file", false},
     // A refused start leaves the earlier outputs as they were.
     {"RefusedStartKeepsEarlierOutputs", EarlierOutputs, "--trace {dir}/no/such/dir/t.txt", 2, Where::Stderr,
      "cannot write {dir}/no/such/dir/t.txt (--trace): no folder", false, nullptr, "", "out/speaker.wav"},
     {"OutputIsAFolder", nullptr, "--log {dir}/out", 2, Where::Stderr, "(--log): it is a folder", false},
-    {"SpeakerIsAFifo", [](const Sandbox& b) { ASSERT_EQ(mkfifo((b.dir / "fifo.wav").c_str(), 0644), 0); },
+    {"SpeakerIsAFifo", [](const Sandbox& b) { MakeFifo(b.dir / "fifo.wav"); },
      "--speaker {dir}/fifo.wav", 2, Where::Stderr, "fifo.wav (--speaker): it is not a regular file", false},
     // An output never overwrites an input, nor another output.
     {"SpeakerIsTheMic", MicAndScript, "--mic {dir}/mic.wav --speaker {dir}/mic.wav", 2, Where::Stderr,
@@ -268,7 +286,9 @@ TEST_P(BadInput, EndsAsItsRowSays) {
   const fs::path out = box_.Out();
   const auto before = Contents(out);
   const std::string kept = row.keeps ? Slurp(box_.dir / row.keeps) : "";
-  std::string command = "cd " + box_.dir.string() + " && " + row.shell + "env -u DISPLAY -u WAYLAND_DISPLAY " +
+  std::string command = "cd " + box_.dir.string() + " && " + row.shell +
+                        // A launcher that hangs fails its row instead of the whole run.
+                        "timeout -k 5 120 env -u DISPLAY -u WAYLAND_DISPLAY " +
                         MIMLOW_BINARY + " --res " + box_.Res().string() + " --duration 8";
   // Every output file, unless the row is about that one.
   for (const char* file : {"log.txt", "trace.txt", "speaker.wav", "screen.mp4"}) {

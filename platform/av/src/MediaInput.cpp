@@ -70,6 +70,15 @@ class MemorySource final : public ByteSource {
   std::size_t position_ = 0;
 };
 
+std::string NotARegularFile(mode_t mode) {
+  const char* what = S_ISDIR(mode)                       ? "a folder"
+                     : S_ISFIFO(mode)                    ? "a FIFO"
+                     : S_ISSOCK(mode)                    ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode)    ? "a device"
+                                                         : "a special file";
+  return std::string("it is ") + what + ", not a regular file";
+}
+
 class FileSource final : public ByteSource {
  public:
   ~FileSource() override {
@@ -77,7 +86,8 @@ class FileSource final : public ByteSource {
   }
 
   bool Open(const std::filesystem::path& path, std::string& error) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO would otherwise wait for a writer forever.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
       error = "cannot open " + path.string() + ": " + std::strerror(errno);
       return false;
@@ -88,10 +98,10 @@ class FileSource final : public ByteSource {
       return false;
     }
     if (!S_ISREG(info.st_mode)) {
-      error = "cannot open " + path.string() + ": " +
-              std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+      error = "cannot open " + path.string() + ": " + NotARegularFile(info.st_mode);
       return false;
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     size_ = info.st_size;
     return true;
   }
