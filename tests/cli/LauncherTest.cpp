@@ -163,3 +163,13 @@ TEST_F(LauncherTest, TheApplicationLibraryExportsOnlyItsEntry) {
   pclose(pipe);
   EXPECT_EQ(symbols, "OspMain\n");
 }
+
+// The launcher's search path has no empty entry, which would mean the
+// working directory: libraries lying there are never loaded.
+TEST_F(LauncherTest, LibrariesInTheWorkingDirectoryAreNeverLoaded) {
+  for (const char* name : {"libX11.so.6", "libosp.so.0", "libSDL2-2.0.so.0", "libstdc++.so.6", "libmimlow.so"}) {
+    Write(name, "not a library\n");
+  }
+  Outcome o = Run("--headless --duration 0.5 --res " + Res());
+  EXPECT_EQ(o.status, 0) << o.err;
+}
