@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -119,6 +120,21 @@ void MicAndScript(const Sandbox& box) {
   Write(box.dir / "bad.script", "1 say {dir}/mic.wav\n");
 }
 
+// The sample sentence (plain 16-bit mono WAV) in the centre channel of a
+// 5.1 file, the other channels silent, as `ffmpeg -ac 6` makes it.
+void SentenceInTheCentre(const Sandbox& box) {
+  const std::string wav = Slurp(MIMLOW_SOURCE_DIR "/samples/sentence.wav");
+  std::vector<std::int16_t> samples((wav.size() - 44) / 2);
+  std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+  std::vector<std::int16_t> surround(samples.size() * 6, 0);
+  for (std::size_t i = 0; i < samples.size(); ++i) surround[i * 6 + 2] = samples[i];
+  osp::av::WavWriter out;
+  std::string error;
+  ASSERT_TRUE(out.Open(box.dir / "surround.wav", 22050, 6, error)) << error;
+  out.Write(surround);
+  ASSERT_TRUE(out.Close(error)) << error;
+}
+
 // Writes past this many bytes fail with "File too large" instead of killing
 // the launcher: a full disk for one process.
 #define FILE_LIMIT(kib) "trap '' XFSZ; ulimit -f " #kib "; "
@@ -163,6 +179,9 @@ const Row kRows[] = {
      "empty.wav", false},
     {"MicNotAudio", [](const Sandbox& b) { Write(b.dir / "words.wav", "only words\n"); }, "--mic {dir}/words.wav", 2,
      Where::Stderr, "words.wav", false},
+    // Speech in one channel of several keeps its level, so it is heard.
+    {"MicFiveOneWithSpeechInTheCentre", SentenceInTheCentre, "--mic {dir}/surround.wav", 0, Where::Log,
+     "StopPlayBack", true, "call AudioOut::Unprepare() = 0"},
     {"MicTwoHoursLong", [](const Sandbox& b) { WriteTwoHours(b.dir / "long.wav"); }, "--mic {dir}/long.wav", 2,
      Where::Stderr, "long.wav is longer than 60 minutes", false},
     // Devices that are not there, or go away in use.
