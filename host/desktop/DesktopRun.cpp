@@ -7,6 +7,7 @@
 
 #include "AudioDevices.h"
 #include "DesktopHost.h"
+#include "OutputLocks.h"
 #include "RunSupport.h"
 
 namespace mimlow::desktop {
@@ -23,7 +24,9 @@ void PrintNames(const char* title, const std::vector<std::string>& names) {
 
 int RunDesktop(const Options& options, OspMainFunction entry) {
   std::string error;
-  if (!CheckOutputs(LogAndTraceOutputs(options), {}, ResourceFolder(options), error)) {
+  OutputLocks locks;
+  const auto outputs = LogAndTraceOutputs(options);
+  if (!CheckOutputs(outputs, {}, ResourceFolder(options), error) || !locks.Lock(outputs, error)) {
     std::fprintf(stderr, "mimlow: %s\n", error.c_str());
     return 2;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "HeadlessHost.h"
+#include "OutputLocks.h"
 #include "RunSupport.h"
 #include "SignalWatcher.h"
 #include "av/AudioFileDecoder.h"
@@ -40,8 +41,24 @@ bool LoadSounds(const Options& options, HeadlessConfig& config) {
   return true;
 }
 
-// Every file the run writes, and every file it reads, as messages name them.
-bool CheckFiles(const Options& options, const Script& script, std::string& error) {
+// Script events the run ends before: one warning for all of them.
+void WarnOfLateEvents(const Options& options, const HeadlessConfig& config) {
+  std::size_t late = 0;
+  const ScriptEvent* first = nullptr;
+  for (const ScriptEvent& event : config.script.events) {
+    if (event.at <= config.duration) continue;
+    if (!first) first = &event;
+    ++late;
+  }
+  if (!first) return;
+  std::fprintf(stderr, "mimlow: warning: %zu script event%s after the end of the run (--duration %s) will not happen, from %s:%d on\n",
+               late, late == 1 ? "" : "s", osp::runtime::FormatSeconds(config.duration).c_str(),
+               options.script->c_str(), first->line);
+}
+
+// Every file the run writes, and every file it reads, as messages name them;
+// the outputs are locked for the run.
+bool CheckFiles(const Options& options, const Script& script, OutputLocks& locks, std::string& error) {
   std::vector<OutputFile> outputs = LogAndTraceOutputs(options);
   std::vector<NamedFile> inputs;
   if (options.speaker) outputs.push_back({{"--speaker", *options.speaker}});
@@ -53,7 +70,7 @@ bool CheckFiles(const Options& options, const Script& script, std::string& error
     if (event.command == Command::Snapshot) outputs.push_back({{"snapshot" + line, event.file}, false, true});
     if (event.command == Command::Say) inputs.push_back({"say" + line, event.file});
   }
-  return CheckOutputs(outputs, inputs, ResourceFolder(options), error);
+  return CheckOutputs(outputs, inputs, ResourceFolder(options), error) && locks.Lock(outputs, error);
 }
 
 }  // namespace
@@ -72,8 +89,10 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
     config.script = std::move(*script);
   }
   if (!LoadSounds(options, config)) return 2;
+  WarnOfLateEvents(options, config);
   std::string error;
-  if (!CheckFiles(options, config.script, error)) {
+  OutputLocks locks;
+  if (!CheckFiles(options, config.script, locks, error)) {
     std::fprintf(stderr, "mimlow: %s\n", error.c_str());
     return 2;
   }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <system_error>
 
@@ -15,11 +16,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Words split at spaces; a word in double quotes may hold spaces, with \"
+// and \\ for a quote and a backslash.
 std::vector<std::string> Words(std::string_view line) {
   std::vector<std::string> words;
   std::istringstream in{std::string(line)};
-  for (std::string word; in >> word;) words.push_back(word);
+  for (std::string word; in >> std::quoted(word);) words.push_back(word);
   return words;
+}
+
+// The line without its comment: a '#' outside quotes starts one.
+std::string_view WithoutComment(std::string_view line) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && quoted) {
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (line[i] == '#' && !quoted) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
 }
 
 std::optional<double> ParseSeconds(const std::string& text) {
@@ -57,6 +75,8 @@ constexpr CommandName kCommands[] = {
 std::optional<Script> ParseScript(std::string_view text, const std::string& name, const fs::path& inputDir,
                                   std::string& error) {
   Script script;
+  // Editors on some systems begin UTF-8 files with a byte order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   osp::runtime::Time last{0};
   int lineNumber = 0;
   size_t start = 0;
@@ -66,7 +86,7 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& name
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++lineNumber;
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    line = WithoutComment(line);
     const std::vector<std::string> words = Words(line);
     if (words.empty()) {
       if (end == text.size()) break;

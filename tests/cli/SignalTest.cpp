@@ -121,3 +121,24 @@ TEST_F(SignalRun, KillLeavesTheEarlierFilesAndNoTemporaryOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two runs never write one file at once: the second is refused and the
+// first goes on undisturbed.
+TEST_F(SignalRun, ASecondRunGivenTheSameOutputIsRefused) {
+  const pid_t first = Start();
+  const fs::path log = dir_ / "out" / "log.txt";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " MIMLOW_BINARY " --headless --duration 1 --log " +
+                              log.string() + " 2>" + (dir_ / "second.txt").string();
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_THAT(Slurp(dir_ / "second.txt"), HasSubstr(log.string() + " (--log) is being written by another mimlow run"));
+  ASSERT_EQ(::kill(first, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_THAT(Slurp(log), HasSubstr("> Application finished.\n"));
+}
+
+}  // namespace
