@@ -150,6 +150,13 @@ const Row kRows[] = {
      Where::Log, "[Error] clip", true},
     {"ClipGarbage", [](const Sandbox& b) { TouchHornScript(b), Write(b.Clip("horn.avi.3GP"), "not a clip at all\n"); },
      kTouchHorn, 0, Where::Log, "clip not opened", true, "event IPlayerEventListener::OnPlayerOpened("},
+    {"ClipOutsideTheResourceFolder",
+     [](const Sandbox& b) {
+       TouchHornScript(b);
+       fs::rename(b.Clip("horn.avi.3GP"), b.dir / "horn.3gp");
+       fs::create_symlink(b.dir / "horn.3gp", b.Clip("horn.avi.3GP"));
+     },
+     kTouchHorn, 0, Where::Log, "refused: it lies outside the resource folder", true},
     // The talking clip is broken: the replay still comes.
     {"TalkingClipGarbage", [](const Sandbox& b) { Write(b.Clip("talking.avi.3GP"), "garbage"); }, "--mic {sentence}",
      0, Where::Log, "clip not opened", true, "call AudioOut::Unprepare() = 0"},
