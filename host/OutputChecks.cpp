@@ -1,4 +1,5 @@
 #include "OutputChecks.h"
+#include "av/DisplayName.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +47,7 @@ bool IsStream(const fs::path& path) {
 bool CheckPlace(const OutputFile& output, std::string& error) {
   const fs::path& path = output.file.path;
   auto fail = [&](const std::string& why) {
-    error = "cannot write " + path.string() + " (" + output.file.role + "): " + why;
+    error = "cannot write " + osp::av::DisplayName(path) + " (" + output.file.role + "): " + why;
     return false;
   };
   if (path.empty() || !path.has_filename()) return fail("not a file name");
@@ -94,7 +95,7 @@ bool CheckOutputs(const std::vector<OutputFile>& outputs, const std::vector<Name
     if (IsStream(out.path)) continue;
     for (const NamedFile& in : read) {
       if (SameFile(out.path, in.path)) {
-        error = out.role + " " + out.path.string() + " is the same file as " + in.role + " " + in.path.string() +
+        error = out.role + " " + osp::av::DisplayName(out.path) + " is the same file as " + in.role + " " + osp::av::DisplayName(in.path) +
                 ": an output may not overwrite an input";
         return false;
       }
@@ -103,7 +104,7 @@ bool CheckOutputs(const std::vector<OutputFile>& outputs, const std::vector<Name
       const NamedFile& other = outputs[j].file;
       if (outputs[i].snapshot && outputs[j].snapshot) continue;
       if (SameFile(out.path, other.path)) {
-        error = out.role + " and " + other.role + " both name " + out.path.string() +
+        error = out.role + " and " + other.role + " both name " + osp::av::DisplayName(out.path) +
                 ": each output needs a file of its own";
         return false;
       }

@@ -1,4 +1,5 @@
 #include "OutputLocks.h"
+#include "av/DisplayName.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -81,15 +82,15 @@ bool OutputLocks::Lock(const std::vector<OutputFile>& outputs, std::string& erro
     for (;;) {
       const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
       if (fd < 0) {
-        error = "cannot lock " + output.file.path.string() + ": " + std::strerror(errno);
+        error = "cannot lock " + osp::av::DisplayName(output.file.path) + ": " + std::strerror(errno);
         return false;
       }
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
-        error = err == EWOULDBLOCK ? output.file.path.string() + " (" + output.file.role +
+        error = err == EWOULDBLOCK ? osp::av::DisplayName(output.file.path) + " (" + output.file.role +
                                          ") is being written by another mimlow run"
-                                   : "cannot lock " + output.file.path.string() + ": " + std::strerror(err);
+                                   : "cannot lock " + osp::av::DisplayName(output.file.path) + ": " + std::strerror(err);
         return false;
       }
       struct stat held {}, named {};

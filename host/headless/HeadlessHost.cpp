@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "HeadlessStreams.h"
+#include "av/DisplayName.h"
 #include "av/PngWriter.h"
 
 namespace mimlow::headless {
@@ -131,7 +132,7 @@ void HeadlessHost::Play(const ScriptEvent& event) {
 void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
   std::string error;
   if (!osp::av::WritePng(shown_, file, error)) {
-    if (snapshotError_.empty()) snapshotError_ = "snapshot " + file.string() + " not written: " + error;
+    if (snapshotError_.empty()) snapshotError_ = "snapshot " + osp::av::DisplayName(file) + " not written: " + error;
     EndEarly();
   }
 }

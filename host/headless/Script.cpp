@@ -9,6 +9,7 @@
 
 #include "runtime/Host.h"
 #include "ui/KeyNames.h"
+#include "av/DisplayName.h"
 
 namespace mimlow::headless {
 
@@ -158,17 +159,17 @@ std::optional<Script> LoadScript(const fs::path& path, std::string& error) {
   // A FIFO or a device would be read until it ends, which may be never.
   std::error_code ec;
   if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
-    error = "cannot read script " + path.string() + ": it is not a regular file";
+    error = "cannot read script " + osp::av::DisplayName(path) + ": it is not a regular file";
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read script " + path.string();
+    error = "cannot read script " + osp::av::DisplayName(path);
     return std::nullopt;
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return ParseScript(text.str(), path.string(), path.parent_path(), error);
+  return ParseScript(text.str(), osp::av::DisplayName(path), path.parent_path(), error);
 }
 
 }  // namespace mimlow::headless

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "av/AtomicFile.h"
+#include "av/DisplayName.h"
 
 namespace osp::runtime {
 
@@ -25,14 +26,14 @@ FileSink::FileSink(const std::filesystem::path& path, Mode mode) : path_(path) {
   const bool exists = ::stat(path.c_str(), &info) == 0;
   if (mode == Mode::Live && (!exists || S_ISREG(info.st_mode))) {
     direct_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (direct_ < 0) error_ = "cannot write " + path.string() + ": " + std::strerror(errno);
+    if (direct_ < 0) error_ = "cannot write " + av::DisplayName(path) + ": " + std::strerror(errno);
     return;
   }
   if (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
     // Not blocking on the open: a FIFO that nobody reads is refused at once.
     direct_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (direct_ < 0) {
-      error_ = "cannot write " + path.string() + ": " +
+      error_ = "cannot write " + av::DisplayName(path) + ": " +
                (errno == ENXIO ? std::string("nothing reads from it") : std::strerror(errno));
       return;
     }
@@ -86,7 +87,7 @@ void FileSink::WriteLine(std::string_view line) {
     const ssize_t n = ::write(direct_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      Fail("cannot write " + path_.string() + ": " + std::strerror(n < 0 ? errno : EIO));
+      Fail("cannot write " + av::DisplayName(path_) + ": " + std::strerror(n < 0 ? errno : EIO));
       return;
     }
     rest.remove_prefix(static_cast<std::size_t>(n));
@@ -106,7 +107,7 @@ bool FileSink::Finish(std::string& error) {
   }
   const int fd = std::exchange(direct_, -1);
   if (::close(fd) != 0) {
-    error = "cannot write " + path_.string() + ": " + std::strerror(errno);
+    error = "cannot write " + av::DisplayName(path_) + ": " + std::strerror(errno);
     return false;
   }
   return true;

@@ -139,6 +139,9 @@ void SentenceInTheCentre(const Sandbox& box) {
 // the launcher: a full disk for one process.
 #define FILE_LIMIT(kib) "trap '' XFSZ; ulimit -f " #kib "; "
 
+// What is left of that name: "..." and its last 77 characters.
+const std::string kLongNameEnd = "..." + std::string(67, 'a') + "/voice.wav: File name too long";
+
 const Row kRows[] = {
     // Clips: the horn's clip is broken and the horn is touched.
     {"ClipMissing", [](const Sandbox& b) { TouchHornScript(b), fs::remove(b.Clip("horn.avi.3GP")); }, kTouchHorn, 0,
@@ -182,6 +185,9 @@ const Row kRows[] = {
      "chmod 000, or as root (where permissions do not stop reads) a file in place of the folder"},
     // The microphone file: the launcher refuses to start.
     {"MicMissing", nullptr, "--mic {dir}/nothing.wav", 2, Where::Stderr, "nothing.wav", false},
+    // A long name is cut in the middle, keeping the file's own name.
+    {"MicWithAVeryLongName", nullptr, "--mic {dir}/" + std::string(3000, 'a') + "/voice.wav", 2, Where::Stderr,
+     kLongNameEnd.c_str(), false},
     {"MicEmpty", [](const Sandbox& b) { Write(b.dir / "empty.wav", ""); }, "--mic {dir}/empty.wav", 2, Where::Stderr,
      "empty.wav", false},
     {"MicNotAudio", [](const Sandbox& b) { Write(b.dir / "words.wav", "only words\n"); }, "--mic {dir}/words.wav", 2,

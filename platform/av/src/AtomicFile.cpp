@@ -1,4 +1,5 @@
 #include "av/AtomicFile.h"
+#include "av/DisplayName.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,14 +54,14 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
 }
 
 std::string TemporaryFile::Failure(const char* what, int err) const {
-  return std::string("cannot ") + what + " " + target_.string() + ": " + std::strerror(err);
+  return std::string("cannot ") + what + " " + DisplayName(target_) + ": " + std::strerror(err);
 }
 
 bool TemporaryFile::Create(const std::filesystem::path& target, std::string& error) {
   Discard();
   target_ = target;
   if (target.empty() || !target.has_filename()) {
-    error = "cannot write '" + target.string() + "': not a file name";
+    error = "cannot write '" + DisplayName(target) + "': not a file name";
     return false;
   }
   const std::filesystem::path folder = FolderOf(target);

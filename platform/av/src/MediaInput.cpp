@@ -11,6 +11,7 @@
 
 #include "FfmpegError.h"
 #include "Limits.h"
+#include "av/DisplayName.h"
 
 namespace osp::av {
 
@@ -89,16 +90,16 @@ class FileSource final : public ByteSource {
     // Not blocking: opening a FIFO would otherwise wait for a writer forever.
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
-      error = "cannot open " + path.string() + ": " + std::strerror(errno);
+      error = "cannot open " + DisplayName(path) + ": " + std::strerror(errno);
       return false;
     }
     struct stat info {};
     if (::fstat(fd_, &info) != 0) {
-      error = "cannot open " + path.string() + ": " + std::strerror(errno);
+      error = "cannot open " + DisplayName(path) + ": " + std::strerror(errno);
       return false;
     }
     if (!S_ISREG(info.st_mode)) {
-      error = "cannot open " + path.string() + ": " + NotARegularFile(info.st_mode);
+      error = "cannot open " + DisplayName(path) + ": " + NotARegularFile(info.st_mode);
       return false;
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
@@ -169,7 +170,7 @@ MediaInput::~MediaInput() {
 
 bool MediaInput::OpenFile(const std::filesystem::path& path, std::string& error) {
   SilenceFfmpegLog();
-  name_ = path.string();
+  name_ = DisplayName(path);
   auto file = std::make_unique<FileSource>();
   if (!file->Open(path, error)) return false;
   source_ = std::move(file);

@@ -6,6 +6,7 @@
 #include "av/AtomicFile.h"
 #include "FfmpegError.h"
 #include "FrameConversion.h"
+#include "av/DisplayName.h"
 
 namespace osp::av {
 namespace {
@@ -202,7 +203,7 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   SilenceFfmpegLog();
   state_.reset();
   auto state = std::make_unique<State>();
-  state->name = path.string();
+  state->name = DisplayName(path);
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width % 2 != 0 ||
       height % 2 != 0)
     return state->Fail("video size " + std::to_string(width) + " x " + std::to_string(height) +

@@ -7,6 +7,7 @@
 #include "FfmpegError.h"
 #include "FfmpegHandles.h"
 #include "av/AtomicFile.h"
+#include "av/DisplayName.h"
 
 namespace osp::av {
 namespace {
@@ -63,7 +64,7 @@ bool WavWriter::Open(const std::filesystem::path& path, int sampleRate, int chan
   SilenceFfmpegLog();
   state_.reset();
   auto state = std::make_unique<State>();
-  state->name = path.string();
+  state->name = DisplayName(path);
   auto fail = [&](const std::string& message) {
     error = "cannot write " + state->name + ": " + message;
     return false;
