@@ -135,7 +135,9 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& name
       case Command::Say: {
         event.file = fs::path(words[2]).is_absolute() ? fs::path(words[2]) : inputDir / words[2];
         std::error_code ec;
-        if (!fs::is_regular_file(event.file, ec)) return fail("cannot read audio file " + event.file.string());
+        if (!fs::is_regular_file(event.file, ec))
+          return fail("cannot read audio file " + osp::av::DisplayName(event.file) +
+                      (fs::exists(event.file, ec) ? ": it is not a regular file" : ""));
         break;
       }
       case Command::Snapshot: {

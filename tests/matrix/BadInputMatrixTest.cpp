@@ -261,6 +261,12 @@ const Row kRows[] = {
     {"MicIsAFolder", nullptr, "--mic {res}", 2, Where::Stderr, "it is a folder, not a regular file", false},
     {"ScriptIsAFifo", [](const Sandbox& b) { MakeFifo(b.dir / "fifo.script"); }, "--script {dir}/fifo.script", 2,
      Where::Stderr, "fifo.script: it is not a regular file", false},
+    {"ScriptSaysAFifo",
+     [](const Sandbox& b) { MakeFifo(b.dir / "voice.wav"), Write(b.dir / "bad.script", "1 say voice.wav\n"); },
+     "--script {dir}/bad.script", 2, Where::Stderr, "voice.wav: it is not a regular file", false},
+    {"ScreenOnAFullDisk", EarlierOutputs, "--mic {sentence} --screen {dir}/out/screen.mp4", 1, Where::Stderr,
+     "{dir}/out/screen.mp4: cannot", false, nullptr, "", "out/screen.mp4", FILE_LIMIT(40),
+     false},
     // A refused start leaves the earlier outputs as they were.
     {"RefusedStartKeepsEarlierOutputs", EarlierOutputs, "--trace {dir}/no/such/dir/t.txt", 2, Where::Stderr,
      "cannot write {dir}/no/such/dir/t.txt (--trace): no folder", false, nullptr, "", "out/speaker.wav"},

@@ -152,6 +152,8 @@ bool VideoWriter::State::Mux(AVPacket* p, AVRational timeBase, std::string& erro
   av_packet_rescale_ts(p, timeBase, format->streams[p->stream_index]->time_base);
   int ret = av_interleaved_write_frame(format.get(), p);
   if (ret < 0) return Fail("cannot write (" + ErrorText(ret) + ")", error);
+  // Buffered writes report a failure (a full disk) here, not through ret.
+  if (format->pb->error < 0) return Fail("cannot write (" + ErrorText(format->pb->error) + ")", error);
   return true;
 }
 
