@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/Logger.h"
 #include "runtime/Session.h"
 
 namespace mimlow {
@@ -51,7 +52,9 @@ int RunApplication(osp::runtime::Host& host, const Options& options, OspMainFunc
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  return entry(static_cast<int>(words.size()), argv.data()) == 0 ? 0 : 1;
+  const int status = entry(static_cast<int>(words.size()), argv.data()) == 0 ? 0 : 1;
+  // Records that could not reach standard error are lost: say so by the status.
+  return !log && osp::runtime::StandardErrorSink().Failed() ? 1 : status;
 }
 
 }  // namespace mimlow

@@ -16,9 +16,14 @@ namespace osp::runtime {
 
 void StreamSink::WriteLine(std::string_view line) {
   std::lock_guard lock(mutex_);
-  std::fwrite(line.data(), 1, line.size(), stream_);
-  std::fputc('\n', stream_);
-  std::fflush(stream_);
+  const bool written = std::fwrite(line.data(), 1, line.size(), stream_) == line.size() &&
+                       std::fputc('\n', stream_) != EOF && std::fflush(stream_) == 0;
+  failed_ = failed_ || !written;
+}
+
+bool StreamSink::Failed() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
 }
 
 FileSink::FileSink(const std::filesystem::path& path, Mode mode) : path_(path) {

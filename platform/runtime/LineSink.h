@@ -28,10 +28,13 @@ class StreamSink final : public LineSink {
  public:
   explicit StreamSink(std::FILE* stream) : stream_(stream) {}
   void WriteLine(std::string_view line) override;
+  // True once a line could not be written (standard error on a full disk).
+  bool Failed() const;
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::FILE* stream_;
+  bool failed_ = false;
 };
 
 // A log or trace file. Lines go to a temporary file that Finish puts in

@@ -173,3 +173,11 @@ TEST_F(LauncherTest, LibrariesInTheWorkingDirectoryAreNeverLoaded) {
   Outcome o = Run("--headless --duration 0.5 --res " + Res());
   EXPECT_EQ(o.status, 0) << o.err;
 }
+
+// Without --log the records go to standard error; when they cannot, the
+// status says so.
+TEST_F(LauncherTest, LogRecordsThatCannotBeWrittenToStandardErrorGiveStatusOne) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " MIMLOW_BINARY " --headless --duration 1 --res " +
+                              Res() + " 2>/dev/full";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+}
