@@ -58,6 +58,8 @@ bool CheckPlace(const OutputFile& output, std::string& error) {
       if (output.mayBeStream) return true;  // written in place
       return fail("it is not a regular file");
     }
+    // A log may be written in place (on the desktop), so it must be writable.
+    if (output.mayBeStream && ::access(path.c_str(), W_OK) != 0) return fail(std::strerror(errno));
   }
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return fail("no folder " + folder.string());

@@ -1,6 +1,7 @@
 #include "DesktopRun.h"
 
 #include <SDL_audio.h>
+#include <SDL_events.h>
 
 #include <cstdio>
 #include <memory>
@@ -48,6 +49,14 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   auto log = OpenOutputSink(options.log, ok, osp::runtime::FileSink::Mode::Live);
   auto trace = OpenOutputSink(options.trace, ok, osp::runtime::FileSink::Mode::Live);
   if (!ok) return 2;
+  // A log that can no longer be written ends the run as closing the window does.
+  for (osp::runtime::FileSink* sink : {log.get(), trace.get()}) {
+    if (sink) sink->OnFailure([](const std::string&) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    });
+  }
 
   const int status = RunApplication(*host, options, entry, log.get(), trace.get());
   FinishOutputSink(log.get(), ok);

@@ -295,6 +295,17 @@ TEST_F(DesktopWindow, FifosAmongTheResourcesNeverStopTheEventThread) {
   EXPECT_NE(Log().find("it is a FIFO, not a regular file"), std::string::npos) << Log();
 }
 
+// A log that cannot be written ends the run, with a message and status 1.
+TEST_F(DesktopWindow, ALogThatCannotBeWrittenEndsTheRun) {
+  ChildProcess app({MIMLOW_BINARY, "--res", FixtureResources().string(), "--log", "/dev/full"}, folder_,
+                   {{"SDL_AUDIODRIVER", "disk"},
+                    {"SDL_DISKAUDIOFILEIN", (folder_ / "mic.raw").string()},
+                    {"SDL_DISKAUDIOFILE", (folder_ / "speaker.raw").string()}});
+  EXPECT_EQ(app.Wait(), 1);
+  EXPECT_NE(app.Stderr().find("cannot write /dev/full: No space left on device"), std::string::npos)
+      << app.Stderr();
+}
+
 TEST_F(DesktopWindow, PlusAndMinusChangeTheScale) {
   const unsigned long window = Launch({"--scale", "1"});
   ASSERT_NE(window, 0u);
