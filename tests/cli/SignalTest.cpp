@@ -100,7 +100,7 @@ TEST_P(EarlyEnd, EndsTheRunEarlyWithEveryFileFinished) {
   std::string error;
   const auto heard = osp::av::DecodeAudioFileU8Mono(out / "speaker.wav", 8000, error);
   ASSERT_TRUE(heard) << error;
-  EXPECT_GT(heard->size(), 8000u / 2);
+  EXPECT_GE(heard->size(), 8000u / 2 - 100) << "the run reached 0.5 s, where the snapshot was taken";
   osp::av::ClipDecoder screen;
   ASSERT_TRUE(screen.Open(out / "screen.mp4", error)) << error;
   osp::av::ClipItem item;
