@@ -46,6 +46,9 @@ class TemporaryFile {
   std::string Failure(const char* what, int err) const;
 
   std::filesystem::path target_;
+  // Where the file goes: the target, or the file a symbolic link there
+  // points to, which is replaced rather than the link.
+  std::filesystem::path place_;
   std::filesystem::path temporary_;
   int fd_ = -1;
   bool unnamed_ = false;

@@ -132,6 +132,22 @@ TEST(WavWriter, NothingAppearsBeforeClose) {
   EXPECT_EQ(test::ReadBytes(dir / "a.wav").size(), 8u);
 }
 
+// A symbolic link as the output keeps pointing where it did: the file it
+// names is what gets replaced.
+TEST(WavWriter, AnOutputThatIsASymbolicLinkReplacesTheFileItNames) {
+  test::ScratchDir dir;
+  test::WriteText(dir / "real.wav", "previous");
+  std::filesystem::create_symlink(dir / "real.wav", dir / "link.wav");
+  WavWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(dir / "link.wav", 8000, 1, error)) << error;
+  writer.Write(std::vector<std::int16_t>(100, 7));
+  ASSERT_TRUE(writer.Close(error)) << error;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.wav"));
+  EXPECT_EQ(FindChunk(test::ReadBytes(dir / "real.wav"), "data").size, 200u);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"link.wav", "real.wav"}));
+}
+
 TEST(WavWriter, Errors) {
   test::ScratchDir dir;
   WavWriter writer;

@@ -38,6 +38,7 @@ TemporaryFile::~TemporaryFile() { Discard(); }
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
     : target_(std::move(other.target_)),
+      place_(std::move(other.place_)),
       temporary_(std::exchange(other.temporary_, {})),
       fd_(std::exchange(other.fd_, -1)),
       unnamed_(other.unnamed_) {}
@@ -46,6 +47,7 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
   if (this != &other) {
     Discard();
     target_ = std::move(other.target_);
+    place_ = std::move(other.place_);
     temporary_ = std::exchange(other.temporary_, {});
     fd_ = std::exchange(other.fd_, -1);
     unnamed_ = other.unnamed_;
@@ -64,7 +66,10 @@ bool TemporaryFile::Create(const std::filesystem::path& target, std::string& err
     error = "cannot write '" + DisplayName(target) + "': not a file name";
     return false;
   }
-  const std::filesystem::path folder = FolderOf(target);
+  std::error_code ec;
+  place_ = std::filesystem::is_symlink(target, ec) ? std::filesystem::canonical(target, ec) : target;
+  if (ec) place_ = target;  // a dangling link is replaced itself
+  const std::filesystem::path folder = FolderOf(place_);
   const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0 && !FileSystemLacksUnnamedFiles(errno)) {
     error = Failure("write", errno);
@@ -86,7 +91,7 @@ bool TemporaryFile::Create(const std::filesystem::path& target, std::string& err
 
 bool TemporaryFile::CreateNamed(const std::filesystem::path& folder, std::string& error) {
   // A leading dot keeps the unfinished file out of plain directory listings.
-  std::string pattern = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+  std::string pattern = (folder / ("." + place_.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
@@ -142,19 +147,19 @@ bool TemporaryFile::WriteAt(std::uint64_t offset, std::span<const std::uint8_t> 
 // free, otherwise under a hidden name that is then renamed over the target,
 // so the old file is replaced in one step.
 bool TemporaryFile::LinkUnnamed(std::string& error) {
-  if (::linkat(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (::linkat(AT_FDCWD, temporary_.c_str(), AT_FDCWD, place_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno != EEXIST) {
     error = Failure("write", errno);
     return false;
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::filesystem::path hidden = HiddenName(target_);
+    const std::filesystem::path hidden = HiddenName(place_);
     if (::linkat(AT_FDCWD, temporary_.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) continue;
       error = Failure("write", errno);
       return false;
     }
-    if (::rename(hidden.c_str(), target_.c_str()) != 0) {
+    if (::rename(hidden.c_str(), place_.c_str()) != 0) {
       error = Failure("replace", errno);
       ::unlink(hidden.c_str());
       return false;
@@ -180,7 +185,7 @@ bool TemporaryFile::Commit(std::string& error) {
   bool ok = true;
   if (unnamed_) {
     ok = LinkUnnamed(error);
-  } else if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  } else if (::rename(temporary_.c_str(), place_.c_str()) != 0) {
     error = Failure("replace", errno);
     ok = false;
   } else {
