@@ -7,10 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/bench
 mkdir -p "$out"
+libdir=$(dirname "$(find build/lib* -name libosp.so -print -quit)")
 if [ ! -x "$out/player_bench" ] || [ bench/player_bench.cpp -nt "$out/player_bench" ] ||
-   [ build/lib/libosp.so -nt "$out/player_bench" ]; then
+   [ "$libdir/libosp.so" -nt "$out/player_bench" ]; then
   g++ -std=c++20 -O2 -Iplatform -Iplatform/include bench/player_bench.cpp \
-    -Lbuild/lib -losp -Wl,-rpath,"$PWD/build/lib" -o "$out/player_bench"
+    -L"$libdir" -losp -Wl,-rpath,"$PWD/$libdir" -o "$out/player_bench"
 fi
 /usr/bin/time -f "whole process: wall %e s, user %U s, system %S s, max RSS %M KiB" \
   "$out/player_bench" "${1:-20}" "${2:-5}"

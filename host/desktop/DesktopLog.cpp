@@ -24,12 +24,14 @@ std::unique_ptr<DesktopLog> DesktopLog::Open(const std::optional<fs::path>& opti
                                              std::string& warning) {
   if (option && *option == "-") return std::unique_ptr<DesktopLog>(new DesktopLog(nullptr, true));
   if (option) {
-    auto file = std::make_unique<osp::runtime::FileSink>(*option);
+    // Written in place, so that it can be watched as it grows.
+    auto file = std::make_unique<osp::runtime::FileSink>(*option, osp::runtime::FileSink::Mode::Live);
     if (!file->IsOpen()) {
       error = file->Error();
       return nullptr;
     }
-    return std::unique_ptr<DesktopLog>(new DesktopLog(std::move(file), verbose));
+    osp::runtime::FileSink* named = file.get();
+    return std::unique_ptr<DesktopLog>(new DesktopLog(std::move(file), verbose, named));
   }
   auto file = std::make_unique<RotatingFileSink>(DefaultLogFile(), kLogFileLimit);
   if (!file->IsOpen()) {

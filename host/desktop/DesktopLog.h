@@ -33,12 +33,16 @@ class DesktopLog final : public osp::runtime::LineSink {
   static std::unique_ptr<DesktopLog> Open(const std::optional<std::filesystem::path>& option, bool verbose,
                                           std::string& error, std::string& warning);
   void WriteLine(std::string_view line) override;
+  // The file the command line named, if any: its failures end the run.
+  osp::runtime::FileSink* File() { return named_; }
 
  private:
-  DesktopLog(std::unique_ptr<osp::runtime::LineSink> file, bool everyRecordToStderr)
-      : file_(std::move(file)), everyRecordToStderr_(everyRecordToStderr) {}
+  DesktopLog(std::unique_ptr<osp::runtime::LineSink> file, bool everyRecordToStderr,
+             osp::runtime::FileSink* named = nullptr)
+      : file_(std::move(file)), everyRecordToStderr_(everyRecordToStderr), named_(named) {}
 
   std::unique_ptr<osp::runtime::LineSink> file_;
+  osp::runtime::FileSink* named_;
   bool everyRecordToStderr_;
 };
 

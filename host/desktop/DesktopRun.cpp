@@ -1,6 +1,7 @@
 #include "DesktopRun.h"
 
 #include <SDL_audio.h>
+#include <SDL_events.h>
 
 #include <cstdio>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "DesktopHost.h"
 #include "DesktopLog.h"
 #include "WindowSettings.h"
+#include "OutputLocks.h"
 #include "RunSupport.h"
 
 namespace mimlow::desktop {
@@ -24,18 +26,13 @@ void PrintNames(const char* title, const std::vector<std::string>& names) {
 }  // namespace
 
 int RunDesktop(const Options& options, OspMainFunction entry) {
-  bool ok = true;
-  std::string logError, logWarning;
-  auto log = DesktopLog::Open(options.log, options.verbose, logError, logWarning);
-  if (!log) {
-    std::fprintf(stderr, "mimlow: %s\n", logError.c_str());
-    ok = false;
-  } else if (!logWarning.empty()) {
-    std::fprintf(stderr, "mimlow: %s\n", logWarning.c_str());
+  std::string error;
+  OutputLocks locks;
+  const auto outputs = LogAndTraceOutputs(options);
+  if (!CheckOutputs(outputs, {}, ResourceFolder(options), error) || !locks.Lock(outputs, error)) {
+    std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+    return 2;
   }
-  auto trace = OpenOutputSink(options.trace, ok);
-  if (!ok) return 2;
-
   // The window opens as it was left, unless the command line says otherwise.
   const auto settingsFile = WindowSettingsFile();
   const WindowSettings remembered = LoadWindowSettings(settingsFile);
@@ -47,11 +44,31 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   config.speakerDevice = options.speakerDevice;
   config.microphoneOutage = DeviceOutage::FromSeconds(options.loseMicrophoneAt, options.restoreMicrophoneAt);
   config.speakerOutage = DeviceOutage::FromSeconds(options.loseSpeakerAt, options.restoreSpeakerAt);
-  std::string error;
   auto host = DesktopHost::Create(config, error);
   if (!host) {
     std::fprintf(stderr, "mimlow: a display is set but %s (use --headless to run without one)\n", error.c_str());
     return 1;
+  }
+  // The window's log and trace are watched as they grow, so they are
+  // written in place, opened only once the start can no longer be refused.
+  bool ok = true;
+  std::string logWarning;
+  auto log = DesktopLog::Open(options.log, options.verbose, error, logWarning);
+  if (!log) {
+    std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+    ok = false;
+  } else if (!logWarning.empty()) {
+    std::fprintf(stderr, "mimlow: %s\n", logWarning.c_str());
+  }
+  auto trace = OpenOutputSink(options.trace, ok, osp::runtime::FileSink::Mode::Live);
+  if (!ok) return 2;
+  // A log that can no longer be written ends the run as closing the window does.
+  for (osp::runtime::FileSink* sink : {log->File(), trace.get()}) {
+    if (sink) sink->OnFailure([](const std::string&) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    });
   }
 
   const int status = RunApplication(*host, options, entry, log.get(), trace.get());
@@ -62,7 +79,9 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   if (left != remembered && !SaveWindowSettings(settingsFile, left, error)) {
     std::fprintf(stderr, "mimlow: the window's size is not remembered: %s\n", error.c_str());
   }
-  return status;
+  FinishOutputSink(log->File(), ok);
+  FinishOutputSink(trace.get(), ok);
+  return ok ? status : 1;
 }
 
 int ListAudioDevices() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "HeadlessStreams.h"
+#include "av/DisplayName.h"
 #include "av/PngWriter.h"
 
 namespace mimlow::headless {
@@ -20,13 +21,10 @@ HeadlessHost::HeadlessHost(HeadlessConfig config)
       shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {
   if (config_.keepSpeakerSamples) speaker_.KeepSamples();
   if (config_.echo) echo_.emplace(*config_.echo);
+  speaker_.OnFailure([this] { EndEarly(); });
 }
 
-HeadlessHost::~HeadlessHost() {
-  Detach();
-  std::string ignored;
-  CloseOutputs(ignored);
-}
+HeadlessHost::~HeadlessHost() { Detach(); }
 
 bool HeadlessHost::OpenOutputs(std::string& error) {
   std::string why;
@@ -53,14 +51,37 @@ bool HeadlessHost::CloseOutputs(std::string& error) {
     if (ok) error = screenError;
     ok = false;
   }
+  if (ok && !snapshotError_.empty()) {
+    error = snapshotError_;
+    ok = false;
+  }
   return ok;
+}
+
+void HeadlessHost::EndEarly() {
+  std::lock_guard lock(endMutex_);
+  if (endRequested_) return;
+  endRequested_ = true;
+  if (loop_) loop_->Post([this] {
+    if (events_) events_->OnQuitRequested();
+  });
+}
+
+void HeadlessHost::CheckRecorders() {
+  if (screen_.Failed()) EndEarly();
 }
 
 void HeadlessHost::At(osp::runtime::Time at, Action action) { actions_.emplace_back(at, std::move(action)); }
 
 void HeadlessHost::Attach(osp::runtime::EventLoop& loop, HostEvents& events) {
-  loop_ = &loop;
-  events_ = &events;
+  {
+    std::lock_guard lock(endMutex_);
+    loop_ = &loop;
+    events_ = &events;
+    if (endRequested_) loop.Post([this] {
+      if (events_) events_->OnQuitRequested();
+    });
+  }
   for (const ScriptEvent& event : config_.script.events) {
     scheduled_.push_back(loop.PostAt(event.at, [this, &event] { Play(event); }));
   }
@@ -82,6 +103,7 @@ void HeadlessHost::Detach() {
     for (auto id : scheduled_) loop_->Cancel(id);
   }
   scheduled_.clear();
+  std::lock_guard lock(endMutex_);
   loop_ = nullptr;
   events_ = nullptr;
 }
@@ -114,13 +136,15 @@ void HeadlessHost::Play(const ScriptEvent& event) {
 void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
   std::string error;
   if (!osp::av::WritePng(shown_, file, error)) {
-    std::fprintf(stderr, "mimlow: snapshot %s not written: %s\n", file.c_str(), error.c_str());
+    if (snapshotError_.empty()) snapshotError_ = "snapshot " + osp::av::DisplayName(file) + " not written: " + error;
+    EndEarly();
   }
 }
 
 void HeadlessHost::Present(const osp::av::Image& screen) {
   shown_ = screen;
   screen_.Present(screen, clock_.Now());
+  CheckRecorders();
 }
 
 std::unique_ptr<osp::runtime::CaptureStream> HeadlessHost::OpenCapture(osp::runtime::CaptureConsumer& consumer,

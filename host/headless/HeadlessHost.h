@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,8 +45,14 @@ class HeadlessHost final : public osp::runtime::Host {
 
   // Opens the speaker and screen files, if any; false with the reason.
   bool OpenOutputs(std::string& error);
-  // Finishes them; the run's files are complete only after this.
+  // Finishes them; the run's files are complete only after this. Without
+  // it (a refused start) they are dropped and earlier files stay as they were.
+  // False with the reason when an output, snapshots included, failed.
   bool CloseOutputs(std::string& error);
+
+  // Ends the run as if its duration were up, from any thread: for a signal,
+  // or an output that can no longer be written.
+  void EndEarly();
 
   // Runs `action` on the event thread at virtual time `at`, with the
   // platform's event sink. For tests; scripts use the same road.
@@ -73,6 +80,7 @@ class HeadlessHost final : public osp::runtime::Host {
   void Play(const ScriptEvent& event);
   void SaveSnapshot(const std::filesystem::path& file);
   EchoPath* EchoOrNull() { return echo_ ? &*echo_ : nullptr; }
+  void CheckRecorders();
 
   HeadlessConfig config_;
   osp::runtime::VirtualClock clock_;
@@ -86,6 +94,10 @@ class HeadlessHost final : public osp::runtime::Host {
   ScreenRecorder screen_;
   std::optional<EchoPath> echo_;
   bool outputsClosed_ = false;
+  std::string snapshotError_;
+  // Guards loop_ against EndEarly from other threads.
+  std::mutex endMutex_;
+  bool endRequested_ = false;
 };
 
 }  // namespace mimlow::headless

@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "HeadlessHost.h"
+#include "OutputLocks.h"
 #include "RunSupport.h"
 #include "runtime/Logger.h"
+#include "SignalWatcher.h"
 #include "av/AudioFileDecoder.h"
 
 namespace mimlow::headless {
@@ -38,6 +42,38 @@ bool LoadSounds(const Options& options, HeadlessConfig& config) {
   return true;
 }
 
+// Script events the run ends before: one warning for all of them.
+void WarnOfLateEvents(const Options& options, const HeadlessConfig& config) {
+  std::size_t late = 0;
+  const ScriptEvent* first = nullptr;
+  for (const ScriptEvent& event : config.script.events) {
+    if (event.at <= config.duration) continue;
+    if (!first) first = &event;
+    ++late;
+  }
+  if (!first) return;
+  std::fprintf(stderr, "mimlow: warning: %zu script event%s after the end of the run (--duration %s) will not happen, from %s:%d on\n",
+               late, late == 1 ? "" : "s", osp::runtime::FormatSeconds(config.duration).c_str(),
+               options.script->c_str(), first->line);
+}
+
+// Every file the run writes, and every file it reads, as messages name them;
+// the outputs are locked for the run.
+bool CheckFiles(const Options& options, const Script& script, OutputLocks& locks, std::string& error) {
+  std::vector<OutputFile> outputs = LogAndTraceOutputs(options);
+  std::vector<NamedFile> inputs;
+  if (options.speaker) outputs.push_back({{"--speaker", *options.speaker}});
+  if (options.screen) outputs.push_back({{"--screen", *options.screen}});
+  if (options.mic) inputs.push_back({"--mic", *options.mic});
+  if (options.script) inputs.push_back({"--script", *options.script});
+  for (const ScriptEvent& event : script.events) {
+    const std::string line = " (script line " + std::to_string(event.line) + ")";
+    if (event.command == Command::Snapshot) outputs.push_back({{"snapshot" + line, event.file}, false, true});
+    if (event.command == Command::Say) inputs.push_back({"say" + line, event.file});
+  }
+  return CheckOutputs(outputs, inputs, ResourceFolder(options), error) && locks.Lock(outputs, error);
+}
+
 }  // namespace
 
 int RunHeadless(const Options& options, OspMainFunction entry) {
@@ -62,6 +98,13 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
     config.script = std::move(*script);
   }
   if (!LoadSounds(options, config)) return 2;
+  WarnOfLateEvents(options, config);
+  std::string error;
+  OutputLocks locks;
+  if (!CheckFiles(options, config.script, locks, error)) {
+    std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+    return 2;
+  }
   config.noMicrophone = options.noMicrophone;
   config.noSpeaker = options.noSpeaker;
   config.microphoneOutage = DeviceOutage::FromSeconds(options.loseMicrophoneAt, options.restoreMicrophoneAt);
@@ -69,8 +112,9 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   config.speakerFile = options.speaker;
   config.screenFile = options.screen;
 
+  // Until the outputs are finished nothing is in place: a start refused
+  // here drops what was opened and leaves every earlier file as it was.
   HeadlessHost host(std::move(config));
-  std::string error;
   if (!host.OpenOutputs(error)) {
     std::fprintf(stderr, "mimlow: %s\n", error.c_str());
     return 2;
@@ -79,16 +123,34 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   auto log = OpenOutputSink(options.log, ok);
   auto trace = OpenOutputSink(options.trace, ok);
   if (!ok) return 2;
+  for (osp::runtime::FileSink* sink : {log.get(), trace.get()}) {
+    if (sink) sink->OnFailure([&host](const std::string&) { host.EndEarly(); });
+  }
   // Records go to standard error anyway unless --log names a file.
   std::optional<osp::runtime::TeeSink> verbose;
   if (options.verbose && log) verbose.emplace(*log, osp::runtime::StandardErrorSink());
   osp::runtime::LineSink* records = verbose ? &*verbose : static_cast<osp::runtime::LineSink*>(log.get());
-  int status = RunApplication(host, options, entry, records, trace.get());
+  int status = 0;
+  int signal = 0;
+  {
+    SignalWatcher signals([&host] { host.EndEarly(); });
+    status = RunApplication(host, options, entry, records, trace.get());
+    signal = signals.Received();
+  }
+  // Once the watcher is gone a second signal ends the launcher at once;
+  // the unfinished files have no names, so nothing is left of them.
+  if (signal) {
+    std::fprintf(stderr, "mimlow: %s: the run ended early, at %s s; its files end there\n", SignalName(signal),
+                 osp::runtime::FormatSeconds(host.GetClock().Now()).c_str());
+    status = 128 + signal;
+  }
   if (!host.CloseOutputs(error)) {
     std::fprintf(stderr, "mimlow: %s\n", error.c_str());
-    status = 1;
+    ok = false;
   }
-  return status;
+  FinishOutputSink(log.get(), ok);
+  FinishOutputSink(trace.get(), ok);
+  return ok ? status : 1;
 }
 
 int RunDemo(const Options& options, OspMainFunction entry) {

@@ -24,6 +24,7 @@ class ScreenRecorder {
   void WriteSound(std::span<const std::int16_t> samples);
   bool Close(std::string& error);
   bool IsOpen() const { return open_; }
+  bool Failed() const { return !error_.empty(); }
 
  private:
   bool Flush(std::string& error);

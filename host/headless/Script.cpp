@@ -3,11 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <system_error>
 
 #include "runtime/Host.h"
 #include "ui/KeyNames.h"
+#include "av/DisplayName.h"
 
 namespace mimlow::headless {
 
@@ -15,11 +17,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Words split at spaces; a word in double quotes may hold spaces, with \"
+// and \\ for a quote and a backslash.
 std::vector<std::string> Words(std::string_view line) {
   std::vector<std::string> words;
   std::istringstream in{std::string(line)};
-  for (std::string word; in >> word;) words.push_back(word);
+  for (std::string word; in >> std::quoted(word);) words.push_back(word);
   return words;
+}
+
+// The line without its comment: a '#' outside quotes starts one.
+std::string_view WithoutComment(std::string_view line) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && quoted) {
+      ++i;
+    } else if (line[i] == '"') {
+      quoted = !quoted;
+    } else if (line[i] == '#' && !quoted) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
 }
 
 std::optional<double> ParseSeconds(const std::string& text) {
@@ -57,6 +76,8 @@ constexpr CommandName kCommands[] = {
 std::optional<Script> ParseScript(std::string_view text, const std::string& name, const fs::path& inputDir,
                                   std::string& error) {
   Script script;
+  // Editors on some systems begin UTF-8 files with a byte order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   osp::runtime::Time last{0};
   int lineNumber = 0;
   size_t start = 0;
@@ -66,7 +87,7 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& name
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++lineNumber;
-    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    line = WithoutComment(line);
     const std::vector<std::string> words = Words(line);
     if (words.empty()) {
       if (end == text.size()) break;
@@ -114,7 +135,9 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& name
       case Command::Say: {
         event.file = fs::path(words[2]).is_absolute() ? fs::path(words[2]) : inputDir / words[2];
         std::error_code ec;
-        if (!fs::is_regular_file(event.file, ec)) return fail("cannot read audio file " + event.file.string());
+        if (!fs::is_regular_file(event.file, ec))
+          return fail("cannot read audio file " + osp::av::DisplayName(event.file) +
+                      (fs::exists(event.file, ec) ? ": it is not a regular file" : ""));
         break;
       }
       case Command::Snapshot: {
@@ -135,14 +158,20 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& name
 }
 
 std::optional<Script> LoadScript(const fs::path& path, std::string& error) {
+  // A FIFO or a device would be read until it ends, which may be never.
+  std::error_code ec;
+  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+    error = "cannot read script " + osp::av::DisplayName(path) + ": it is not a regular file";
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = "cannot read script " + path.string();
+    error = "cannot read script " + osp::av::DisplayName(path);
     return std::nullopt;
   }
   std::ostringstream text;
   text << in.rdbuf();
-  return ParseScript(text.str(), path.string(), path.parent_path(), error);
+  return ParseScript(text.str(), osp::av::DisplayName(path), path.parent_path(), error);
 }
 
 }  // namespace mimlow::headless

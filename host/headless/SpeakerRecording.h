@@ -25,6 +25,9 @@ class SpeakerRecording {
   void SetTap(std::function<void(std::span<const std::int16_t>)> tap) { tap_ = std::move(tap); }
   // Samples that played from sample `at` on; earlier gaps become silence.
   void Play(std::int64_t at, std::span<const std::int16_t> samples);
+  // Runs once, when the file can no longer be written; Close tells why.
+  void OnFailure(std::function<void()> hook) { onFailure_ = std::move(hook); }
+  bool Failed() const { return writer_.Failed(); }
   // Pads with silence up to `end` and finishes the file.
   bool Close(osp::runtime::Time end, std::string& error);
 
@@ -33,12 +36,15 @@ class SpeakerRecording {
 
  private:
   void Silence(std::int64_t until);
+  void Write(std::span<const std::int16_t> samples);
   osp::av::WavWriter writer_;
   bool open_ = false;
   bool keep_ = false;
   std::vector<std::int16_t> kept_;
   std::function<void(std::span<const std::int16_t>)> tap_;
   std::int64_t recorded_ = 0;
+  std::function<void()> onFailure_;
+  bool failureTold_ = false;
 };
 
 }  // namespace mimlow::headless

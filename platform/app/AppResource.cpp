@@ -21,7 +21,7 @@ Graphics::Bitmap* AppResource::GetBitmapN(const Base::String& resourceName) cons
   result error = E_SUCCESS;
   const auto path = session->GetResources().Resolve(name, error);
   if (!path) {
-    AppLog("[Error] resource \"%s\" refused: %s", name.c_str(), GetErrorMessage(error));
+    AppLog("[Error] resource \"%s\" refused: %s", name.c_str(), session->GetResources().Refusal(error).c_str());
     return fail(error);
   }
   std::string why;

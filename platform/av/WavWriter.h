@@ -1,19 +1,17 @@
 #pragma once
-// Writing 16-bit PCM WAV files (little-endian RIFF WAVE). The samples go to
-// a temporary file beside the target; Close fills in the header sizes and
-// renames it into place. Destroying an unclosed writer leaves nothing behind.
-// One writer serves one thread at a time.
+// Writing 16-bit PCM WAV files through FFmpeg's WAV muxer. A file that grows
+// past the 4 GiB a RIFF header can describe becomes RF64, so a long recording
+// is kept whole. The samples go to a temporary file; Close completes the
+// header and puts the file in place. Destroying an unclosed writer leaves
+// nothing behind. One writer serves one thread at a time.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace osp::av {
-
-class TemporaryFile;
 
 class WavWriter {
  public:
@@ -24,22 +22,17 @@ class WavWriter {
 
   // sampleRate 1 to 384000, channels 1 to 8.
   bool Open(const std::filesystem::path& path, int sampleRate, int channels, std::string& error);
-  // Samples interleaved by channel. A failure here is kept and reported by Close.
+  // Samples interleaved by channel. A failure here is kept and reported by
+  // Close; Failed() tells of it at once.
   void Write(std::span<const std::int16_t> interleaved);
   bool Close(std::string& error);
 
-  bool isOpen() const { return open_; }
+  bool isOpen() const { return state_ != nullptr; }
+  bool Failed() const;
 
  private:
-  bool FlushBuffer();
-
-  std::unique_ptr<TemporaryFile> file_;
-  std::vector<std::uint8_t> buffer_;
-  std::uint64_t samplesWritten_ = 0;
-  int sampleRate_ = 0;
-  int channels_ = 0;
-  bool open_ = false;
-  std::string pendingError_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace osp::av

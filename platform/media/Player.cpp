@@ -1,5 +1,7 @@
 #include "osp/Player.h"
 
+#include "osp/Log.h"
+
 #include "media/ClipPlayback.h"
 #include "runtime/Session.h"
 #include "ui/VideoSurface.h"
@@ -36,7 +38,12 @@ result Player::OpenFile(const Base::String& mediaLocalPath, bool isAsync) {
                       if (!session) return E_INVALID_STATE;
                       result refused = E_SUCCESS;
                       auto path = session->GetResources().Resolve(mediaLocalPath.ToUtf8(), refused);
-                      if (!path) return refused != E_SUCCESS ? refused : E_INVALID_ARG;
+                      if (!path) {
+                        refused = refused != E_SUCCESS ? refused : E_INVALID_ARG;
+                        AppLog("[Error] clip \"%s\" refused: %s", mediaLocalPath.ToUtf8().c_str(),
+                               session->GetResources().Refusal(refused).c_str());
+                        return refused;
+                      }
                       return playback.Open(*path, isAsync);
                     });
 }

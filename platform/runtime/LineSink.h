@@ -4,10 +4,16 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace osp::av {
+class TemporaryFile;
+}
 
 namespace osp::runtime {
 
@@ -22,25 +28,45 @@ class StreamSink final : public LineSink {
  public:
   explicit StreamSink(std::FILE* stream) : stream_(stream) {}
   void WriteLine(std::string_view line) override;
+  // True once a line could not be written (standard error on a full disk).
+  bool Failed() const;
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::FILE* stream_;
+  bool failed_ = false;
 };
 
+// A log or trace file. Lines go to a temporary file that Finish puts in
+// the file's place, so a run that fails leaves the earlier file as it was;
+// a live file (one that people watch while it grows), a device or a FIFO is
+// written in place instead. Every write is checked: after the first failure
+// the sink drops further lines, and tells its failure hook once.
 class FileSink final : public LineSink {
  public:
+  enum class Mode { ReplaceAtEnd, Live };
   // Check IsOpen(); on failure Error() says why.
-  explicit FileSink(const std::filesystem::path& path);
+  explicit FileSink(const std::filesystem::path& path, Mode mode = Mode::ReplaceAtEnd);
   ~FileSink() override;
-  bool IsOpen() const { return file_ != nullptr; }
-  const std::string& Error() const { return error_; }
+  bool IsOpen() const;
+  std::string Error() const;
+  bool Failed() const;
+  // Runs on the writing thread, once, with the message naming the file.
+  void OnFailure(std::function<void(const std::string&)> hook);
   void WriteLine(std::string_view line) override;
+  // Completes the file; false with the reason when any write failed.
+  bool Finish(std::string& error);
 
  private:
-  std::mutex mutex_;
-  std::FILE* file_ = nullptr;
+  void Fail(std::string message);
+
+  mutable std::mutex mutex_;
+  std::filesystem::path path_;
+  std::unique_ptr<av::TemporaryFile> file_;
+  int direct_ = -1;  // the descriptor of a device or FIFO written in place
+  bool failed_ = false;
   std::string error_;
+  std::function<void(const std::string&)> onFailure_;
 };
 
 // Keeps every line, for tests and for reading back.

@@ -6,7 +6,7 @@
 
 namespace osp::runtime {
 
-LineSink& StandardErrorSink() {
+StreamSink& StandardErrorSink() {
   static StreamSink sink(stderr);
   return sink;
 }

@@ -19,6 +19,6 @@ class Logger {
 };
 
 // Where records go when no session is running.
-LineSink& StandardErrorSink();
+StreamSink& StandardErrorSink();
 
 }  // namespace osp::runtime

@@ -65,4 +65,9 @@ std::optional<fs::path> Resources::Resolve(std::string_view name, result& error)
   return real;
 }
 
+std::string Resources::Refusal(result error) const {
+  if (error == E_ILLEGAL_ACCESS) return "it lies outside the resource folder " + root_.string();
+  return "not a resource path";
+}
+
 }  // namespace osp::runtime

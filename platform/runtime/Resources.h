@@ -22,6 +22,8 @@ class Resources {
   // as a file path under the root. E_ILLEGAL_ACCESS for anything that would
   // leave the folder, E_INVALID_ARG for other absolute paths.
   std::optional<std::filesystem::path> Resolve(std::string_view name, result& error) const;
+  // Why Resolve refused, for the log.
+  std::string Refusal(result error) const;
 
  private:
   std::filesystem::path root_;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+
+#include <algorithm>
 #include <functional>
 
 #include "TestClips.h"
@@ -25,7 +28,15 @@ void MakeWav(const std::filesystem::path& path, int rate, int channels,
 std::vector<std::uint8_t> WavBytes(int rate, int channels, const std::vector<std::int16_t>& s) {
   test::ScratchDir dir;
   MakeWav(dir / "a.wav", rate, channels, s);
-  return test::ReadBytes(dir / "a.wav");
+  auto bytes = test::ReadBytes(dir / "a.wav");
+  // The plain 44-byte header, whose fields the tests below change: without
+  // the chunk the writer keeps free for an RF64 header.
+  if (std::string(bytes.begin() + 12, bytes.begin() + 16) == "JUNK") {
+    bytes.erase(bytes.begin() + 12, bytes.begin() + 12 + 8 + bytes[16]);
+    const auto riffSize = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<std::uint8_t>(riffSize >> (8 * i));
+  }
+  return bytes;
 }
 
 TEST(DecodeAudioFile, ConvertsSampleValuesToUnsigned8Bit) {
@@ -114,6 +125,43 @@ TEST(DecodeAudioFile, AcceptsAStreamedWavWithoutSizes) {
   auto out = DecodeAudioBytesU8Mono(bytes, 32000, error);
   ASSERT_TRUE(out) << error;
   EXPECT_EQ(*out, std::vector<std::uint8_t>(1000, 192));
+}
+
+// Mixed into mono, the sound keeps its level whichever channels carry it.
+TEST(DecodeAudioFile, AMultichannelFileKeepsTheLevelOfItsSound) {
+  struct Case {
+    const char* name;
+    int channels;
+    std::vector<int> carrying;  // the channels that hold the sound
+  };
+  const Case cases[] = {
+      {"speech in the centre of 5.1", 6, {2}},
+      {"the same in both stereo channels", 2, {0, 1}},
+      {"the left stereo channel only", 2, {0}},
+      {"every channel of 5.1", 6, {0, 1, 2, 3, 4, 5}},
+  };
+  test::ScratchDir dir;
+  constexpr int kRate = 32000;
+  std::vector<std::int16_t> tone(kRate);
+  for (int i = 0; i < kRate; ++i) tone[i] = static_cast<std::int16_t>(12000 * std::sin(i * 2 * M_PI * 400 / kRate));
+  MakeWav(dir / "mono.wav", kRate, 1, tone);
+  std::string error;
+  const auto mono = DecodeAudioFileU8Mono(dir / "mono.wav", kRate, error);
+  ASSERT_TRUE(mono) << error;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::int16_t> interleaved(tone.size() * c.channels, 0);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+      for (int channel : c.carrying) interleaved[i * c.channels + channel] = tone[i];
+    }
+    MakeWav(dir / "multi.wav", kRate, c.channels, interleaved);
+    const auto mixed = DecodeAudioFileU8Mono(dir / "multi.wav", kRate, error);
+    ASSERT_TRUE(mixed) << error;
+    ASSERT_EQ(mixed->size(), mono->size());
+    int worst = 0;
+    for (std::size_t i = 0; i < mono->size(); ++i) worst = std::max(worst, std::abs((*mixed)[i] - (*mono)[i]));
+    EXPECT_LE(worst, 1) << "the mix changed the sound's level";
+  }
 }
 
 TEST(DecodeAudioFile, DecodesTheSoundOfAClip) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "TestClips.h"
@@ -11,6 +12,7 @@
 #include "av/WavWriter.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
 
@@ -103,6 +105,85 @@ TEST(ClipDecoder, DecodesTheAnimationFormatWithSound) {
   for (const AudioBlock& block : blocks)
     for (std::int16_t v : block.samples) energy += static_cast<double>(v) * v;
   EXPECT_NEAR(std::sqrt(energy / static_cast<double>(total)), 5657, 400);
+}
+
+// A 3GP clip whose pictures change size part-way, as a recorder that
+// switches resolution writes it: MPEG-4 Visual with its headers in the
+// stream, so that each picture says its own size.
+void WriteClipThatChangesSize(const std::filesystem::path& path, const std::vector<std::pair<int, int>>& sizes) {
+  AVFormatContext* out = nullptr;
+  ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, "3gp", path.c_str()), 0);
+  AVStream* stream = avformat_new_stream(out, nullptr);
+  const AVRational timeBase = {1, 10};
+  stream->time_base = timeBase;
+  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  ASSERT_NE(codec, nullptr);
+  AVPacket* packet = av_packet_alloc();
+  std::int64_t start = 0;
+  for (const auto& [width, height] : sizes) {
+    AVCodecContext* encoder = avcodec_alloc_context3(codec);
+    encoder->width = width;
+    encoder->height = height;
+    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder->time_base = timeBase;
+    encoder->max_b_frames = 0;
+    ASSERT_GE(avcodec_open2(encoder, codec, nullptr), 0);
+    if (start == 0) {
+      avcodec_parameters_from_context(stream->codecpar, encoder);
+      ASSERT_GE(avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
+      ASSERT_GE(avformat_write_header(out, nullptr), 0);
+    }
+    AVFrame* frame = av_frame_alloc();
+    frame->format = encoder->pix_fmt;
+    frame->width = width;
+    frame->height = height;
+    ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+    auto drain = [&] {
+      while (avcodec_receive_packet(encoder, packet) == 0) {
+        packet->pts += start;
+        packet->dts += start;
+        packet->duration = 1;  // else the muxer gives the last picture none
+        packet->stream_index = 0;
+        av_packet_rescale_ts(packet, timeBase, stream->time_base);
+        ASSERT_GE(av_interleaved_write_frame(out, packet), 0);
+      }
+    };
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_GE(av_frame_make_writable(frame), 0);
+      for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane == 0 ? height : height / 2;
+        for (int y = 0; y < rows; ++y) std::memset(frame->data[plane] + y * frame->linesize[plane], 60 + 30 * i, frame->linesize[plane]);
+      }
+      frame->pts = i;
+      ASSERT_GE(avcodec_send_frame(encoder, frame), 0);
+      drain();
+    }
+    avcodec_send_frame(encoder, nullptr);
+    drain();
+    start += 5;
+    av_frame_free(&frame);
+    avcodec_free_context(&encoder);
+  }
+  av_packet_free(&packet);
+  ASSERT_GE(av_write_trailer(out), 0);
+  avio_closep(&out->pb);
+  avformat_free_context(out);
+}
+
+TEST(ClipDecoder, AClipWhosePictureSizeChangesPartWayPlaysOn) {
+  test::ScratchDir dir;
+  WriteClipThatChangesSize(dir / "sizes.3gp", {{64, 48}, {32, 24}});
+  ClipDecoder decoder;
+  std::string error;
+  ASSERT_TRUE(decoder.Open(dir / "sizes.3gp", error)) << error;
+  const auto frames = test::VideoOf(test::DecodeAll(decoder));
+  ASSERT_EQ(frames.size(), 10u);
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE("frame " + std::to_string(i));
+    EXPECT_EQ(frames[i].picture.width, i < 5 ? 64 : 32);
+    EXPECT_EQ(frames[i].picture.height, i < 5 ? 48 : 24);
+    EXPECT_EQ(frames[i].pts, std::chrono::milliseconds(100 * static_cast<int>(i)));
+  }
 }
 
 TEST(ClipDecoder, RewindPlaysExactlyTheSameAgain) {

@@ -70,6 +70,19 @@ std::vector<std::uint8_t> PngClaimingSize(std::uint32_t width, std::uint32_t hei
   return bytes;
 }
 
+// A JPEG whose frame header claims another size.
+std::vector<std::uint8_t> JpegClaimingSize(int width, int height) {
+  std::vector<std::uint8_t> bytes = Jpeg(Image::Filled(8, 8, 1, 2, 3));
+  for (std::size_t i = 2; i + 9 < bytes.size(); ++i) {
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+      bytes[i + 5] = static_cast<std::uint8_t>(height >> 8), bytes[i + 6] = static_cast<std::uint8_t>(height);
+      bytes[i + 7] = static_cast<std::uint8_t>(width >> 8), bytes[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  }
+  return bytes;
+}
+
 TEST(DecodePicture, PngRoundTripIsExact) {
   test::ScratchDir dir;
   Image original = Pattern(37, 23);
@@ -218,9 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A clip is no picture, though it begins with one.
         BadPicture{"Clip", Clip, "unrecognised format"},
         // Over the pixel budget: refused before any picture buffer is made.
-        BadPicture{"HugePng", [] { return PngClaimingSize(20000, 20000); }, "cannot decode"},
-        BadPicture{"EnormousPng", [] { return PngClaimingSize(65535, 65535); }, "cannot decode"},
-        BadPicture{"TallPng", [] { return PngClaimingSize(1, 16385); }, "out of range"}),
+        BadPicture{"HugePng", [] { return PngClaimingSize(20000, 20000); },
+                   "the picture is too large (20000 x 20000; at most 16384 pixels a side and 67 million pixels"},
+        BadPicture{"EnormousPng", [] { return PngClaimingSize(65535, 65535); }, "too large (65535 x 65535;"},
+        BadPicture{"TallPng", [] { return PngClaimingSize(1, 16385); }, "too large (1 x 16385;"},
+        BadPicture{"HugeJpeg", [] { return JpegClaimingSize(9000, 9000); }, "too large (9000 x 9000;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodePicture, MissingFileOrFolderIsNamed) {
@@ -229,7 +244,7 @@ TEST(DecodePicture, MissingFileOrFolderIsNamed) {
   EXPECT_FALSE(DecodePicture(dir / "nothing.png", error));
   EXPECT_EQ(error, "cannot open " + (dir / "nothing.png").string() + ": No such file or directory");
   EXPECT_FALSE(DecodePicture(dir.path(), error));
-  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+  EXPECT_NE(error.find("it is a folder, not a regular file"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -228,3 +228,21 @@ TEST_F(LauncherTest, TheApplicationLibraryExportsOnlyItsEntry) {
   pclose(pipe);
   EXPECT_EQ(symbols, "OspMain\n");
 }
+
+// The launcher's search path has no empty entry, which would mean the
+// working directory: libraries lying there are never loaded.
+TEST_F(LauncherTest, LibrariesInTheWorkingDirectoryAreNeverLoaded) {
+  for (const char* name : {"libX11.so.6", "libosp.so.0", "libSDL2-2.0.so.0", "libstdc++.so.6", "libmimlow.so"}) {
+    Write(name, "not a library\n");
+  }
+  Outcome o = Run("--headless --duration 0.5 --res " + Res());
+  EXPECT_EQ(o.status, 0) << o.err;
+}
+
+// Without --log the records go to standard error; when they cannot, the
+// status says so.
+TEST_F(LauncherTest, LogRecordsThatCannotBeWrittenToStandardErrorGiveStatusOne) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " MIMLOW_BINARY " --headless --duration 1 --res " +
+                              Res() + " 2>/dev/full";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+}

@@ -27,6 +27,7 @@ class ChildProcess {
   // killed) or ended by a signal.
   std::optional<int> Wait(std::chrono::milliseconds limit = std::chrono::seconds(20));
   std::string Stderr() const;
+  void Signal(int signal) const;
 
  private:
   pid_t pid_ = -1;

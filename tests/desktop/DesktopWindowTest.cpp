@@ -2,6 +2,9 @@
 // like a user: what it shows, where clicks land, and how it reacts to the
 // window being hidden, switched off and closed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -547,6 +550,37 @@ TEST_F(DesktopWindow, ClosingTheWindowEndsTheApplicationNormally) {
   x_.Close(window);
   EXPECT_EQ(app_->Wait(), 0) << app_->Stderr();
   EXPECT_EQ(CountLines(Trace(), "event Application::OnAppTerminating(AppRegistry, false)"), 1u);
+}
+
+// A FIFO where the still picture and a clip belong is refused before it is
+// opened, so the event thread never waits for a writer, and SIGTERM still
+// ends the run as closing the window does.
+TEST_F(DesktopWindow, FifosAmongTheResourcesNeverStopTheEventThread) {
+  const fs::path res = folder_ / "res";
+  fs::copy(FixtureResources(), res, fs::copy_options::recursive);
+  for (const fs::path& file : {res / "static.jpg", res / "Video" / "horn.avi.3GP"}) {
+    fs::remove(file);
+    ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+  }
+  const unsigned long window = Launch({"--scale", "1"}, res);
+  ASSERT_NE(window, 0u);
+  x_.Click(window, 70, 120);  // the horn
+  EXPECT_TRUE(WaitForLines(Trace(), "event IPlayerEventListener::OnPlayerOpened(")) << app_->Stderr();
+  app_->Signal(SIGTERM);
+  EXPECT_EQ(app_->Wait(std::chrono::seconds(5)), 0) << app_->Stderr();
+  EXPECT_EQ(CountLines(Trace(), "event Application::OnAppTerminating(AppRegistry, false)"), 1u);
+  EXPECT_NE(Log().find("it is a FIFO, not a regular file"), std::string::npos) << Log();
+}
+
+// A log that cannot be written ends the run, with a message and status 1.
+TEST_F(DesktopWindow, ALogThatCannotBeWrittenEndsTheRun) {
+  ChildProcess app({MIMLOW_BINARY, "--res", FixtureResources().string(), "--log", "/dev/full"}, folder_,
+                   {{"SDL_AUDIODRIVER", "disk"},
+                    {"SDL_DISKAUDIOFILEIN", (folder_ / "mic.raw").string()},
+                    {"SDL_DISKAUDIOFILE", (folder_ / "speaker.raw").string()}});
+  EXPECT_EQ(app.Wait(), 1);
+  EXPECT_NE(app.Stderr().find("cannot write /dev/full: No space left on device"), std::string::npos)
+      << app.Stderr();
 }
 
 TEST_F(DesktopWindow, PlusAndMinusChangeTheScale) {

@@ -6,13 +6,16 @@
 // still ran to its end, and that a refused start wrote nothing at all.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,11 +75,18 @@ struct Row {
   Where where;
   const char* message;
   // True: the application ran to the end of its duration, wrote its files
-  // and said it finished. False: the launcher refused to start and wrote no
-  // output file at all.
+  // and said it finished. False with status 2: the launcher refused to start
+  // and changed no file at all. False with status 1: an output could not be
+  // written; the file that was there before it stays.
   bool runs;
   const char* traceHas = nullptr;
   const char* why = "";
+  // A file (under the row's folder) that must come out of the run unchanged.
+  const char* keeps = nullptr;
+  // Shell words before the launcher, such as a limit on file sizes.
+  const char* shell = "";
+  // False: no speaker and screen files, only the log and trace.
+  bool mediaOutputs = true;
 };
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
@@ -94,6 +104,44 @@ const std::string kTouchHorn = "--script {dir}/touch.script";
 
 void TouchHornScript(const Sandbox& box) { Write(box.dir / "touch.script", "1 touch 70 120\n"); }
 
+void MakeFifo(const fs::path& path) {
+  fs::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+}
+
+// A good recording from an earlier run, and other earlier outputs.
+void EarlierOutputs(const Sandbox& box) {
+  fs::copy_file(MIMLOW_SOURCE_DIR "/samples/sentence.wav", box.Out() / "speaker.wav");
+  for (const char* name : {"log.txt", "trace.txt", "screen.mp4"}) Write(box.Out() / name, "earlier\n");
+}
+
+void MicAndScript(const Sandbox& box) {
+  fs::copy_file(MIMLOW_SOURCE_DIR "/samples/sentence.wav", box.dir / "mic.wav");
+  Write(box.dir / "bad.script", "1 say {dir}/mic.wav\n");
+}
+
+// The sample sentence (plain 16-bit mono WAV) in the centre channel of a
+// 5.1 file, the other channels silent, as `ffmpeg -ac 6` makes it.
+void SentenceInTheCentre(const Sandbox& box) {
+  const std::string wav = Slurp(MIMLOW_SOURCE_DIR "/samples/sentence.wav");
+  std::vector<std::int16_t> samples((wav.size() - 44) / 2);
+  std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+  std::vector<std::int16_t> surround(samples.size() * 6, 0);
+  for (std::size_t i = 0; i < samples.size(); ++i) surround[i * 6 + 2] = samples[i];
+  osp::av::WavWriter out;
+  std::string error;
+  ASSERT_TRUE(out.Open(box.dir / "surround.wav", 22050, 6, error)) << error;
+  out.Write(surround);
+  ASSERT_TRUE(out.Close(error)) << error;
+}
+
+// Writes past this many bytes fail with "File too large" instead of killing
+// the launcher: a full disk for one process.
+#define FILE_LIMIT(kib) "trap '' XFSZ; ulimit -f " #kib "; "
+
+// What is left of that name: "..." and its last 77 characters.
+const std::string kLongNameEnd = "..." + std::string(67, 'a') + "/voice.wav: File name too long";
+
 const Row kRows[] = {
     // Clips: the horn's clip is broken and the horn is touched.
     {"ClipMissing", [](const Sandbox& b) { TouchHornScript(b), fs::remove(b.Clip("horn.avi.3GP")); }, kTouchHorn, 0,
@@ -105,6 +153,13 @@ const Row kRows[] = {
      Where::Log, "[Error] clip", true},
     {"ClipGarbage", [](const Sandbox& b) { TouchHornScript(b), Write(b.Clip("horn.avi.3GP"), "not a clip at all\n"); },
      kTouchHorn, 0, Where::Log, "clip not opened", true, "event IPlayerEventListener::OnPlayerOpened("},
+    {"ClipOutsideTheResourceFolder",
+     [](const Sandbox& b) {
+       TouchHornScript(b);
+       fs::rename(b.Clip("horn.avi.3GP"), b.dir / "horn.3gp");
+       fs::create_symlink(b.dir / "horn.3gp", b.Clip("horn.avi.3GP"));
+     },
+     kTouchHorn, 0, Where::Log, "refused: it lies outside the resource folder", true},
     // The talking clip is broken: the replay still comes.
     {"TalkingClipGarbage", [](const Sandbox& b) { Write(b.Clip("talking.avi.3GP"), "garbage"); }, "--mic {sentence}",
      0, Where::Log, "clip not opened", true, "call AudioOut::Unprepare() = 0"},
@@ -130,10 +185,16 @@ const Row kRows[] = {
      "chmod 000, or as root (where permissions do not stop reads) a file in place of the folder"},
     // The microphone file: the launcher refuses to start.
     {"MicMissing", nullptr, "--mic {dir}/nothing.wav", 2, Where::Stderr, "nothing.wav", false},
+    // A long name is cut in the middle, keeping the file's own name.
+    {"MicWithAVeryLongName", nullptr, "--mic {dir}/" + std::string(3000, 'a') + "/voice.wav", 2, Where::Stderr,
+     kLongNameEnd.c_str(), false},
     {"MicEmpty", [](const Sandbox& b) { Write(b.dir / "empty.wav", ""); }, "--mic {dir}/empty.wav", 2, Where::Stderr,
      "empty.wav", false},
     {"MicNotAudio", [](const Sandbox& b) { Write(b.dir / "words.wav", "only words\n"); }, "--mic {dir}/words.wav", 2,
      Where::Stderr, "words.wav", false},
+    // Speech in one channel of several keeps its level, so it is heard.
+    {"MicFiveOneWithSpeechInTheCentre", SentenceInTheCentre, "--mic {dir}/surround.wav", 0, Where::Log,
+     "StopPlayBack", true, "call AudioOut::Unprepare() = 0"},
     {"MicTwoHoursLong", [](const Sandbox& b) { WriteTwoHours(b.dir / "long.wav"); }, "--mic {dir}/long.wav", 2,
      Where::Stderr, "long.wav is longer than 60 minutes", false},
     // Devices that are not there, or go away in use.
@@ -177,8 +238,62 @@ const Row kRows[] = {
      "--script {dir}/bad.script", 2, Where::Stderr, "bad.script:2", false},
     {"ScriptTouchOffScreen", [](const Sandbox& b) { Write(b.dir / "bad.script", "# fine\n1 touch 400 10\n"); },
      "--script {dir}/bad.script", 2, Where::Stderr, "bad.script:2", false},
+    {"ScriptEventsAfterTheDuration",
+     [](const Sandbox& b) { Write(b.dir / "bad.script", "1 touch 10 10\n9 touch 10 10\n10 quit\n"); },
+     "--script {dir}/bad.script", 0, Where::Stderr,
+     "warning: 2 script events after the end of the run (--duration 8.000) will not happen, from "
+     "{dir}/bad.script:2 on",
+     true},
+    {"ScriptStartsWithAByteOrderMark", [](const Sandbox& b) { Write(b.dir / "bad.script", "\xEF\xBB\xBF" "1 touch 70 120\n"); },
+     "--script {dir}/bad.script", 0, Where::Log, "openVideo()", true, "event ITouchEventListener::OnTouchPressed("},
     {"ScriptSaysUnreadableFile", [](const Sandbox& b) { Write(b.dir / "bad.script", "1 say {dir}/none.wav\n"); },
      "--script {dir}/bad.script", 2, Where::Stderr, "none.wav", false},
+    // Inputs that are not regular files are refused before they are opened,
+    // so nothing waits for a FIFO's writer.
+    {"ClipIsAFifo", [](const Sandbox& b) { TouchHornScript(b), MakeFifo(b.Clip("horn.avi.3GP")); }, kTouchHorn, 0,
+     Where::Log, "it is a FIFO, not a regular file", true, "event IPlayerEventListener::OnPlayerOpened("},
+    {"StillIsAFifo", [](const Sandbox& b) { MakeFifo(b.Still()); }, "", 0, Where::Log,
+     "static.jpg: it is a FIFO, not a regular file", true},
+    {"MicIsAFifo", [](const Sandbox& b) { MakeFifo(b.dir / "mic.wav"); }, "--mic {dir}/mic.wav", 2, Where::Stderr,
+     "mic.wav: it is a FIFO, not a regular file", false},
+    {"MicIsEndlessZeros", nullptr, "--mic /dev/zero", 2, Where::Stderr,
+     "/dev/zero: it is a device, not a regular file", false},
+    {"MicIsAFolder", nullptr, "--mic {res}", 2, Where::Stderr, "it is a folder, not a regular file", false},
+    {"ScriptIsAFifo", [](const Sandbox& b) { MakeFifo(b.dir / "fifo.script"); }, "--script {dir}/fifo.script", 2,
+     Where::Stderr, "fifo.script: it is not a regular file", false},
+    {"ScriptSaysAFifo",
+     [](const Sandbox& b) { MakeFifo(b.dir / "voice.wav"), Write(b.dir / "bad.script", "1 say voice.wav\n"); },
+     "--script {dir}/bad.script", 2, Where::Stderr, "voice.wav: it is not a regular file", false},
+    {"ScreenOnAFullDisk", EarlierOutputs, "--mic {sentence} --screen {dir}/out/screen.mp4", 1, Where::Stderr,
+     "{dir}/out/screen.mp4: cannot", false, nullptr, "", "out/screen.mp4", FILE_LIMIT(40),
+     false},
+    // A refused start leaves the earlier outputs as they were.
+    {"RefusedStartKeepsEarlierOutputs", EarlierOutputs, "--trace {dir}/no/such/dir/t.txt", 2, Where::Stderr,
+     "cannot write {dir}/no/such/dir/t.txt (--trace): no folder", false, nullptr, "", "out/speaker.wav"},
+    {"OutputIsAFolder", nullptr, "--log {dir}/out", 2, Where::Stderr, "(--log): it is a folder", false},
+    {"SpeakerIsAFifo", [](const Sandbox& b) { MakeFifo(b.dir / "fifo.wav"); },
+     "--speaker {dir}/fifo.wav", 2, Where::Stderr, "fifo.wav (--speaker): it is not a regular file", false},
+    // An output never overwrites an input, nor another output.
+    {"SpeakerIsTheMic", MicAndScript, "--mic {dir}/mic.wav --speaker {dir}/mic.wav", 2, Where::Stderr,
+     "--speaker {dir}/mic.wav is the same file as --mic {dir}/mic.wav", false, nullptr, "", "mic.wav"},
+    {"TraceIsTheMic", MicAndScript, "--mic {dir}/mic.wav --trace {dir}/mic.wav", 2, Where::Stderr,
+     "--trace {dir}/mic.wav is the same file as --mic", false, nullptr, "", "mic.wav"},
+    {"LogIsTheScript", MicAndScript, "--script {dir}/bad.script --log {dir}/bad.script", 2, Where::Stderr,
+     "--log {dir}/bad.script is the same file as --script", false, nullptr, "", "bad.script"},
+    {"SpeakerIsASayFile", MicAndScript, "--script {dir}/bad.script --speaker {dir}/./mic.wav", 2, Where::Stderr,
+     "is the same file as say (script line 1)", false, nullptr, "", "mic.wav"},
+    {"TraceIsAResource", nullptr, "--trace {res}/static.jpg", 2, Where::Stderr,
+     "is the same file as the resource folder's", false, nullptr, "", "res/static.jpg"},
+    {"LogIsTheTrace", nullptr, "--log {dir}/out/both.txt --trace {dir}/out/../out/both.txt", 2, Where::Stderr,
+     "--trace and --log both name", false},
+    // Write errors end the run with status 1 and keep the earlier file.
+    {"LogToAFullDevice", nullptr, "--log /dev/full", 1, Where::Stderr, "cannot write /dev/full: No space left", false},
+    {"TraceToAFullDevice", nullptr, "--trace /dev/full", 1, Where::Stderr, "cannot write /dev/full: No space left",
+     false},
+    {"TraceOnAFullDisk", EarlierOutputs, "--mic {sentence}", 1, Where::Stderr,
+     "cannot write {dir}/out/trace.txt: File too large", false, nullptr, "", "out/trace.txt", FILE_LIMIT(8), false},
+    {"SpeakerOnAFullDisk", EarlierOutputs, "--mic {sentence}", 1, Where::Stderr,
+     "cannot write {dir}/out/speaker.wav: File too large", false, nullptr, "", "out/speaker.wav", FILE_LIMIT(400)},
 };
 
 class BadInput : public ::testing::TestWithParam<Row> {
@@ -200,6 +315,12 @@ class BadInput : public ::testing::TestWithParam<Row> {
 INSTANTIATE_TEST_SUITE_P(Matrix, BadInput, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = Slurp(entry.path());
+  return files;
+}
+
 TEST_P(BadInput, EndsAsItsRowSays) {
   const Row& row = GetParam();
   SCOPED_TRACE(row.why);
@@ -209,12 +330,19 @@ TEST_P(BadInput, EndsAsItsRowSays) {
     if (fs::exists(box_.dir / script)) Write(box_.dir / script, Fill(Slurp(box_.dir / script), box_));
   }
   const fs::path out = box_.Out();
-  std::string command = "cd " + box_.dir.string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " MIMLOW_BINARY +
-                        std::string(" --res ") + box_.Res().string() + " --duration 8 --log " +
-                        (out / "log.txt").string() + " --trace " + (out / "trace.txt").string();
+  const auto before = Contents(out);
+  const std::string kept = row.keeps ? Slurp(box_.dir / row.keeps) : "";
+  std::string command = "cd " + box_.dir.string() + " && " + row.shell +
+                        // A launcher that hangs fails its row instead of the whole run.
+                        "timeout -k 5 120 env -u DISPLAY -u WAYLAND_DISPLAY " +
+                        MIMLOW_BINARY + " --res " + box_.Res().string() + " --duration 8";
   // Every output file, unless the row is about that one.
-  if (row.arguments.find("--speaker") == std::string::npos) command += " --speaker " + (out / "speaker.wav").string();
-  if (row.arguments.find("--screen") == std::string::npos) command += " --screen " + (out / "screen.mp4").string();
+  for (const char* file : {"log.txt", "trace.txt", "speaker.wav", "screen.mp4"}) {
+    const std::string option = "--" + fs::path(file).stem().string();
+    const bool media = option == "--speaker" || option == "--screen";
+    if (row.arguments.find(option + " ") == std::string::npos && (row.mediaOutputs || !media))
+      command += " " + option + " " + (out / file).string();
+  }
   command += " " + Fill(row.arguments, box_) + " >stdout.txt 2>stderr.txt";
   const int raw = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(raw)) << "the launcher did not exit normally: " << raw;
@@ -223,7 +351,7 @@ TEST_P(BadInput, EndsAsItsRowSays) {
   const std::string trace = Slurp(out / "trace.txt");
 
   EXPECT_EQ(WEXITSTATUS(raw), row.status) << err;
-  EXPECT_THAT(row.where == Where::Stderr ? err : log, HasSubstr(row.message)) << "stderr:\n" << err;
+  EXPECT_THAT(row.where == Where::Stderr ? err : log, HasSubstr(Fill(row.message, box_))) << "stderr:\n" << err;
   if (row.runs) {
     EXPECT_THAT(log, HasSubstr("> Application finished.")) << err;
     EXPECT_THAT(trace, HasSubstr("8.000 call Application::Execute(")) << "the run reached its end";
@@ -233,10 +361,14 @@ TEST_P(BadInput, EndsAsItsRowSays) {
     if (row.traceHas) {
       EXPECT_THAT(trace, HasSubstr(row.traceHas));
     }
-  } else {
-    std::vector<std::string> written;
-    for (const auto& entry : fs::directory_iterator(out)) written.push_back(entry.path().filename().string());
-    EXPECT_THAT(written, ::testing::IsEmpty()) << "a refused start writes nothing, not even part of a file";
+  } else if (row.status == 2) {
+    EXPECT_EQ(Contents(out), before) << "a refused start changes nothing, and writes not even part of a file";
+  }
+  if (row.keeps) {
+    EXPECT_EQ(Slurp(box_.dir / row.keeps), kept) << row.keeps << " was changed";
+  }
+  for (const auto& [name, bytes] : Contents(out)) {
+    EXPECT_NE(name.front(), '.') << "a temporary file was left behind: " << name;
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "Script.h"
 
@@ -60,4 +62,22 @@ TEST(Script, AMissingScriptIsAnError) {
   std::string error;
   EXPECT_FALSE(LoadScript("/no/such.script", error));
   EXPECT_EQ(error, "cannot read script /no/such.script");
+}
+
+// A byte order mark is skipped; quoted file names keep their spaces, and a
+// '#' inside quotes is part of the name.
+TEST(Script, ReadsAByteOrderMarkAndQuotedFileNames) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "mimlow-script-quotes";
+  std::filesystem::create_directories(dir / "my shots");
+  std::ofstream(dir / "my voice #1.wav") << "RIFF";
+  std::string error;
+  const std::string text = "\xEF\xBB\xBF"
+                           "1 say \"my voice #1.wav\"  # spoken\n"
+                           "2 snapshot \"" + dir.string() + "/my shots/the \\\"first\\\".png\"\n";
+  auto script = ParseScript(text, "s.txt", dir, error);
+  ASSERT_TRUE(script) << error;
+  ASSERT_EQ(script->events.size(), 2u);
+  EXPECT_EQ(script->events[0].file, dir / "my voice #1.wav");
+  EXPECT_EQ(script->events[1].file, dir / "my shots" / "the \"first\".png");
+  std::filesystem::remove_all(dir);
 }

@@ -60,6 +60,8 @@ bool AudioConverter::Configure(const AVFrame& frame, std::vector<std::uint8_t>& 
   int ret = swr_alloc_set_opts2(&raw, &mono, outFormat_, outRate_, &layout, format,
                                 frame.sample_rate, 0, nullptr);
   resampler_.reset(raw);
+  if (ret >= 0 && weights_.size() == static_cast<std::size_t>(layout.nb_channels) && layout.nb_channels > 1)
+    ret = swr_set_matrix(resampler_.get(), weights_.data(), layout.nb_channels);
   if (ret >= 0) ret = swr_init(resampler_.get());
   if (ret < 0) {
     av_channel_layout_uninit(&layout);

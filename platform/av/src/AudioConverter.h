@@ -22,8 +22,12 @@ class AudioConverter {
   bool Convert(const AVFrame& frame, std::vector<std::uint8_t>& out, std::string& error);
   // Appends the samples still held inside the resampler.
   bool Flush(std::vector<std::uint8_t>& out, std::string& error);
-  // Forgets all state, as if newly made.
+  // Forgets all state, as if newly made (the weights stay).
   void Reset();
+  // Mixes the input's channels into mono with these weights, one a channel,
+  // in place of libswresample's own mix; ignored for inputs with another
+  // number of channels.
+  void SetChannelWeights(std::vector<double> weights) { weights_ = std::move(weights); }
 
   int bytesPerSample() const { return bytesPerSample_; }
 
@@ -39,6 +43,7 @@ class AudioConverter {
   AVChannelLayout inLayout_{};
   AVSampleFormat inFormat_ = AV_SAMPLE_FMT_NONE;
   int inRate_ = 0;
+  std::vector<double> weights_;
 };
 
 }  // namespace osp::av

@@ -1,5 +1,8 @@
 #include "av/AudioFileDecoder.h"
 
+#include <cmath>
+#include <functional>
+
 #include "AudioConverter.h"
 #include "FfmpegError.h"
 #include "MediaInput.h"
@@ -20,29 +23,35 @@ class AudioFileReader {
         maxSeconds_(maxSeconds),
         maxSamples_(static_cast<std::size_t>(sampleRate) * static_cast<std::size_t>(maxSeconds)) {}
 
-  std::optional<std::vector<std::uint8_t>> Read(std::string& error) {
+  void SetChannelWeights(std::vector<double> weights) { converter_.SetChannelWeights(std::move(weights)); }
+
+  using FrameSink = std::function<bool(const AVFrame&, std::string&)>;
+
+  // Decodes the whole stream, handing each frame to onFrame.
+  bool Decode(const FrameSink& onFrame, std::string& error) {
+    onFrame_ = &onFrame;
     AVFormatContext* format = input_.format();
     index_ = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index_ < 0) {
       error = name_ + " holds no audio";
-      return std::nullopt;
+      return false;
     }
     for (unsigned i = 0; i < format->nb_streams; ++i)
       if (static_cast<int>(i) != index_) format->streams[i]->discard = AVDISCARD_ALL;
     if (format->duration != AV_NOPTS_VALUE &&
         format->duration / AV_TIME_BASE > maxSeconds_) {
       error = TooLong();
-      return std::nullopt;
+      return false;
     }
     const AVCodecID codecId = format->streams[index_]->codecpar->codec_id;
     const bool rawPcm = codecId >= AV_CODEC_ID_FIRST_AUDIO && codecId < AV_CODEC_ID_ADPCM_IMA_QT;
     decoder_ = OpenStreamDecoder(format->streams[index_], name_, error);
-    if (!decoder_) return std::nullopt;
+    if (!decoder_) return false;
     packet_ = MakePacket();
     frame_ = MakeFrame();
     if (!packet_ || !frame_) {
       error = name_ + ": out of memory";
-      return std::nullopt;
+      return false;
     }
     std::int64_t packets = 0;
     for (;;) {
@@ -52,13 +61,13 @@ class AudioFileReader {
         const std::int64_t expected = format->streams[index_]->nb_frames;
         if (expected > 0 && packets < expected) {
           error = name_ + ": the sound is truncated";
-          return std::nullopt;
+          return false;
         }
         break;
       }
       if (ret < 0) {
         error = name_ + ": cannot read the audio (" + ErrorText(ret) + ")";
-        return std::nullopt;
+        return false;
       }
       if (packet_->stream_index != index_) {
         av_packet_unref(packet_.get());
@@ -70,19 +79,24 @@ class AudioFileReader {
         // files never state their true length).
         error = avio_feof(format->pb) ? name_ + ": the sound is truncated"
                                       : name_ + ": the sound data is damaged";
-        return std::nullopt;
+        return false;
       }
       ++packets;
       ret = avcodec_send_packet(decoder_.get(), packet_.get());
       av_packet_unref(packet_.get());
       if (ret < 0) {
         error = name_ + ": cannot decode the audio (" + ErrorText(ret) + ")";
-        return std::nullopt;
+        return false;
       }
-      if (!ReceiveFrames(error)) return std::nullopt;
+      if (!ReceiveFrames(error)) return false;
     }
     avcodec_send_packet(decoder_.get(), nullptr);
-    if (!ReceiveFrames(error)) return std::nullopt;
+    return ReceiveFrames(error);
+  }
+
+  std::optional<std::vector<std::uint8_t>> Read(std::string& error) {
+    if (!Decode([&](const AVFrame& frame, std::string& why) { return Convert(frame, why); }, error))
+      return std::nullopt;
     if (!converter_.Flush(samples_, error)) {
       error = name_ + ": " + error;
       return std::nullopt;
@@ -94,6 +108,59 @@ class AudioFileReader {
     return std::move(samples_);
   }
 
+  // How loud each channel is over the whole file, for mixing them into one
+  // that keeps the level of whichever channels carry the sound. Empty for a
+  // file of one channel, which needs no mix.
+  std::optional<std::vector<double>> ChannelLevels(std::string& error) {
+    std::vector<double> energy;
+    SwrPtr toFloat;
+    AVChannelLayout layout{};
+    int format = -1;
+    int rate = 0;
+    std::vector<float> planes;
+    double seconds = 0;
+    const bool ok = Decode(
+        [&](const AVFrame& frame, std::string& why) {
+          const int channels = frame.ch_layout.nb_channels;
+          if (channels <= 1) return true;
+          if (!toFloat || frame.format != format || frame.sample_rate != rate ||
+              av_channel_layout_compare(&frame.ch_layout, &layout) != 0) {
+            av_channel_layout_uninit(&layout);
+            if (av_channel_layout_copy(&layout, &frame.ch_layout) < 0) return Fail("out of memory", why);
+            format = frame.format;
+            rate = frame.sample_rate;
+            SwrContext* raw = nullptr;
+            int ret = swr_alloc_set_opts2(&raw, &layout, AV_SAMPLE_FMT_FLTP, rate, &layout,
+                                          static_cast<AVSampleFormat>(format), rate, 0, nullptr);
+            toFloat.reset(raw);
+            if (ret >= 0) ret = swr_init(toFloat.get());
+            if (ret < 0) return Fail("cannot measure the channels (" + ErrorText(ret) + ")", why);
+            if (energy.size() != static_cast<std::size_t>(channels)) energy.assign(channels, 0.0);
+          }
+          seconds += static_cast<double>(frame.nb_samples) / rate;
+          if (seconds > maxSeconds_) {
+            why = TooLong();
+            return false;
+          }
+          planes.resize(static_cast<std::size_t>(channels) * frame.nb_samples);
+          std::vector<std::uint8_t*> out(channels);
+          for (int c = 0; c < channels; ++c)
+            out[c] = reinterpret_cast<std::uint8_t*>(planes.data() + static_cast<std::size_t>(c) * frame.nb_samples);
+          const int n = swr_convert(toFloat.get(), out.data(), frame.nb_samples,
+                                    const_cast<const std::uint8_t**>(frame.extended_data), frame.nb_samples);
+          if (n < 0) return Fail("cannot measure the channels (" + ErrorText(n) + ")", why);
+          for (int c = 0; c < channels; ++c) {
+            const float* p = planes.data() + static_cast<std::size_t>(c) * frame.nb_samples;
+            for (int i = 0; i < n; ++i) energy[c] += static_cast<double>(p[i]) * p[i];
+          }
+          return true;
+        },
+        error);
+    av_channel_layout_uninit(&layout);
+    if (!ok) return std::nullopt;
+    return energy;
+  }
+
  private:
   bool ReceiveFrames(std::string& error) {
     for (;;) {
@@ -103,17 +170,24 @@ class AudioFileReader {
         error = name_ + ": cannot decode the audio (" + ErrorText(ret) + ")";
         return false;
       }
-      bool converted = converter_.Convert(*frame_, samples_, error);
+      const bool ok = (*onFrame_)(*frame_, error);
       av_frame_unref(frame_.get());
-      if (!converted) {
-        error = name_ + ": " + error;
-        return false;
-      }
-      if (samples_.size() > maxSamples_) {
-        error = TooLong();
-        return false;
-      }
+      if (!ok) return false;
     }
+  }
+
+  bool Convert(const AVFrame& frame, std::string& error) {
+    if (!converter_.Convert(frame, samples_, error)) return Fail(error, error);
+    if (samples_.size() > maxSamples_) {
+      error = TooLong();
+      return false;
+    }
+    return true;
+  }
+
+  bool Fail(const std::string& message, std::string& error) const {
+    error = name_ + ": " + message;
+    return false;
   }
 
   std::string TooLong() const {
@@ -133,6 +207,7 @@ class AudioFileReader {
   PacketPtr packet_;
   FramePtr frame_;
   std::vector<std::uint8_t> samples_;
+  const FrameSink* onFrame_ = nullptr;
 };
 
 bool RateAllowed(int sampleRate, std::string& error) {
@@ -141,24 +216,51 @@ bool RateAllowed(int sampleRate, std::string& error) {
   return false;
 }
 
+// Each channel weighs as much as its share of the sound: a channel alone
+// keeps its level (speech in the centre of a 5.1 file), and channels that
+// carry the same sound add up to it once. Empty for silence.
+std::vector<double> MixWeights(const std::vector<double>& energy) {
+  double total = 0;
+  for (double e : energy) total += std::sqrt(e);
+  if (total <= 0) return {};
+  std::vector<double> weights;
+  for (double e : energy) weights.push_back(std::sqrt(e) / total);
+  return weights;
+}
+
+// A file of several channels is read twice: once to learn how loud each
+// channel is, once to mix them by that.
+std::optional<std::vector<std::uint8_t>> DecodeMono(const std::function<bool(MediaInput&, std::string&)>& open,
+                                                    int sampleRate, int maxSeconds, std::string& error) {
+  if (!RateAllowed(sampleRate, error)) return std::nullopt;
+  MediaInput input;
+  if (!open(input, error)) return std::nullopt;
+  const int best = av_find_best_stream(input.format(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+  if (best < 0 || input.format()->streams[best]->codecpar->ch_layout.nb_channels <= 1)
+    return AudioFileReader(input, sampleRate, maxSeconds).Read(error);
+  auto energy = AudioFileReader(input, sampleRate, maxSeconds).ChannelLevels(error);
+  if (!energy) return std::nullopt;
+  MediaInput again;
+  if (!open(again, error)) return std::nullopt;
+  AudioFileReader reader(again, sampleRate, maxSeconds);
+  reader.SetChannelWeights(MixWeights(*energy));
+  return reader.Read(error);
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> DecodeAudioFileU8Mono(const std::filesystem::path& path,
                                                                int sampleRate, std::string& error,
                                                                int maxSeconds) {
-  if (!RateAllowed(sampleRate, error)) return std::nullopt;
-  MediaInput input;
-  if (!input.OpenFile(path, error)) return std::nullopt;
-  return AudioFileReader(input, sampleRate, maxSeconds).Read(error);
+  return DecodeMono([&](MediaInput& input, std::string& why) { return input.OpenFile(path, why); }, sampleRate,
+                    maxSeconds, error);
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeAudioBytesU8Mono(std::span<const std::uint8_t> bytes,
                                                                 int sampleRate, std::string& error,
                                                                 int maxSeconds) {
-  if (!RateAllowed(sampleRate, error)) return std::nullopt;
-  MediaInput input;
-  if (!input.OpenBytes(bytes, error)) return std::nullopt;
-  return AudioFileReader(input, sampleRate, maxSeconds).Read(error);
+  return DecodeMono([&](MediaInput& input, std::string& why) { return input.OpenBytes(bytes, why); }, sampleRate,
+                    maxSeconds, error);
 }
 
 }  // namespace osp::av

@@ -38,4 +38,25 @@ bool JpegHasEndMarker(std::span<const std::uint8_t> data) {
   return false;
 }
 
+JpegSize JpegFrameSize(std::span<const std::uint8_t> data) {
+  if (data.size() < 4 || data[0] != 0xFF || data[1] != kStartOfImage) return {};
+  std::size_t pos = 2;
+  while (pos + 1 < data.size() && data[pos] == 0xFF) {
+    while (pos < data.size() && data[pos] == 0xFF) ++pos;
+    if (pos >= data.size()) return {};
+    const std::uint8_t marker = data[pos++];
+    if (IsStandalone(marker)) continue;
+    if (marker == kStartOfScan || marker == kEndOfImage || pos + 2 > data.size()) return {};
+    const std::size_t length = (std::size_t{data[pos]} << 8) | data[pos + 1];
+    // Start-of-frame markers: C0 to CF but for C4 (tables), C8 and CC.
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame && length >= 7 && pos + 7 <= data.size()) {
+      return {(data[pos + 5] << 8) | data[pos + 6], (data[pos + 3] << 8) | data[pos + 4]};
+    }
+    if (length < 2) return {};
+    pos += length;
+  }
+  return {};
+}
+
 }  // namespace osp::av

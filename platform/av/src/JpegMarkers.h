@@ -12,4 +12,12 @@ namespace osp::av {
 // the scan data.
 bool JpegHasEndMarker(std::span<const std::uint8_t> data);
 
+// The width and height a JPEG image's frame header gives; 0 x 0 when none
+// is found before the first scan.
+struct JpegSize {
+  int width = 0;
+  int height = 0;
+};
+JpegSize JpegFrameSize(std::span<const std::uint8_t> data);
+
 }  // namespace osp::av

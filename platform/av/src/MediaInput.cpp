@@ -11,6 +11,7 @@
 
 #include "FfmpegError.h"
 #include "Limits.h"
+#include "av/DisplayName.h"
 
 namespace osp::av {
 
@@ -70,6 +71,15 @@ class MemorySource final : public ByteSource {
   std::size_t position_ = 0;
 };
 
+std::string NotARegularFile(mode_t mode) {
+  const char* what = S_ISDIR(mode)                       ? "a folder"
+                     : S_ISFIFO(mode)                    ? "a FIFO"
+                     : S_ISSOCK(mode)                    ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode)    ? "a device"
+                                                         : "a special file";
+  return std::string("it is ") + what + ", not a regular file";
+}
+
 class FileSource final : public ByteSource {
  public:
   ~FileSource() override {
@@ -77,21 +87,22 @@ class FileSource final : public ByteSource {
   }
 
   bool Open(const std::filesystem::path& path, std::string& error) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a FIFO would otherwise wait for a writer forever.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
-      error = "cannot open " + path.string() + ": " + std::strerror(errno);
+      error = "cannot open " + DisplayName(path) + ": " + std::strerror(errno);
       return false;
     }
     struct stat info {};
     if (::fstat(fd_, &info) != 0) {
-      error = "cannot open " + path.string() + ": " + std::strerror(errno);
+      error = "cannot open " + DisplayName(path) + ": " + std::strerror(errno);
       return false;
     }
     if (!S_ISREG(info.st_mode)) {
-      error = "cannot open " + path.string() + ": " +
-              std::strerror(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+      error = "cannot open " + DisplayName(path) + ": " + NotARegularFile(info.st_mode);
       return false;
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     size_ = info.st_size;
     return true;
   }
@@ -159,7 +170,7 @@ MediaInput::~MediaInput() {
 
 bool MediaInput::OpenFile(const std::filesystem::path& path, std::string& error) {
   SilenceFfmpegLog();
-  name_ = path.string();
+  name_ = DisplayName(path);
   auto file = std::make_unique<FileSource>();
   if (!file->Open(path, error)) return false;
   source_ = std::move(file);

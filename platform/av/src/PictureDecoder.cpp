@@ -1,5 +1,7 @@
 #include "av/PictureDecoder.h"
 
+#include <algorithm>
+
 #include "FfmpegError.h"
 #include "FrameConversion.h"
 #include "JpegMarkers.h"
@@ -15,6 +17,27 @@ std::string SizeText(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
+std::string TooLarge(const std::string& name, int width, int height) {
+  return name + ": the picture is too large (" + SizeText(width, height) + "; at most " +
+         std::to_string(kMaxPictureSide) + " pixels a side and " + std::to_string(kMaxPicturePixels / 1'000'000) +
+         " million pixels in all)";
+}
+
+// The size a picture's header claims, for a message when the decoder
+// refuses it; 0 x 0 when it is not known.
+JpegSize ClaimedSize(AVCodecID codec, const AVPacket& packet) {
+  const std::span<const std::uint8_t> data(packet.data, static_cast<std::size_t>(packet.size));
+  if (codec == AV_CODEC_ID_MJPEG) return JpegFrameSize(data);
+  if (codec == AV_CODEC_ID_PNG && data.size() >= 24 && std::equal(data.begin() + 12, data.begin() + 16, "IHDR")) {
+    auto be32 = [&](std::size_t at) {
+      const std::uint32_t v = std::uint32_t{data[at]} << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
+      return static_cast<int>(std::min<std::uint32_t>(v, 0x7FFFFFFF));
+    };
+    return {be32(16), be32(20)};
+  }
+  return {};
+}
+
 std::optional<Image> DecodeFirstPicture(MediaInput& input, std::string& error) {
   AVFormatContext* format = input.format();
   const std::string& name = input.name();
@@ -27,7 +50,8 @@ std::optional<Image> DecodeFirstPicture(MediaInput& input, std::string& error) {
   const AVCodecParameters* params = stream->codecpar;
   if ((params->width != 0 || params->height != 0) &&
       !PictureSizeAllowed(params->width, params->height)) {
-    error = name + ": picture size " + SizeText(params->width, params->height) + " is out of range";
+    error = params->width > 0 && params->height > 0 ? TooLarge(name, params->width, params->height)
+                                                     : name + ": picture size " + SizeText(params->width, params->height) + " is out of range";
     return std::nullopt;
   }
   CodecContextPtr decoder = OpenStreamDecoder(stream, name, error);
@@ -40,6 +64,13 @@ std::optional<Image> DecodeFirstPicture(MediaInput& input, std::string& error) {
     return std::nullopt;
   }
   bool flushed = false;
+  JpegSize claimed;
+  // A decoder refuses a picture over its size limit as invalid data; say why.
+  auto CannotDecode = [&](int ret) {
+    if (claimed.width > 0 && claimed.height > 0 && !PictureSizeAllowed(claimed.width, claimed.height))
+      return TooLarge(name, claimed.width, claimed.height);
+    return name + ": cannot decode the picture (" + ErrorText(ret) + ")";
+  };
   for (;;) {
     int ret = avcodec_receive_frame(decoder.get(), frame.get());
     if (ret >= 0) break;
@@ -48,7 +79,7 @@ std::optional<Image> DecodeFirstPicture(MediaInput& input, std::string& error) {
       return std::nullopt;
     }
     if (ret != AVERROR(EAGAIN)) {
-      error = name + ": cannot decode the picture (" + ErrorText(ret) + ")";
+      error = CannotDecode(ret);
       return std::nullopt;
     }
     if (flushed) {  // cannot happen with a conforming decoder, but never spin
@@ -76,10 +107,11 @@ std::optional<Image> DecodeFirstPicture(MediaInput& input, std::string& error) {
       error = name + ": the picture is truncated (the JPEG data ends early)";
       return std::nullopt;
     }
+    claimed = ClaimedSize(params->codec_id, *packet);
     ret = avcodec_send_packet(decoder.get(), packet.get());
     av_packet_unref(packet.get());
     if (ret < 0 && ret != AVERROR(EAGAIN)) {
-      error = name + ": cannot decode the picture (" + ErrorText(ret) + ")";
+      error = CannotDecode(ret);
       return std::nullopt;
     }
   }

@@ -1,7 +1,8 @@
 #include "av/PngWriter.h"
 
-#include "AtomicFile.h"
+#include "av/AtomicFile.h"
 #include "StillEncoder.h"
+#include "av/DisplayName.h"
 
 namespace osp::av {
 
@@ -12,7 +13,7 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image, std::stri
 bool WritePng(const Image& image, const std::filesystem::path& path, std::string& error) {
   auto bytes = EncodePng(image, error);
   if (!bytes) {
-    error = "cannot write " + path.string() + ": " + error;
+    error = "cannot write " + DisplayName(path) + ": " + error;
     return false;
   }
   return WriteFileAtomically(path, *bytes, error);

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "AtomicFile.h"
+#include "av/AtomicFile.h"
 #include "FfmpegError.h"
 #include "FrameConversion.h"
+#include "av/DisplayName.h"
 
 namespace osp::av {
 namespace {
@@ -151,6 +152,8 @@ bool VideoWriter::State::Mux(AVPacket* p, AVRational timeBase, std::string& erro
   av_packet_rescale_ts(p, timeBase, format->streams[p->stream_index]->time_base);
   int ret = av_interleaved_write_frame(format.get(), p);
   if (ret < 0) return Fail("cannot write (" + ErrorText(ret) + ")", error);
+  // Buffered writes report a failure (a full disk) here, not through ret.
+  if (format->pb->error < 0) return Fail("cannot write (" + ErrorText(format->pb->error) + ")", error);
   return true;
 }
 
@@ -202,7 +205,7 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   SilenceFfmpegLog();
   state_.reset();
   auto state = std::make_unique<State>();
-  state->name = path.string();
+  state->name = DisplayName(path);
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width % 2 != 0 ||
       height % 2 != 0)
     return state->Fail("video size " + std::to_string(width) + " x " + std::to_string(height) +

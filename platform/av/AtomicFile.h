@@ -1,7 +1,9 @@
 #pragma once
-// Writing files so that readers never see half of one: data goes to a
-// temporary file beside the target, which is synced and renamed over the
-// target only when complete. Private to the media layer.
+// Writing files so that readers never see half of one, and a run that dies
+// leaves no half-file behind: data goes to an unnamed file in the target's
+// folder (O_TMPFILE), which is synced and given the target's name only when
+// complete. Where the file system has no unnamed files, a hidden named one
+// beside the target takes its place.
 
 #include <cstdint>
 #include <filesystem>
@@ -19,29 +21,37 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  // Creates an empty, uniquely named file in the target's folder.
+  // Creates an empty file in the target's folder.
   bool Create(const std::filesystem::path& target, std::string& error);
 
+  // A path that opens the temporary file itself, for writers (FFmpeg) that
+  // open files by name; messages name target() instead.
   const std::filesystem::path& path() const { return temporary_; }
   const std::filesystem::path& target() const { return target_; }
-  bool active() const { return !temporary_.empty(); }
+  bool active() const { return fd_ >= 0; }
 
   // Appends bytes through the descriptor Create opened.
   bool Write(std::span<const std::uint8_t> bytes, std::string& error);
   // Writes bytes at an absolute offset (header fix-ups).
   bool WriteAt(std::uint64_t offset, std::span<const std::uint8_t> bytes, std::string& error);
 
-  // Syncs the data to disk and renames the file over the target.
+  // Syncs the data to disk and puts the file in the target's place.
   bool Commit(std::string& error);
-  // Removes the temporary file now.
+  // Drops the temporary file now.
   void Discard();
 
  private:
-  void CloseDescriptor();
+  bool CreateNamed(const std::filesystem::path& folder, std::string& error);
+  bool LinkUnnamed(std::string& error);
+  std::string Failure(const char* what, int err) const;
 
   std::filesystem::path target_;
+  // Where the file goes: the target, or the file a symbolic link there
+  // points to, which is replaced rather than the link.
+  std::filesystem::path place_;
   std::filesystem::path temporary_;
   int fd_ = -1;
+  bool unnamed_ = false;
 };
 
 // Writes the whole of bytes to path through a temporary file.

@@ -1,0 +1,37 @@
+// Turns SIGINT, SIGTERM and SIGHUP into an early end of the headless run.
+// The handler only writes the signal's number to a pipe; a thread of the
+// watcher's own waits on the pipe and calls `onSignal`, which posts to the
+// event loop. While no watcher lives the signals keep their usual effect.
+#pragma once
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+namespace mimlow::headless {
+
+class SignalWatcher {
+ public:
+  explicit SignalWatcher(std::function<void()> onSignal);
+  ~SignalWatcher();  // puts the earlier handlers back
+  SignalWatcher(const SignalWatcher&) = delete;
+  SignalWatcher& operator=(const SignalWatcher&) = delete;
+
+  // The first signal that came, 0 for none.
+  int Received() const { return received_; }
+
+ private:
+  void Watch();
+
+  std::function<void()> onSignal_;
+  int pipe_[2] = {-1, -1};
+  std::atomic<int> received_{0};
+  struct sigaction previous_[3] {};
+  std::thread thread_;
+};
+
+// "SIGINT" and so on.
+const char* SignalName(int signal);
+
+}  // namespace mimlow::headless

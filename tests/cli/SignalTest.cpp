@@ -1,0 +1,144 @@
+// A headless run stopped by a signal: SIGINT, SIGTERM and SIGHUP end it
+// early with every file finished up to that time; SIGKILL leaves the earlier
+// files as they were. Neither leaves a temporary file behind.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "av/AudioFileDecoder.h"
+#include "av/ClipDecoder.h"
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::map<std::string, std::string> Contents(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = Slurp(entry.path());
+  return files;
+}
+
+class SignalRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int runs = 0;
+    dir_ = fs::temp_directory_path() / ("mimlow-signal-" + std::to_string(::getpid()) + "-" + std::to_string(runs++));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "out");
+    // The snapshot tells that the run is under way; the duration is far off.
+    std::ofstream(dir_ / "run.script") << "0.5 snapshot " << (dir_ / "started.png").string() << "\n";
+    for (const char* name : {"speaker.wav", "screen.mp4", "log.txt", "trace.txt"}) {
+      std::ofstream(dir_ / "out" / name) << "earlier\n";
+    }
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Starts the run and returns once it is under way.
+  pid_t Start() {
+    const std::string out = (dir_ / "out").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const std::string err = (dir_ / "stderr.txt").string();
+      if (!std::freopen(err.c_str(), "w", stderr)) std::_Exit(126);
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::execl(MIMLOW_BINARY, MIMLOW_BINARY, "--headless", "--duration", "1000000", "--script",
+              (dir_ / "run.script").c_str(), "--mic", MIMLOW_SOURCE_DIR "/samples/sentence.wav", "--speaker",
+              (out + "/speaker.wav").c_str(), "--screen", (out + "/screen.mp4").c_str(), "--log",
+              (out + "/log.txt").c_str(), "--trace", (out + "/trace.txt").c_str(), nullptr);
+      std::_Exit(127);
+    }
+    for (int i = 0; i < 2000 && !fs::exists(dir_ / "started.png"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "started.png")) << Slurp(dir_ / "stderr.txt");
+    return pid;
+  }
+
+  fs::path dir_;
+};
+
+class EarlyEnd : public SignalRun, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Signals, EarlyEnd, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_P(EarlyEnd, EndsTheRunEarlyWithEveryFileFinished) {
+  const pid_t pid = Start();
+  ASSERT_EQ(::kill(pid, GetParam()), 0);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(raw), 128 + GetParam());
+  EXPECT_THAT(Slurp(dir_ / "stderr.txt"), HasSubstr("the run ended early"));
+
+  const fs::path out = dir_ / "out";
+  const std::string log = Slurp(out / "log.txt");
+  const std::string trace = Slurp(out / "trace.txt");
+  EXPECT_THAT(log, HasSubstr("> Application finished.\n"));
+  EXPECT_THAT(trace, HasSubstr("call Application::Execute("));
+  EXPECT_EQ(trace.back(), '\n') << "whole lines only";
+  // The speaker's header matches its data, and the screen recording plays.
+  std::string error;
+  const auto heard = osp::av::DecodeAudioFileU8Mono(out / "speaker.wav", 8000, error);
+  ASSERT_TRUE(heard) << error;
+  EXPECT_GE(heard->size(), 8000u / 2 - 100) << "the run reached 0.5 s, where the snapshot was taken";
+  osp::av::ClipDecoder screen;
+  ASSERT_TRUE(screen.Open(out / "screen.mp4", error)) << error;
+  osp::av::ClipItem item;
+  osp::av::ClipDecoder::Status status;
+  while ((status = screen.Next(item, error)) == osp::av::ClipDecoder::Status::Ok) {
+  }
+  EXPECT_EQ(status, osp::av::ClipDecoder::Status::End) << error;
+  EXPECT_EQ(Contents(out).size(), 4u) << "no temporary file is left behind";
+}
+
+TEST_F(SignalRun, KillLeavesTheEarlierFilesAndNoTemporaryOnes) {
+  const auto before = Contents(dir_ / "out");
+  const pid_t pid = Start();
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+  EXPECT_EQ(Contents(dir_ / "out"), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Two runs never write one file at once: the second is refused and the
+// first goes on undisturbed.
+TEST_F(SignalRun, ASecondRunGivenTheSameOutputIsRefused) {
+  const pid_t first = Start();
+  const fs::path log = dir_ / "out" / "log.txt";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " MIMLOW_BINARY " --headless --duration 1 --log " +
+                              log.string() + " 2>" + (dir_ / "second.txt").string();
+  const int raw = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_THAT(Slurp(dir_ / "second.txt"), HasSubstr(log.string() + " (--log) is being written by another mimlow run"));
+  ASSERT_EQ(::kill(first, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_THAT(Slurp(log), HasSubstr("> Application finished.\n"));
+}
+
+}  // namespace
