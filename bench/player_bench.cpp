@@ -25,7 +25,7 @@ class RealHost final : public osp::runtime::Host {
   osp::runtime::Waiter& GetWaiter() override { return waiter_; }
   void Attach(osp::runtime::EventLoop&, osp::runtime::HostEvents&) override {}
   void Detach() override {}
-  void Present(const osp::av::Image&) override {}
+  void Present(std::shared_ptr<const osp::runtime::ScreenPicture>) override {}
   std::unique_ptr<osp::runtime::CaptureStream> OpenCapture(osp::runtime::CaptureConsumer&, std::string& e) override {
     e = "none";
     return nullptr;

@@ -26,7 +26,8 @@ std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopConfig& config, st
 
 DesktopHost::DesktopHost(DesktopConfig config)
     : config_(std::move(config)), waiter_(clock_, [this](const SDL_Event& e) { OnSdlEvent(e); }),
-      shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {}
+      shown_(std::make_shared<osp::runtime::ReadyPicture>(
+          osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0))) {}
 
 DesktopHost::~DesktopHost() {
   Detach();
@@ -77,9 +78,9 @@ void DesktopHost::Detach() {
   events_ = nullptr;
 }
 
-void DesktopHost::Present(const osp::av::Image& screen) {
-  shown_ = screen;
-  window_->Show(shown_);
+void DesktopHost::Present(std::shared_ptr<const osp::runtime::ScreenPicture> picture) {
+  shown_ = std::move(picture);
+  window_->Show(shown_->Pixels());
 }
 
 std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runtime::CaptureConsumer& consumer,
@@ -139,7 +140,7 @@ void DesktopHost::OnSdlEvent(const SDL_Event& event) {
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET: window_->Show(shown_); break;
+    case SDL_RENDER_DEVICE_RESET: window_->Show(shown_->Pixels()); break;
     default: break;
   }
 }
@@ -230,7 +231,7 @@ void DesktopHost::ToggleScreen() {
 
 void DesktopHost::TakeScreenshot() {
   std::string error;
-  if (const auto path = SaveScreenshot(shown_, error)) {
+  if (const auto path = SaveScreenshot(shown_->Pixels(), error)) {
     AppLog("Screenshot saved to %s", path->c_str());
   } else {
     AppLogException("Screenshot not saved: %s", error.c_str());

@@ -17,7 +17,8 @@ constexpr std::chrono::milliseconds kTouchHold{100};
 
 HeadlessHost::HeadlessHost(HeadlessConfig config)
     : config_(std::move(config)), clock_(config_.tickOrigin), waiter_(clock_),
-      shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {
+      shown_(std::make_shared<osp::runtime::ReadyPicture>(
+          osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0))) {
   if (config_.keepSpeakerSamples) speaker_.KeepSamples();
 }
 
@@ -109,15 +110,15 @@ void HeadlessHost::Play(const ScriptEvent& event) {
 
 void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
   std::string error;
-  if (!osp::av::WritePng(shown_, file, error)) {
+  if (!osp::av::WritePng(shown_->Pixels(), file, error)) {
     std::fprintf(stderr, "mimlow: snapshot %s not written: %s\n", file.c_str(), error.c_str());
   }
 }
 
-void HeadlessHost::Present(const osp::av::Image& screen) {
-  shown_ = screen;
+void HeadlessHost::Present(std::shared_ptr<const osp::runtime::ScreenPicture> picture) {
+  shown_ = picture;
   ++presented_;
-  screen_.Present(screen, clock_.Now());
+  screen_.Present(std::move(picture), clock_.Now());
 }
 
 std::unique_ptr<osp::runtime::CaptureStream> HeadlessHost::OpenCapture(osp::runtime::CaptureConsumer& consumer,

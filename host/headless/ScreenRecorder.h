@@ -4,19 +4,19 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "av/Image.h"
 #include "av/VideoWriter.h"
-#include "runtime/Clock.h"
+#include "runtime/Host.h"
 
 namespace mimlow::headless {
 
 class ScreenRecorder {
  public:
   bool Open(const std::filesystem::path& path, std::string& error);
-  void Present(const osp::av::Image& frame, osp::runtime::Time at);
+  void Present(std::shared_ptr<const osp::runtime::ScreenPicture> frame, osp::runtime::Time at);
   bool Close(std::string& error);
   bool IsOpen() const { return open_; }
 
@@ -24,7 +24,7 @@ class ScreenRecorder {
   bool Flush(std::string& error);
   osp::av::VideoWriter writer_;
   bool open_ = false;
-  std::optional<osp::av::Image> pending_;
+  std::shared_ptr<const osp::runtime::ScreenPicture> pending_;
   std::chrono::milliseconds pendingAt_{0};
   std::string error_;
 };
