@@ -95,6 +95,12 @@ bool IsOpaqueImage(const std::shared_ptr<const av::Image>& image) {
   return lastOpaque;
 }
 
+const av::Image* ImageOf(const Layer& layer) {
+  if (layer.image) return layer.image.get();
+  if (layer.picture) return &layer.picture->rgba();
+  return nullptr;
+}
+
 // `image` stretched over `place`, within `area`.
 void DrawImage(av::Image& target, const av::Image& image, const Rectangle& place, const Rectangle& area) {
   if (image.width <= 0 || image.height <= 0 || place.width <= 0 || place.height <= 0) return;
@@ -125,10 +131,10 @@ Rectangle Fit(const Rectangle& rect, int width, int height) {
   return Rectangle(rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, w, h);
 }
 
-void AddImage(std::vector<Layer>& layers, const std::shared_ptr<const av::Image>& image, const Rectangle& place,
-              const Rectangle& clip) {
-  const Rectangle area = Intersect(place, clip);
-  if (area.width > 0 && area.height > 0) layers.push_back({area, Color(0, 0, 0, 0), image, place});
+void AddImage(std::vector<Layer>& layers, Layer layer, const Rectangle& clip) {
+  layer.area = Intersect(layer.place, clip);
+  layer.color = Color(0, 0, 0, 0);
+  if (layer.area.width > 0 && layer.area.height > 0) layers.push_back(std::move(layer));
 }
 
 void LayOutControl(std::vector<Layer>& layers, const Control& control, Point origin, const Rectangle& clip) {
@@ -137,14 +143,17 @@ void LayOutControl(std::vector<Layer>& layers, const Control& control, Point ori
   const Rectangle rect(origin.x + local.x, origin.y + local.y, local.width, local.height);
   const Rectangle inner = Intersect(rect, clip);
   const Color color = control.GetBackgroundColor();
-  if (inner.width > 0 && inner.height > 0 && color.GetAlpha() > 0) layers.push_back({inner, color, nullptr, inner});
+  if (inner.width > 0 && inner.height > 0 && color.GetAlpha() > 0) {
+    layers.push_back({.area = inner, .color = color, .place = inner});
+  }
   if (auto* label = dynamic_cast<const Osp::Ui::Controls::Label*>(&control)) {
-    if (label->GetBackgroundImage()) AddImage(layers, label->GetBackgroundImage(), rect, inner);
+    if (label->GetBackgroundImage()) AddImage(layers, {.image = label->GetBackgroundImage(), .place = rect}, inner);
   }
   if (auto* overlay = dynamic_cast<const Osp::Ui::Controls::OverlayPanel*>(&control)) {
     const VideoSurface& surface = overlay->Surface();
     if (const auto& frame = surface.Frame()) {
-      AddImage(layers, frame, surface.KeepAspectRatio() ? Fit(rect, frame->width, frame->height) : rect, inner);
+      const Rectangle place = surface.KeepAspectRatio() ? Fit(rect, frame->width(), frame->height()) : rect;
+      AddImage(layers, {.picture = frame, .place = place}, inner);
     }
   }
   if (auto* container = dynamic_cast<const Container*>(&control)) {
@@ -212,14 +221,16 @@ void Render(const std::vector<Layer>& layers, av::Image& target) {
     if (!opaque[i]) {
       const Layer& layer = layers[i];
       // A picture drawn at its own size covers its area when each of its pixels is opaque.
-      opaque[i] = layer.image ? layer.image->width == layer.place.width && layer.image->height == layer.place.height &&
-                                    IsOpaqueImage(layer.image)
-                              : layer.color.GetAlpha() == 255;
+      const av::Image* image = ImageOf(layer);
+      opaque[i] = image ? image->width == layer.place.width && image->height == layer.place.height &&
+                              (layer.image ? IsOpaqueImage(layer.image) : IsOpaque(*image))
+                        : layer.color.GetAlpha() == 255;
     }
     return *opaque[i];
   };
   auto hidden = [&](size_t i) {
-    for (size_t j = i + 1; j < layers.size(); ++j) {
+    // From the top down: the still picture over everything answers first.
+    for (size_t j = layers.size() - 1; j > i; --j) {
       if (ContainsRect(layers[j].area, layers[i].area) && isOpaque(j)) return true;
     }
     return false;
@@ -233,8 +244,8 @@ void Render(const std::vector<Layer>& layers, av::Image& target) {
   for (size_t i = 0; i < layers.size(); ++i) {
     if (hidden(i)) continue;
     const Layer& layer = layers[i];
-    if (layer.image) {
-      DrawImage(target, *layer.image, layer.place, layer.area);
+    if (const av::Image* image = ImageOf(layer)) {
+      DrawImage(target, *image, layer.place, layer.area);
     } else {
       FillRect(target, layer.area, layer.color);
     }

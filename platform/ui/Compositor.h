@@ -11,16 +11,19 @@
 #include <vector>
 
 #include "av/Image.h"
+#include "av/Picture.h"
 #include "osp/Controls.h"
 
 namespace osp::ui {
 
 // One thing to draw, within `area` (screen coordinates, already clipped):
-// `image` stretched over `place`, or, without an image, a fill of `color`.
+// `image` or the video frame `picture` stretched over `place`, or, without
+// either, a fill of `color`.
 struct Layer {
   Osp::Graphics::Rectangle area;
   Osp::Graphics::Color color;
   std::shared_ptr<const av::Image> image;
+  std::shared_ptr<const av::Picture> picture;
   Osp::Graphics::Rectangle place;
 
   bool operator==(const Layer&) const = default;
