@@ -55,10 +55,16 @@ SdlCaptureStream::~SdlCaptureStream() {
 }
 
 void SdlCaptureStream::Callback(void* self, Uint8* samples, int length) {
+  // Gathered into whole seconds, the application's own period: the event
+  // thread then wakes once a second while listening, not once per period.
   auto* stream = static_cast<SdlCaptureStream*>(self);
-  stream->poster_->Post([link = stream->link_, heard = std::vector<std::uint8_t>(samples, samples + length)] {
+  stream->gathered_.insert(stream->gathered_.end(), samples, samples + length);
+  if (stream->gathered_.size() < static_cast<std::size_t>(osp::runtime::kCaptureRate)) return;
+  stream->poster_->Post([link = stream->link_, heard = std::move(stream->gathered_)] {
     if (link->consumer) link->consumer->OnCaptured(heard);
   });
+  stream->gathered_.clear();
+  stream->gathered_.reserve(osp::runtime::kCaptureRate + kCaptureFrames);
 }
 
 }  // namespace mimlow::desktop

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AudioDevices.h"
 #include "LoopPoster.h"
@@ -29,6 +30,7 @@ class SdlCaptureStream final : public osp::runtime::CaptureStream {
   std::shared_ptr<LoopPoster> poster_;
   std::shared_ptr<ConsumerLink<osp::runtime::CaptureConsumer>> link_;
   SDL_AudioDeviceID device_ = 0;
+  std::vector<std::uint8_t> gathered_;  // the device thread's alone
 };
 
 }  // namespace mimlow::desktop
