@@ -79,16 +79,20 @@ for _ in $(seq 1 "$runs"); do
 
   # A still picture: CPU and wakeups over 5 s, after a second to settle.
   for program in Mimlow ffplay mpv; do
-    case $program in
-      Mimlow) rm -f log.txt; "${mimlow[@]}" --log log.txt & ;;
-      ffplay) "${ffplay[@]}" "$still" & ;;
-      mpv) "${mpv[@]}" --image-display-duration=inf "$still" & ;;
-    esac
-    pid=$!
-    if [ $program = Mimlow ]; then wait_for log.txt "Added buffer"; fi
-    sleep 1
+    for _ in 1 2 3; do  # a peer now and then quits at once under Xvfb: start it again
+      case $program in
+        Mimlow) rm -f log.txt; "${mimlow[@]}" --log log.txt & ;;
+        ffplay) "${ffplay[@]}" "$still" & ;;
+        mpv) "${mpv[@]}" --image-display-duration=inf "$still" & ;;
+      esac
+      pid=$!
+      if [ $program = Mimlow ]; then wait_for log.txt "Added buffer"; fi
+      sleep 1
+      kill -0 $pid 2>/dev/null && break
+      wait $pid 2>/dev/null || true
+    done
     c0=$(cpu_ns $pid); s0=$(switches $pid); sleep 5; c1=$(cpu_ns $pid); s1=$(switches $pid)
-    if [ $program = Mimlow ]; then quit_mimlow $pid; else kill $pid; fi
+    if [ $program = Mimlow ]; then quit_mimlow $pid; else kill $pid 2>/dev/null || true; fi
     wait $pid 2>/dev/null || true
     record idle-cpu $program "$(python3 -c "print(($c1 - $c0) / 1e6 / 5)")"
     record idle-wakeups $program "$(python3 -c "print(($s1 - $s0) / 5)")"
