@@ -44,7 +44,10 @@ wait_for() {  # file, text
 }
 median() { python3 -c "import statistics,sys; print(statistics.median(float(a) for a in sys.argv[1:]))" "$@"; }
 quit_mimlow() {  # pid
-  xdotool search --name '^Mimlow$' key ctrl+q 2>/dev/null || kill -INT "$1" 2>/dev/null || true
+  xdotool search --name '^Mimlow$' key ctrl+q 2>/dev/null || kill -TERM "$1" 2>/dev/null || true
+  # The window may close before the keys are released: release them, or the
+  # next program's window gets a held "q" and quits.
+  xdotool keyup ctrl q 2>/dev/null || true
 }
 cd "$work"
 : > figures.txt

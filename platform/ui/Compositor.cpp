@@ -131,9 +131,23 @@ Rectangle Fit(const Rectangle& rect, int width, int height) {
   return Rectangle(rect.x + (rect.width - w) / 2, rect.y + (rect.height - h) / 2, w, h);
 }
 
-void AddImage(std::vector<Layer>& layers, Layer layer, const Rectangle& clip) {
-  layer.area = Intersect(layer.place, clip);
+void AddFill(std::vector<Layer>& layers, const Rectangle& area, const Color& color) {
+  if (area.width <= 0 || area.height <= 0 || color.GetAlpha() == 0) return;
+  Layer layer;
+  layer.area = area;
+  layer.color = color;
+  layer.place = area;
+  layers.push_back(std::move(layer));
+}
+
+void AddImage(std::vector<Layer>& layers, std::shared_ptr<const av::Image> image,
+              std::shared_ptr<const av::Picture> picture, const Rectangle& place, const Rectangle& clip) {
+  Layer layer;
+  layer.area = Intersect(place, clip);
   layer.color = Color(0, 0, 0, 0);
+  layer.image = std::move(image);
+  layer.picture = std::move(picture);
+  layer.place = place;
   if (layer.area.width > 0 && layer.area.height > 0) layers.push_back(std::move(layer));
 }
 
@@ -143,17 +157,15 @@ void LayOutControl(std::vector<Layer>& layers, const Control& control, Point ori
   const Rectangle rect(origin.x + local.x, origin.y + local.y, local.width, local.height);
   const Rectangle inner = Intersect(rect, clip);
   const Color color = control.GetBackgroundColor();
-  if (inner.width > 0 && inner.height > 0 && color.GetAlpha() > 0) {
-    layers.push_back({.area = inner, .color = color, .place = inner});
-  }
+  AddFill(layers, inner, color);
   if (auto* label = dynamic_cast<const Osp::Ui::Controls::Label*>(&control)) {
-    if (label->GetBackgroundImage()) AddImage(layers, {.image = label->GetBackgroundImage(), .place = rect}, inner);
+    if (label->GetBackgroundImage()) AddImage(layers, label->GetBackgroundImage(), nullptr, rect, inner);
   }
   if (auto* overlay = dynamic_cast<const Osp::Ui::Controls::OverlayPanel*>(&control)) {
     const VideoSurface& surface = overlay->Surface();
     if (const auto& frame = surface.Frame()) {
       const Rectangle place = surface.KeepAspectRatio() ? Fit(rect, frame->width(), frame->height()) : rect;
-      AddImage(layers, {.picture = frame, .place = place}, inner);
+      AddImage(layers, nullptr, frame, place, inner);
     }
   }
   if (auto* container = dynamic_cast<const Container*>(&control)) {
