@@ -1,60 +1,142 @@
 #!/usr/bin/env bash
-# The desktop backend on the real clock, under Xvfb with SDL's disk audio
-# driver standing in for the sound card:
-#  - the CPU an idle window uses while it listens;
-#  - the time from the capture buffer that ends an utterance to the first
-#    replayed sample reaching the speaker output;
-#  - the CPU per second while the talking clip loops during a 12.7 s replay,
-#    and the same clip looping in ffplay in a window of the same size, in the
-#    same run (ffplay comes with Debian's ffmpeg package; skipped without it).
-# Needs a build (scripts/build.sh).
+# The desktop side by side with ffplay and mpv, in one run, with the same
+# settings on every side: a 400 x 240 window under Xvfb, SDL's software
+# renderer (SDL_RENDER_DRIVER=software, SDL_FRAMEBUFFER_ACCELERATION=0),
+# SDL's disk audio driver writing to /dev/null, one decoder thread. Medians
+# of RUNS runs:
+#  - launch to first frame (a picture in the window's middle);
+#  - whole-process CPU and peak RSS for one 2.5 s clip with its sound (the
+#    horn clip: Mimlow touched on the horn, the peers playing the file);
+#  - CPU and wakeups per second while a still picture is shown (Mimlow
+#    listening to silence, the peers showing static.jpg);
+#  - Mimlow alone: utterance end to the first replayed sample at the output.
+# Needs a build (scripts/build.sh) and the bench packages
+# (scripts/install-deps.sh bench installs them).
+# Usage: bench/desktop-clip.sh [runs]
 set -euo pipefail
+[ -n "${BENCH_TRACE:-}" ] && set -x
 cd "$(dirname "$0")/.."
 root=$PWD
 if [ -z "${DISPLAY:-}" ] || [ -z "${MIMLOW_BENCH_IN_XVFB:-}" ]; then
+  bash scripts/install-deps.sh bench
   MIMLOW_BENCH_IN_XVFB=1 exec scripts/with-xvfb.sh --size 800x600 "$0" "$@"
 fi
+runs=${1:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+g++ -O2 -std=c++20 bench/first_frame.cpp -lX11 -o "$work/first_frame"
 
-# Microphone: 1 s of silence, 19 loud seconds (the longest utterance), then
-# quiet; raw unsigned 8-bit at 32000 Hz, as the disk driver reads it.
-python3 - "$work/mic.raw" <<'PY'
+export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIOFILEIN=/dev/null
+clip=$root/res/Video/horn.avi.3GP
+still=$root/res/static.jpg
+mimlow=("$root/build/bin/mimlow" --scale 1 --res "$root/res")
+ffplay=(ffplay -hide_banner -loglevel error -x 400 -y 240 -threads 1)
+mpv=(mpv --no-config --really-quiet --vo=sdl --sdl-sw --ao=sdl --hwdec=no --vd-lavc-threads=1 --geometry=400x240
+     --no-osc --no-input-default-bindings)
+# CPU nanoseconds and context switches of all the process's threads.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {print n + 0}'; }
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {n += $2} END {print n + 0}'; }
+wait_for() {  # file, text
+  for _ in $(seq 1 2000); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.02; done
+  echo "timed out waiting for '$2' in $1" >&2
+  return 1
+}
+median() { python3 -c "import statistics,sys; print(statistics.median(float(a) for a in sys.argv[1:]))" "$@"; }
+quit_mimlow() {  # pid
+  xdotool search --name '^Mimlow$' key ctrl+q 2>/dev/null || kill -TERM "$1" 2>/dev/null || true
+  # The window may close before the keys are released: release them, or the
+  # next program's window gets a held "q" and quits.
+  xdotool keyup ctrl q 2>/dev/null || true
+}
+cd "$work"
+: > figures.txt
+record() { echo "$1 $2 $3" >> figures.txt; }  # figure, program, value
+
+for _ in $(seq 1 "$runs"); do
+  # Launch to first frame.
+  record launch Mimlow "$(./first_frame "${mimlow[@]}" --log /dev/null)"
+  record launch ffplay "$(./first_frame "${ffplay[@]}" "$clip")"
+  record launch mpv "$(./first_frame "${mpv[@]}" "$clip")"
+
+  # One clip, whole process.
+  rm -f log.txt
+  /usr/bin/time -o time.txt -f "%U %S %M" "${mimlow[@]}" --log log.txt &
+  pid=$!
+  wait_for log.txt "Added buffer"
+  sleep 0.3
+  xdotool search --name '^Mimlow$' mousemove --window %1 70 120 click 1
+  wait_for log.txt "OnPlayerEndOfClip"
+  quit_mimlow $pid
+  wait $pid || true
+  read -r user sys rss < time.txt
+  record clip-cpu Mimlow "$(python3 -c "print($user + $sys)")"
+  record clip-rss Mimlow "$rss"
+  for peer in ffplay mpv; do
+    if [ $peer = ffplay ]; then cmd=("${ffplay[@]}" -autoexit "$clip"); else cmd=("${mpv[@]}" "$clip"); fi
+    /usr/bin/time -o time.txt -f "%U %S %M" "${cmd[@]}" >/dev/null 2>&1 || true
+    read -r user sys rss < time.txt
+    record clip-cpu $peer "$(python3 -c "print($user + $sys)")"
+    record clip-rss $peer "$rss"
+  done
+
+  # A still picture: CPU and wakeups over 5 s, after a second to settle.
+  for program in Mimlow ffplay mpv; do
+    for _ in 1 2 3; do  # a peer now and then quits at once under Xvfb: start it again
+      case $program in
+        Mimlow) rm -f log.txt; "${mimlow[@]}" --log log.txt & ;;
+        ffplay) "${ffplay[@]}" "$still" & ;;
+        mpv) "${mpv[@]}" --image-display-duration=inf "$still" & ;;
+      esac
+      pid=$!
+      if [ $program = Mimlow ]; then wait_for log.txt "Added buffer"; fi
+      sleep 1
+      kill -0 $pid 2>/dev/null && break
+      wait $pid 2>/dev/null || true
+    done
+    c0=$(cpu_ns $pid); s0=$(switches $pid); sleep 5; c1=$(cpu_ns $pid); s1=$(switches $pid)
+    if [ $program = Mimlow ]; then quit_mimlow $pid; else kill $pid 2>/dev/null || true; fi
+    wait $pid 2>/dev/null || true
+    record idle-cpu $program "$(python3 -c "print(($c1 - $c0) / 1e6 / 5)")"
+    record idle-wakeups $program "$(python3 -c "print(($s1 - $s0) / 5)")"
+  done
+done
+
+# Utterance end to the first replayed sample: 1 s of silence, 19 loud
+# seconds (the longest utterance), then quiet; raw unsigned 8-bit at 32 kHz.
+python3 - mic.raw <<'PY'
 import sys
 with open(sys.argv[1], "wb") as f:
     f.write(bytes([128]) * 32000)
     f.write(bytes((i * 7) % 256 for i in range(32000)) * 19)
     f.write(bytes([140]) * 32000 * 2)
 PY
-
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-hz=$(getconf CLK_TCK)
-wait_for() {  # file, text
-  for _ in $(seq 1 600); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.05; done
-  echo "timed out waiting for '$2' in $1" >&2
-  return 1
-}
-
-cd "$work"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILEIN=mic.raw SDL_DISKAUDIOFILE=speaker.raw \
-  "$root/build/bin/mimlow" --scale 1 --res "$root/res" --log log.txt --trace trace.txt &
+SDL_DISKAUDIOFILEIN=mic.raw SDL_DISKAUDIOFILE=speaker.raw "${mimlow[@]}" --log log.txt --trace trace.txt &
 pid=$!
-wait_for log.txt "Added buffer"
-sleep 1
-idle0=$(cpu_ticks $pid); sleep 5; idle1=$(cpu_ticks $pid)
 wait_for log.txt "> Prepared OK"
-clip0=$(cpu_ticks $pid); t0=$(date +%s.%N)
-wait_for log.txt "> StopPlayBack"
-clip1=$(cpu_ticks $pid); t1=$(date +%s.%N)
-kill -INT $pid 2>/dev/null || true
-xdotool search --name '^Mimlow$' key ctrl+q 2>/dev/null || true
+sleep 0.5
+quit_mimlow $pid
 wait $pid || true
 
-python3 - "$hz" "$idle0" "$idle1" "$clip0" "$clip1" "$t0" "$t1" <<'PY'
-import sys, struct
-hz, i0, i1, c0, c1, t0, t1 = map(float, sys.argv[1:])
-print(f"idle window, listening: {(i1 - i0) / hz / 5 * 1000:.1f} ms of CPU per second")
-print(f"talking clip with replay: {(c1 - c0) / hz / (t1 - t0) * 1000:.1f} ms of CPU per second over {t1 - t0:.1f} s")
+python3 - "$runs" <<'PY'
+import statistics, struct, sys
+figures = {}
+for line in open("figures.txt"):
+    figure, program, value = line.split()
+    figures.setdefault(figure, {}).setdefault(program, []).append(float(value))
+rows = [("launch", "launch to first frame", "ms", 1), ("clip-cpu", "CPU, whole process, one 2.5 s clip", "s", 1),
+        ("clip-rss", "peak RSS playing it", "MiB", 1 / 1024), ("idle-cpu", "still picture: CPU", "ms/s", 1),
+        ("idle-wakeups", "still picture: wakeups", "/s", 1)]
+print(f"medians of {sys.argv[1]} runs; ratio = peer / Mimlow")
+print(f"{'figure':38} {'Mimlow':>10} {'ffplay':>16} {'mpv':>16}")
+for key, label, unit, scale in rows:
+    m = {p: statistics.median(v) * scale for p, v in figures[key].items()}
+    cells = [f"{m['Mimlow']:.2f} {unit}".rjust(10)]
+    for peer in ("ffplay", "mpv"):
+        ratio = m[peer] / m["Mimlow"] if m["Mimlow"] else float("inf")
+        cells.append(f"{m[peer]:.2f} ({ratio:.1f}x)".rjust(16))
+    print(f"{label:38} " + " ".join(cells))
+
 times = {}
 for line in open("trace.txt"):
     t, rest = line.split(" ", 1)
@@ -68,14 +150,3 @@ first = next(i for i, v in enumerate(samples) if v != 0)
 # The output file starts when the device opens, at the replay's start.
 print(f"utterance end to first replayed sample at the output: {(times['start'] - ending + first / 48000) * 1000:.1f} ms")
 PY
-
-if command -v ffplay >/dev/null; then
-  ffplay -hide_banner -loglevel error -loop 0 -x 400 -y 240 -an "$root/res/Video/talking.avi.3GP" &
-  fpid=$!
-  sleep 2
-  f0=$(cpu_ticks $fpid); sleep 10; f1=$(cpu_ticks $fpid)
-  kill $fpid; wait $fpid 2>/dev/null || true
-  python3 -c "print(f'ffplay, the same clip looping in a 400 x 240 window: {($f1 - $f0) / $hz / 10 * 1000:.1f} ms of CPU per second')"
-else
-  echo "ffplay not installed (Debian package ffmpeg): no comparison"
-fi

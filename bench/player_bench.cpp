@@ -25,7 +25,7 @@ class RealHost final : public osp::runtime::Host {
   osp::runtime::Waiter& GetWaiter() override { return waiter_; }
   void Attach(osp::runtime::EventLoop&, osp::runtime::HostEvents&) override {}
   void Detach() override {}
-  void Present(const osp::av::Image&) override {}
+  void Present(std::shared_ptr<const osp::runtime::ScreenPicture>) override {}
   std::unique_ptr<osp::runtime::CaptureStream> OpenCapture(osp::runtime::CaptureConsumer&, std::string& e) override {
     e = "none";
     return nullptr;
@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
   Osp::Media::Player player;
   player.Construct(listener, &info);
 
+  // Each round runs until its first frame is in the panel, so both times
+  // are taken in every round.
   double openedTotal = 0, firstFrameTotal = 0;
   for (int i = 0; i < rounds; ++i) {
     const auto start = steady_clock::now();
@@ -103,16 +105,21 @@ int main(int argc, char** argv) {
     listener.opened = [&](result r) {
       openedTotal += duration<double, std::milli>(steady_clock::now() - start).count();
       if (r != E_SUCCESS || player.Play() != E_SUCCESS) std::exit(1);
-      if (surface->FramesShown() > framesBefore)
-        firstFrameTotal += duration<double, std::milli>(steady_clock::now() - start).count();
-      session.Loop().Quit();
     };
+    bool shown = false;
+    session.Loop().AfterEachTask([&] {
+      if (shown || surface->FramesShown() == framesBefore) return;
+      shown = true;
+      firstFrameTotal += duration<double, std::milli>(steady_clock::now() - start).count();
+      session.Loop().Quit();
+    });
     player.OpenFile(Osp::Base::String("/Res/Video/clip.3GP"), true);
     session.Loop().Run();
+    session.Loop().AfterEachTask(nullptr);
     player.Close();
   }
   std::printf("OpenFile to OnPlayerOpened: %.2f ms (mean of %d)\n", openedTotal / rounds, rounds);
-  std::printf("OpenFile to first frame in the panel: %.2f ms\n", firstFrameTotal / rounds);
+  std::printf("OpenFile to first frame in the panel: %.2f ms (mean of %d)\n", firstFrameTotal / rounds, rounds);
 
   listener.opened = [&](result) {
     player.SetLooping(true);
@@ -121,6 +128,13 @@ int main(int argc, char** argv) {
   player.OpenFile(Osp::Base::String("/Res/Video/clip.3GP"), true);
   const double cpuBefore = CpuSeconds();
   const auto framesBefore = surface->FramesShown();
+  // Each new frame is turned into pixels, as showing it on a display does.
+  auto looked = framesBefore;
+  session.Loop().AfterEachTask([&] {
+    if (surface->FramesShown() == looked || !surface->Frame()) return;
+    looked = surface->FramesShown();
+    surface->Frame()->rgba();
+  });
   session.Loop().PostAfter(duration_cast<nanoseconds>(duration<double>(showSeconds)), [&] { session.Loop().Quit(); });
   session.Loop().Run();
   const double cpu = CpuSeconds() - cpuBefore;

@@ -5,7 +5,7 @@
 
 #include "AppLibrary.h"
 #include "Options.h"
-#include "desktop/DesktopRun.h"
+#include "DesktopBackend.h"
 #include "headless/HeadlessRun.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Mimlow needs to build, run and test.
-# Both README commands call this; it is the one list of packages.
+# Both README commands call this; it is the one list of packages. With
+# "bench" it also installs the peers and tools the benchmarks compare with.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,9 @@ packages=(
   hyperfine
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = bench ]; then
+  packages+=(ffmpeg mpv)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "DeviceCloser.h"
 #include "osp/Log.h"
 
 namespace mimlow::desktop {
@@ -42,12 +43,21 @@ std::string Join(const std::vector<std::string>& names) {
 
 }  // namespace
 
+namespace {
+int subsystemUsers = 0;  // the event thread's alone
+}  // namespace
+
 AudioSubsystem::AudioSubsystem() : ok_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
   if (!ok_) error_ = std::string("no sound: ") + SDL_GetError();
+  if (ok_) ++subsystemUsers;
 }
 
 AudioSubsystem::~AudioSubsystem() {
-  if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (!ok_) return;
+  // The last user takes the subsystem down, and every device with it: none
+  // may be closing then.
+  if (--subsystemUsers == 0) DeviceCloser::Drain();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 std::vector<std::string> AudioDeviceNames(Direction direction) {

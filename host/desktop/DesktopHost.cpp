@@ -30,7 +30,8 @@ std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopConfig& config, st
 
 DesktopHost::DesktopHost(DesktopConfig config)
     : config_(std::move(config)), waiter_(clock_, [this](const SDL_Event& e) { OnSdlEvent(e); }),
-      shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {}
+      shown_(std::make_shared<osp::runtime::ReadyPicture>(
+          osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0))) {}
 
 DesktopHost::~DesktopHost() {
   Detach();
@@ -85,10 +86,10 @@ void DesktopHost::Detach() {
   events_ = nullptr;
 }
 
-void DesktopHost::Present(const osp::av::Image& screen) {
-  shown_ = screen;
-  window_->Show(shown_);
-  if (recording_) recording_->Frame(shown_, clock_.Now());
+void DesktopHost::Present(std::shared_ptr<const osp::runtime::ScreenPicture> picture) {
+  shown_ = std::move(picture);
+  window_->Show(shown_->Pixels());
+  if (recording_) recording_->Frame(shown_->Pixels(), clock_.Now());
 }
 
 std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runtime::CaptureConsumer& consumer,
@@ -150,7 +151,7 @@ void DesktopHost::OnSdlEvent(const SDL_Event& event) {
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET: window_->Show(shown_); break;
+    case SDL_RENDER_DEVICE_RESET: window_->Show(shown_->Pixels()); break;
     default: break;
   }
 }
@@ -271,7 +272,7 @@ void DesktopHost::ToggleScreen() {
 // is a warning record, which reaches standard error by itself.
 void DesktopHost::TakeScreenshot() {
   std::string error;
-  if (const auto path = SaveScreenshot(shown_, ScreenshotFolder(), error)) {
+  if (const auto path = SaveScreenshot(shown_->Pixels(), ScreenshotFolder(), error)) {
     AppLog("Screenshot saved to %s", path->c_str());
     std::fprintf(stderr, "mimlow: screenshot saved to %s\n", path->c_str());
     ShowNotice("screenshot saved to " + path->string());
@@ -289,7 +290,7 @@ void DesktopHost::ToggleRecording() {
   const auto path = StampedPath(UserFolder("VIDEOS", "Videos") / "Mimlow", LocalTimeNow(), ".mp4");
   auto recording = std::make_unique<Recording>();
   std::string error;
-  if (!recording->Start(path, shown_, clock_.Now(), error)) {
+  if (!recording->Start(path, shown_->Pixels(), clock_.Now(), error)) {
     AppLogException("Recording not started: %s", error.c_str());
     ShowNotice("recording not started");
     return;

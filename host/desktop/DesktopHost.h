@@ -49,7 +49,7 @@ class DesktopHost final : public osp::runtime::Host {
   osp::runtime::Waiter& GetWaiter() override { return waiter_; }
   void Attach(osp::runtime::EventLoop& loop, osp::runtime::HostEvents& events) override;
   void Detach() override;
-  void Present(const osp::av::Image& screen) override;
+  void Present(std::shared_ptr<const osp::runtime::ScreenPicture> picture) override;
   std::unique_ptr<osp::runtime::CaptureStream> OpenCapture(osp::runtime::CaptureConsumer& consumer,
                                                            std::string& error) override;
   std::unique_ptr<osp::runtime::PlaybackStream> OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
@@ -97,7 +97,7 @@ class DesktopHost final : public osp::runtime::Host {
   std::unique_ptr<Recording> recording_;
   std::optional<osp::runtime::EventLoop::TimerId> noticeTimer_;
 
-  osp::av::Image shown_;
+  std::shared_ptr<const osp::runtime::ScreenPicture> shown_;
   Visibility visibility_;
   bool screenOn_ = true;
   std::optional<Point> finger_;  // where the held finger last was

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "DeviceCloser.h"
 #include "DeviceRemoval.h"
 
 namespace mimlow::desktop {
@@ -9,16 +10,17 @@ namespace mimlow::desktop {
 using osp::runtime::CaptureConsumer;
 
 namespace {
-// 64 ms at 32000 Hz: the application looks at whole seconds, so a longer
-// period costs nothing in reaction; measured, it cuts the CPU of a listening
-// window from about 10 ms to 2-4 ms a second against 16 ms periods.
-constexpr Uint16 kCaptureFrames = 2048;
+// A second at 32000 Hz, the application's own period: a listening window
+// then wakes about once a second. Closing the device waits for the period
+// under way, so it is closed on a thread of its own.
+constexpr Uint16 kCaptureFrames = osp::runtime::kCaptureRate;
 }  // namespace
 
 std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPoster> poster,
                                                          CaptureConsumer& consumer,
                                                          const std::optional<std::string>& device,
                                                          std::string& error) {
+  DeviceCloser::Drain();  // the same microphone may still be closing
   auto stream = std::unique_ptr<SdlCaptureStream>(new SdlCaptureStream(std::move(poster), consumer));
   if (!stream->audio_.Ok()) {
     error = stream->audio_.Error();
@@ -30,10 +32,10 @@ std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPos
   wanted.channels = 1;
   wanted.samples = kCaptureFrames;
   wanted.callback = &SdlCaptureStream::Callback;
-  wanted.userdata = stream.get();
+  wanted.userdata = stream->feed_.get();
   stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, error);
   if (stream->device_ == 0) return nullptr;
-  DeviceRemoval::Watch(stream->device_, Direction::Capture, [link = stream->link_] {
+  DeviceRemoval::Watch(stream->device_, Direction::Capture, [link = stream->feed_->link] {
     if (link->consumer) link->consumer->OnCaptureLost("the microphone was disconnected");
   });
   SDL_PauseAudioDevice(stream->device_, 0);
@@ -41,24 +43,29 @@ std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPos
 }
 
 SdlCaptureStream::SdlCaptureStream(std::shared_ptr<LoopPoster> poster, CaptureConsumer& consumer)
-    : poster_(std::move(poster)), link_(std::make_shared<ConsumerLink<CaptureConsumer>>()) {
-  link_->consumer = &consumer;
+    : feed_(std::make_unique<Feed>(Feed{std::move(poster), std::make_shared<ConsumerLink<CaptureConsumer>>(), {}})) {
+  feed_->link->consumer = &consumer;
 }
 
 SdlCaptureStream::~SdlCaptureStream() {
-  // Closing waits for a running callback, so none posts after this.
+  // What the device thread posts from now on finds no consumer.
+  feed_->link->consumer = nullptr;
   if (device_ != 0) {
     DeviceRemoval::Forget(device_);
-    SDL_CloseAudioDevice(device_);
+    DeviceCloser::Close(device_, [feed = std::shared_ptr<Feed>(std::move(feed_))] {});
   }
-  link_->consumer = nullptr;
 }
 
-void SdlCaptureStream::Callback(void* self, Uint8* samples, int length) {
-  auto* stream = static_cast<SdlCaptureStream*>(self);
-  stream->poster_->Post([link = stream->link_, heard = std::vector<std::uint8_t>(samples, samples + length)] {
+void SdlCaptureStream::Callback(void* feed, Uint8* samples, int length) {
+  // Gathered into whole seconds, the application's own period, whatever
+  // the device's period turns out to be.
+  auto& f = *static_cast<Feed*>(feed);
+  f.gathered.insert(f.gathered.end(), samples, samples + length);
+  if (f.gathered.size() < static_cast<std::size_t>(osp::runtime::kCaptureRate)) return;
+  f.poster->Post([link = f.link, heard = std::move(f.gathered)] {
     if (link->consumer) link->consumer->OnCaptured(heard);
   });
+  f.gathered.clear();
 }
 
 }  // namespace mimlow::desktop

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AudioDevices.h"
 #include "LoopPoster.h"
@@ -22,12 +23,18 @@ class SdlCaptureStream final : public osp::runtime::CaptureStream {
   ~SdlCaptureStream() override;
 
  private:
+  // What the device thread uses; it outlives the stream until the device is closed.
+  struct Feed {
+    std::shared_ptr<LoopPoster> poster;
+    std::shared_ptr<ConsumerLink<osp::runtime::CaptureConsumer>> link;
+    std::vector<std::uint8_t> gathered;  // the device thread's alone
+  };
+
   SdlCaptureStream(std::shared_ptr<LoopPoster> poster, osp::runtime::CaptureConsumer& consumer);
-  static void Callback(void* self, Uint8* samples, int length);
+  static void Callback(void* feed, Uint8* samples, int length);
 
   AudioSubsystem audio_;
-  std::shared_ptr<LoopPoster> poster_;
-  std::shared_ptr<ConsumerLink<osp::runtime::CaptureConsumer>> link_;
+  std::unique_ptr<Feed> feed_;
   SDL_AudioDeviceID device_ = 0;
 };
 

@@ -18,7 +18,8 @@ constexpr std::chrono::milliseconds kTouchHold{100};
 
 HeadlessHost::HeadlessHost(HeadlessConfig config)
     : config_(std::move(config)), clock_(config_.tickOrigin), waiter_(clock_),
-      shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {
+      shown_(std::make_shared<osp::runtime::ReadyPicture>(
+          osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0))) {
   if (config_.keepSpeakerSamples) speaker_.KeepSamples();
   if (config_.echo) echo_.emplace(*config_.echo);
   speaker_.OnFailure([this] { EndEarly(); });
@@ -135,15 +136,15 @@ void HeadlessHost::Play(const ScriptEvent& event) {
 
 void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
   std::string error;
-  if (!osp::av::WritePng(shown_, file, error)) {
+  if (!osp::av::WritePng(shown_->Pixels(), file, error)) {
     if (snapshotError_.empty()) snapshotError_ = "snapshot " + osp::av::DisplayName(file) + " not written: " + error;
     EndEarly();
   }
 }
 
-void HeadlessHost::Present(const osp::av::Image& screen) {
-  shown_ = screen;
-  screen_.Present(screen, clock_.Now());
+void HeadlessHost::Present(std::shared_ptr<const osp::runtime::ScreenPicture> picture) {
+  shown_ = picture;
+  screen_.Present(std::move(picture), clock_.Now());
   CheckRecorders();
 }
 

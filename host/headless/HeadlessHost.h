@@ -60,7 +60,7 @@ class HeadlessHost final : public osp::runtime::Host {
   void At(osp::runtime::Time at, Action action);
 
   // What the display shows now.
-  const osp::av::Image& Screen() const { return shown_; }
+  const osp::av::Image& Screen() const { return shown_->Pixels(); }
   Microphone& GetMicrophone() { return config_.microphone; }
   // Everything the speaker played, when kept.
   const std::vector<std::int16_t>& SpeakerSamples() const { return speaker_.Samples(); }
@@ -70,7 +70,7 @@ class HeadlessHost final : public osp::runtime::Host {
   osp::runtime::Waiter& GetWaiter() override { return waiter_; }
   void Attach(osp::runtime::EventLoop& loop, osp::runtime::HostEvents& events) override;
   void Detach() override;
-  void Present(const osp::av::Image& screen) override;
+  void Present(std::shared_ptr<const osp::runtime::ScreenPicture> picture) override;
   std::unique_ptr<osp::runtime::CaptureStream> OpenCapture(osp::runtime::CaptureConsumer& consumer,
                                                            std::string& error) override;
   std::unique_ptr<osp::runtime::PlaybackStream> OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
@@ -89,7 +89,7 @@ class HeadlessHost final : public osp::runtime::Host {
   osp::runtime::HostEvents* events_ = nullptr;
   std::vector<std::pair<osp::runtime::Time, Action>> actions_;
   std::vector<osp::runtime::EventLoop::TimerId> scheduled_;
-  osp::av::Image shown_;
+  std::shared_ptr<const osp::runtime::ScreenPicture> shown_;
   SpeakerRecording speaker_;
   ScreenRecorder screen_;
   std::optional<EchoPath> echo_;

@@ -17,16 +17,16 @@ void ScreenRecorder::WriteSound(std::span<const std::int16_t> samples) {
 
 bool ScreenRecorder::Flush(std::string& error) {
   if (!pending_) return true;
-  const bool ok = writer_.WriteFrame(*pending_, pendingAt_, error);
+  const bool ok = writer_.WriteFrame(pending_->Pixels(), pendingAt_, error);
   pending_.reset();
   return ok;
 }
 
-void ScreenRecorder::Present(const osp::av::Image& frame, osp::runtime::Time at) {
+void ScreenRecorder::Present(std::shared_ptr<const osp::runtime::ScreenPicture> frame, osp::runtime::Time at) {
   if (!open_) return;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at);
   if (pending_ && ms != pendingAt_ && error_.empty()) Flush(error_);
-  pending_ = frame;
+  pending_ = std::move(frame);
   pendingAt_ = ms;
 }
 

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "av/Image.h"
 #include "av/VideoWriter.h"
-#include "runtime/Clock.h"
+#include "runtime/Host.h"
 
 namespace mimlow::headless {
 
@@ -19,7 +20,7 @@ class ScreenRecorder {
   bool Open(const std::filesystem::path& path, std::string& error) { return Open(path, false, error); }
   // With `withSound`, the file has a 48000 Hz sound track fed by WriteSound.
   bool Open(const std::filesystem::path& path, bool withSound, std::string& error);
-  void Present(const osp::av::Image& frame, osp::runtime::Time at);
+  void Present(std::shared_ptr<const osp::runtime::ScreenPicture> frame, osp::runtime::Time at);
   // The speaker's samples, in order from t = 0.
   void WriteSound(std::span<const std::int16_t> samples);
   bool Close(std::string& error);
@@ -30,7 +31,7 @@ class ScreenRecorder {
   bool Flush(std::string& error);
   osp::av::VideoWriter writer_;
   bool open_ = false;
-  std::optional<osp::av::Image> pending_;
+  std::shared_ptr<const osp::runtime::ScreenPicture> pending_;
   std::chrono::milliseconds pendingAt_{0};
   std::string error_;
 };

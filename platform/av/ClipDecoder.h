@@ -12,14 +12,14 @@
 #include <variant>
 #include <vector>
 
-#include "av/Image.h"
+#include "av/Picture.h"
 
 namespace osp::av {
 
 // Times count from the clip's first picture, which is at 0.
 struct VideoFrame {
   std::chrono::nanoseconds pts{0};
-  Image picture;  // at the clip's own size
+  Picture picture;  // at the clip's own size
 };
 
 struct AudioBlock {

@@ -94,7 +94,7 @@ FeedItem RoundReader::Next() {
       lastStep_ = frame->pts - lastPicture_;
     }
     lastPicture_ = frame->pts;
-    item.picture = std::make_shared<const av::Image>(std::move(frame->picture));
+    item.picture = std::make_shared<const av::Picture>(std::move(frame->picture));
   } else {
     auto& block = std::get<av::AudioBlock>(decoded);
     item.kind = FeedItem::Kind::Sound;

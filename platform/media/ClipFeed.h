@@ -32,7 +32,7 @@ struct FeedItem {
   // Picture and Sound: time from the start of the round. RoundEnd: the
   // round's length, up to where the picture after the last one would be.
   std::chrono::nanoseconds pts{0};
-  std::shared_ptr<const av::Image> picture;
+  std::shared_ptr<const av::Picture> picture;
   std::vector<std::int16_t> samples;
   std::string error;  // Failed
 };

@@ -218,7 +218,7 @@ void ClipPlayback::Pump() {
   if (timer_) session_.Loop().Cancel(*timer_);
   timer_.reset();
   const runtime::Time now = session_.Now();
-  std::shared_ptr<const av::Image> latest;
+  std::shared_ptr<const av::Picture> latest;
   for (;;) {
     if (state_ != PLAYER_STATE_PLAYING) return;
     const bool more = TakeItems(now);

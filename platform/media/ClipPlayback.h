@@ -44,7 +44,7 @@ class ClipPlayback : public Live<ClipPlayback> {
  private:
   struct Picture {
     runtime::Time due;
-    std::shared_ptr<const av::Image> image;
+    std::shared_ptr<const av::Picture> image;
   };
 
   bool SessionAlive() const { return runtime::Session::Current() == &session_; }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "av/Image.h"
 #include "runtime/Clock.h"
@@ -83,6 +84,25 @@ class PlaybackStream {
   virtual std::size_t Queued() const = 0;
 };
 
+// A 400 x 240 picture for the display. Its pixels are worked out the first
+// time they are asked for, so a frame that nobody looks at costs little.
+// Event thread only.
+class ScreenPicture {
+ public:
+  virtual ~ScreenPicture() = default;
+  virtual const av::Image& Pixels() const = 0;
+};
+
+// A picture whose pixels are known from the start.
+class ReadyPicture final : public ScreenPicture {
+ public:
+  explicit ReadyPicture(av::Image pixels) : pixels_(std::move(pixels)) {}
+  const av::Image& Pixels() const override { return pixels_; }
+
+ private:
+  av::Image pixels_;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -95,8 +115,8 @@ class Host {
   virtual void Attach(EventLoop& loop, HostEvents& events) = 0;
   virtual void Detach() = 0;
 
-  // Puts a 400 x 240 frame on the screen.
-  virtual void Present(const av::Image& screen) = 0;
+  // Puts a frame on the screen; it stays there until the next one.
+  virtual void Present(std::shared_ptr<const ScreenPicture> picture) = 0;
 
   // Null, with the reason in `error`, when there is no such device.
   virtual std::unique_ptr<CaptureStream> OpenCapture(CaptureConsumer& consumer, std::string& error) = 0;

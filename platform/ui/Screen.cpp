@@ -1,19 +1,13 @@
 #include "ui/Screen.h"
 
-#include "ui/Compositor.h"
-
 namespace osp::ui {
 
 namespace {
 Screen* current = nullptr;
 
-av::Image Black() {
-  av::Image image;
-  image.width = runtime::kScreenWidth;
-  image.height = runtime::kScreenHeight;
-  image.rgba.assign(static_cast<size_t>(image.width) * image.height * 4, 0);
-  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
-  return image;
+std::shared_ptr<const Composition> Black() {
+  static const auto black = std::make_shared<const Composition>(std::vector<Layer>{});
+  return black;
 }
 
 }  // namespace
@@ -30,11 +24,10 @@ Screen::~Screen() {
 Screen* Screen::Current() { return current; }
 
 void Screen::Compose() {
-  if (Osp::Ui::Controls::Form* form = frame_.CurrentForm()) {
-    ComposeForm(*form, composed_);
-  } else {
-    composed_ = Black();
-  }
+  Osp::Ui::Controls::Form* form = frame_.CurrentForm();
+  std::vector<Layer> layers = form ? LayOut(*form) : std::vector<Layer>{};
+  // An unchanged screen keeps its picture, and the pixels already worked out.
+  if (layers != composed_->Layers()) composed_ = std::make_shared<const Composition>(std::move(layers));
 }
 
 void Screen::Present() {

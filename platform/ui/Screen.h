@@ -3,9 +3,11 @@
 // screen is off the display shows black.
 #pragma once
 
-#include "av/Image.h"
+#include <memory>
+
 #include "osp/Controls.h"
 #include "runtime/Host.h"
+#include "ui/Composition.h"
 
 namespace osp::ui {
 
@@ -28,14 +30,14 @@ class Screen {
   void SetPowered(bool on);
   bool IsPowered() const { return powered_; }
   // What the display shows now.
-  const av::Image& Shown() const { return shown_; }
+  const runtime::ScreenPicture& Shown() const { return *shown_; }
   Osp::Ui::Controls::Frame& GetFrame() { return frame_; }
 
  private:
   runtime::Host& host_;
   Osp::Ui::Controls::Frame& frame_;
-  av::Image composed_;
-  av::Image shown_;
+  std::shared_ptr<const Composition> composed_;
+  std::shared_ptr<const Composition> shown_;
   bool powered_ = true;
 };
 

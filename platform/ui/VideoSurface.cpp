@@ -46,7 +46,7 @@ void VideoSurface::Describe(Osp::Graphics::BufferInfo& info, int width, int heig
   info.pPixels = const_cast<VideoSurface*>(this);
 }
 
-void VideoSurface::ShowFrame(std::shared_ptr<const av::Image> frame) {
+void VideoSurface::ShowFrame(std::shared_ptr<const av::Picture> frame) {
   frame_ = std::move(frame);
   ++framesShown_;
   if (Screen* screen = Screen::Current()) screen->OnVideoFrame(panel_);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "av/Image.h"
+#include "av/Picture.h"
 #include "osp/Graphics.h"
 
 namespace Osp::Ui::Controls {
@@ -26,9 +26,9 @@ class VideoSurface {
   static std::shared_ptr<VideoSurface> FromBufferInfo(const Osp::Graphics::BufferInfo& info);
   void Describe(Osp::Graphics::BufferInfo& info, int width, int height) const;
 
-  void ShowFrame(std::shared_ptr<const av::Image> frame);
+  void ShowFrame(std::shared_ptr<const av::Picture> frame);
   void ClearFrame();
-  const std::shared_ptr<const av::Image>& Frame() const { return frame_; }
+  const std::shared_ptr<const av::Picture>& Frame() const { return frame_; }
   // How many frames ShowFrame has been given.
   std::uint64_t FramesShown() const { return framesShown_; }
 
@@ -37,7 +37,7 @@ class VideoSurface {
 
  private:
   const Osp::Ui::Controls::OverlayPanel& panel_;
-  std::shared_ptr<const av::Image> frame_;
+  std::shared_ptr<const av::Picture> frame_;
   bool keepAspect_ = false;
   std::uint64_t framesShown_ = 0;
 };

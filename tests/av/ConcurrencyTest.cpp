@@ -33,6 +33,10 @@ TEST(Concurrency, DecodersOnSeveralThreadsAgree) {
     std::string threadError;
     if (!decoder.Open(dir / "clip.3gp", threadError)) return;
     items = test::DecodeAll(decoder);
+    // Each thread converts its own pictures to RGBA.
+    for (const ClipItem& item : items) {
+      if (auto* frame = std::get_if<VideoFrame>(&item)) frame->picture.rgba();
+    }
     picture = DecodePictureBytes(png, threadError).value_or(Image{});
     scaled = Resize(picture, 31, 17);
   };

@@ -97,7 +97,7 @@ TEST(MutatedInput, Clips) {
         int items = 0;
         while ((status = decoder.Next(item, error)) == ClipDecoder::Status::Ok) {
           if (auto* frame = std::get_if<VideoFrame>(&item)) {
-            EXPECT_TRUE(frame->picture.valid());
+            EXPECT_TRUE(frame->picture.rgba().valid());
           }
           ASSERT_LT(++items, 10000) << "round " << round;
         }

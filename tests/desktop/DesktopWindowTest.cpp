@@ -406,8 +406,8 @@ RecordedClip ReadRecording(const fs::path& file) {
     if (auto* frame = std::get_if<osp::av::VideoFrame>(&item)) {
       ++clip.frames;
       clip.lastFrame = frame->pts;
-      if (!first) first = std::move(frame->picture);
-      else if (!clip.firstChange && !(frame->picture == *first)) clip.firstChange = frame->pts;
+      if (!first) first = frame->picture.rgba();
+      else if (!clip.firstChange && !(frame->picture.rgba() == *first)) clip.firstChange = frame->pts;
       continue;
     }
     const auto& block = std::get<osp::av::AudioBlock>(item);

@@ -21,7 +21,7 @@ class TestHost final : public osp::runtime::Host {
   osp::runtime::Waiter& GetWaiter() override;
   void Attach(osp::runtime::EventLoop&, osp::runtime::HostEvents&) override {}
   void Detach() override {}
-  void Present(const osp::av::Image&) override {}
+  void Present(std::shared_ptr<const osp::runtime::ScreenPicture>) override {}
   std::unique_ptr<osp::runtime::CaptureStream> OpenCapture(osp::runtime::CaptureConsumer&,
                                                            std::string& error) override;
   std::unique_ptr<osp::runtime::PlaybackStream> OpenPlayback(osp::runtime::PlaybackConsumer& consumer,

@@ -21,8 +21,16 @@ execute_process(COMMAND dpkg-deb -x ${debs} ${root} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "dpkg-deb -x failed (${result})")
 endif()
-file(GLOB_RECURSE public_links ${root}/usr/lib/*.so)
-list(FILTER public_links EXCLUDE REGEX "/libmimlow\\.so$")
+# A development link is an unversioned name linking to a versioned library;
+# the application and the desktop backend are loaded by file name and are
+# no links.
+file(GLOB_RECURSE candidates LIST_DIRECTORIES false ${root}/usr/lib/*.so)
+set(public_links)
+foreach(file IN LISTS candidates)
+  if(IS_SYMLINK ${file})
+    list(APPEND public_links ${file})
+  endif()
+endforeach()
 if(public_links)
   message(FATAL_ERROR "the package holds development links: ${public_links}")
 endif()

@@ -122,7 +122,7 @@ TEST(ClipLoop, EveryFrameOfEveryRoundArrivesOneFrameTimeAfterTheLastWithFlatMemo
     if (last && now - *last != kFrame) ++skipped;
     if (!first) first = now;
     last = now;
-    const int index = FrameIndexOf(*surface.Frame());
+    const int index = FrameIndexOf(surface.Frame()->rgba());
     if (index != (lastIndex + 1) % kFramesPerRound) ++outOfOrder;
     lastIndex = index;
     if (index == 0 && (seen / kFramesPerRound) % 100 == 0) {

@@ -48,7 +48,6 @@ struct ClipDecoder::State {
   int audioIndex = -1;
   CodecContextPtr video;
   CodecContextPtr audio;
-  SwsPtr scaler;
   AudioConverter converter{AV_SAMPLE_FMT_S16, kAudioRate};
   PacketPtr packet = MakePacket();
   FramePtr frame = MakeFrame();
@@ -263,12 +262,14 @@ bool ClipDecoder::State::ReceiveVideo(std::string& error) {
     else
       out.pts = haveVideoPts ? lastVideoPts + frameDuration : std::chrono::nanoseconds{0};
     std::string convertError;
-    bool converted = FrameToImage(*frame, scaler, out.picture, convertError);
-    av_frame_unref(frame.get());
-    if (!converted) return Fail(name + ": " + convertError, error);
+    if (!CanConvert(*frame, convertError)) {
+      av_frame_unref(frame.get());
+      return Fail(name + ": " + convertError, error);
+    }
+    out.picture = DeferredPicture(*frame);
     if (width == 0 && height == 0) {
-      width = out.picture.width;
-      height = out.picture.height;
+      width = out.picture.width();
+      height = out.picture.height();
     }
     if (!haveOrigin) {
       origin = out.pts;

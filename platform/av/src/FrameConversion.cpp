@@ -32,12 +32,40 @@ bool IsYuv(AVPixelFormat format) {
 
 }  // namespace
 
-bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string& error) {
+bool CanConvert(const AVFrame& frame, std::string& error) {
   if (!PictureSizeAllowed(frame.width, frame.height)) {
     error = "picture size " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
             " is out of range";
     return false;
   }
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  if (format != AV_PIX_FMT_RGBA && !sws_isSupportedInput(format)) {
+    const char* name = av_get_pix_fmt_name(format);
+    error = std::string("cannot convert pixels from ") + (name ? name : "an unknown format");
+    return false;
+  }
+  return true;
+}
+
+Picture DeferredPicture(AVFrame& frame) {
+  const int width = frame.width, height = frame.height;
+  std::shared_ptr<AVFrame> held(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+  if (!held) {
+    av_frame_unref(&frame);
+    return Picture(Image::Filled(width, height, 0, 0, 0));
+  }
+  av_frame_move_ref(held.get(), &frame);
+  return Picture(width, height, [held, width, height] {
+    thread_local SwsPtr scaler;
+    Image out;
+    std::string error;
+    if (!FrameToImage(*held, scaler, out, error)) out = Image::Filled(width, height, 0, 0, 0);
+    return out;
+  });
+}
+
+bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string& error) {
+  if (!CanConvert(frame, error)) return false;
   auto format = static_cast<AVPixelFormat>(frame.format);
   out.width = frame.width;
   out.height = frame.height;

@@ -6,11 +6,19 @@
 
 #include "FfmpegHandles.h"
 #include "av/Image.h"
+#include "av/Picture.h"
 
 namespace osp::av {
 
 // Converts any decoded picture to RGBA at its own size.
 bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string& error);
+
+// Whether FrameToImage takes this picture; the reason when it does not.
+bool CanConvert(const AVFrame& frame, std::string& error);
+
+// The picture in `frame`, whose reference it takes over, converted to RGBA
+// only when its pixels are asked for.
+Picture DeferredPicture(AVFrame& frame);
 
 // Fills frame (whose format, width and height are already set and whose
 // buffers are allocated and writable) from an RGBA image of the same size.

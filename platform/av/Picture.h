@@ -1,0 +1,39 @@
+#pragma once
+// A decoded video picture: its size is known at once, its RGBA pixels are
+// worked out the first time they are asked for, since most pictures of a
+// clip played headless are never looked at. Copies share one picture; read
+// one from a single thread at a time.
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "av/Image.h"
+
+namespace osp::av {
+
+class Picture {
+ public:
+  Picture() = default;
+  explicit Picture(Image rgba);
+  // `convert` gives the width x height pixels when they are first needed.
+  Picture(int width, int height, std::function<Image()> convert);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  const Image& rgba() const;
+
+  // Equal pixels.
+  bool operator==(const Picture& other) const { return rgba() == other.rgba(); }
+
+ private:
+  struct State {
+    std::function<Image()> convert;
+    std::optional<Image> rgba;
+  };
+  int width_ = 0;
+  int height_ = 0;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace osp::av
