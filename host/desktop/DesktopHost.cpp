@@ -105,13 +105,7 @@ std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::run
     error = "the speaker was disconnected";
     return nullptr;
   }
-  std::shared_ptr<SpeakerOutput> output = speaker_.lock();
-  if (!output) {
-    output = SpeakerOutput::Open(poster_, config_.speakerDevice, error);
-    if (!output) return nullptr;
-    speaker_ = output;
-  }
-  return std::make_unique<SdlPlaybackStream>(std::move(output), consumer);
+  return SdlPlaybackStream::Open(poster_, consumer, config_.speakerDevice, error);
 }
 
 void DesktopHost::Deliver(std::function<void(HostEvents&)> event) {

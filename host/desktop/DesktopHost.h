@@ -16,7 +16,6 @@
 #include "LoopPoster.h"
 #include "SdlVideo.h"
 #include "SdlWaiter.h"
-#include "SpeakerOutput.h"
 #include "Visibility.h"
 #include "Window.h"
 #include "runtime/Host.h"
@@ -78,7 +77,6 @@ class DesktopHost final : public osp::runtime::Host {
   osp::runtime::EventLoop* loop_ = nullptr;
   osp::runtime::HostEvents* events_ = nullptr;
   std::shared_ptr<LoopPoster> poster_;
-  std::weak_ptr<SpeakerOutput> speaker_;
   std::vector<osp::runtime::EventLoop::TimerId> outageTimers_;
 
   osp::av::Image shown_;

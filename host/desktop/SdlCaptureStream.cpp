@@ -31,7 +31,8 @@ std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPos
   wanted.samples = kCaptureFrames;
   wanted.callback = &SdlCaptureStream::Callback;
   wanted.userdata = stream.get();
-  stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, error);
+  SDL_AudioSpec have{};
+  stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, have, error);
   if (stream->device_ == 0) return nullptr;
   DeviceRemoval::Watch(stream->device_, Direction::Capture, [link = stream->link_] {
     if (link->consumer) link->consumer->OnCaptureLost("the microphone was disconnected");
