@@ -31,11 +31,16 @@ result OpenFailure(const std::filesystem::path& path) {
 
 ClipPlayback::ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventListener& listener,
                            std::shared_ptr<ui::VideoSurface> surface)
-    : session_(session), listener_(listener), surface_(std::move(surface)), sound_([this] {
-        // The next sample given to the speaker is heard once what it holds has played.
-        const Speaker& speaker = Speaker::Current();
-        return session_.Now() + DurationOf(static_cast<std::int64_t>(speaker.Written() - speaker.Played()));
-      }) {
+    : session_(session),
+      listener_(listener),
+      surface_(std::move(surface)),
+      sound_({[this] {
+                // The next sample given to the speaker is heard once what it holds has played.
+                const Speaker& speaker = Speaker::Current();
+                return session_.Now() + DurationOf(static_cast<std::int64_t>(speaker.Written() - speaker.Played()));
+              },
+              [] { return Speaker::Current().Written(); }},
+             [this](runtime::Time due) { SoundHeard(due); }) {
   runEnd_ = session_.AtRunEnd([this] { Shutdown(); });
 }
 
@@ -231,6 +236,7 @@ void ClipPlayback::Pump() {
     if (!pictures_.empty() || endAt_ || !more) break;
   }
   if (latest) surface_->ShowFrame(std::move(latest));
+  // Only while no output takes the sound: one that does decides what is late.
   sound_.DropBefore(now - kStaleSound);
   if (!pictures_.empty()) {
     Schedule(pictures_.front().due);
@@ -251,6 +257,22 @@ void ClipPlayback::Schedule(runtime::Time due) {
     timer_.reset();
     Pump();
   });
+}
+
+void ClipPlayback::SoundHeard(runtime::Time due) {
+  // The output started late (a sound server that wakes up): the pictures
+  // wait for the sound rather than run ahead of it.
+  const runtime::Duration late = session_.Now() - due;
+  if (late <= ClipSound::kTolerance || state_ != PLAYER_STATE_PLAYING) return;
+  start_ += late;
+  for (Picture& p : pictures_) p.due += late;
+  if (endAt_) *endAt_ += late;
+  sound_.Shift(late);
+  // Called from within the speaker: only the timer moves here.
+  if (!timer_) return;
+  session_.Loop().Cancel(*timer_);
+  timer_.reset();
+  Schedule(!pictures_.empty() ? pictures_.front().due : *endAt_);
 }
 
 void ClipPlayback::EndOfClip() {

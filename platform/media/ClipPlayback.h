@@ -58,6 +58,7 @@ class ClipPlayback : public Live<ClipPlayback> {
   void Fail(const std::string& error);
   void Halt();
   void SoundOn();
+  void SoundHeard(runtime::Time due);
   void SoundOff();
   void Shutdown();
   void Schedule(runtime::Time due);

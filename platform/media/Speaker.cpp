@@ -70,6 +70,8 @@ void Speaker::Refill() {
 
 void Speaker::OnPlayed(std::size_t samples) {
   played_ += samples;
+  const std::vector<SpeakerSource*> sources = sources_;
+  for (SpeakerSource* source : sources) source->OnPlayed(played_);
   Refill();
   CloseIfDone();
 }

@@ -26,6 +26,8 @@ class SpeakerSource {
   virtual bool Waiting() const = 0;
   // Adds the next out.size() samples (never more than Available()) into `out`.
   virtual void MixInto(std::span<std::int32_t> out) = 0;
+  // The output has played `played` samples in all (Speaker::Played()).
+  virtual void OnPlayed(std::uint64_t played) { (void)played; }
   // The output went away; what the source gave it will not be heard.
   virtual void OnOutputLost() {}
 };

@@ -29,7 +29,7 @@ std::string Pactl(const std::string& arguments, int* status) { return Shell("pac
 SpeakerRecording::SpeakerRecording(const fs::path& folder) : file_(folder / "speaker-monitor.raw") {
   recorder_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"/usr/bin/parec", "--device=" + ServerSpeaker() + ".monitor", "--rate=48000",
-                               "--channels=1", "--format=s16le", "--latency-msec=20", file_.string()},
+                               "--channels=1", "--format=s16le", "--latency-msec=100", file_.string()},
       folder);
   EXPECT_TRUE(recorder_->Started());
 }

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -163,8 +164,14 @@ TEST_F(ServerStreams, WrittenSoundIsHeardWholeAndReportedPlayedOnlyOnceItCanHave
   stream.reset();
   const auto heard = recording.Stop();
 
-  const auto first = std::find_if(heard.begin(), heard.end(), [](std::int16_t s) { return s != 0; });
-  ASSERT_NE(first, heard.end()) << "nothing was heard";
+  const auto first = std::search(heard.begin(), heard.end(), sound.begin(), sound.begin() + 48);
+  if (first == heard.end()) {
+    const auto nz = std::find_if(heard.begin(), heard.end(), [](std::int16_t v) { return v != 0; });
+    std::string seen;
+    for (auto it = nz; it != heard.end() && it < nz + 8; ++it) seen += " " + std::to_string(*it);
+    FAIL() << "the first millisecond was never heard; the sound began with" << seen << " against " << sound[0] << " "
+           << sound[1] << " " << sound[2];
+  }
   ASSERT_GE(heard.end() - first, static_cast<std::ptrdiff_t>(sound.size()));
   std::size_t differing = 0;
   for (std::size_t i = 0; i < sound.size(); ++i) differing += std::abs(first[static_cast<std::ptrdiff_t>(i)] - sound[i]) > 2;
