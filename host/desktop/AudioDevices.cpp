@@ -1,6 +1,7 @@
 #include "AudioDevices.h"
 
 #include <SDL.h>
+#include <alsa/error.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,9 +46,15 @@ std::string Join(const std::vector<std::string>& names) {
 
 namespace {
 
+// ALSA's library prints its complaints itself (eight lines for each device
+// SDL tries on a machine without a card); the reason reaches the user once,
+// through SDL's error, as one line.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 // How the sound server lists our streams (a user's environment may say
 // otherwise), and the icon the desktop entry names.
 bool InitAudio() {
+  snd_lib_error_set_handler(&QuietAlsa);
   SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Mimlow", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game", SDL_HINT_DEFAULT);
   setenv("PULSE_PROP_application.icon_name", "mimlow", 0);

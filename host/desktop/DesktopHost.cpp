@@ -25,7 +25,11 @@ std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopConfig& config, st
 }
 
 DesktopHost::DesktopHost(DesktopConfig config)
-    : config_(std::move(config)), waiter_(clock_, [this](const SDL_Event& e) { OnSdlEvent(e); }),
+    : config_(std::move(config)),
+      waiter_(clock_, [this](const SDL_Event& e) { OnSdlEvent(e); }),
+      status_([this](const std::string& title) {
+        if (window_) window_->SetTitle(title);
+      }),
       shown_(osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0)) {}
 
 DesktopHost::~DesktopHost() {
@@ -90,9 +94,20 @@ std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runti
   }
   if (config_.microphoneOutage.Gone(clock_.Now())) {
     error = "the microphone was disconnected";
+    status_.Missing(Direction::Capture, error);
     return nullptr;
   }
-  return SdlCaptureStream::Open(poster_, consumer, config_.micDevice, error);
+  auto stream = SdlCaptureStream::Open(poster_, consumer, config_.micDevice, error);
+  Note(Direction::Capture, stream != nullptr, error);
+  return stream;
+}
+
+void DesktopHost::Note(Direction direction, bool opened, const std::string& error) {
+  if (opened) {
+    status_.Present(direction);
+  } else {
+    status_.Missing(direction, error);
+  }
 }
 
 std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
@@ -103,9 +118,12 @@ std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::run
   }
   if (config_.speakerOutage.Gone(clock_.Now())) {
     error = "the speaker was disconnected";
+    status_.Missing(Direction::Playback, error);
     return nullptr;
   }
-  return SdlPlaybackStream::Open(poster_, consumer, config_.speakerDevice, error);
+  auto stream = SdlPlaybackStream::Open(poster_, consumer, config_.speakerDevice, error);
+  Note(Direction::Playback, stream != nullptr, error);
+  return stream;
 }
 
 void DesktopHost::Deliver(std::function<void(HostEvents&)> event) {
@@ -124,7 +142,14 @@ void DesktopHost::OnSdlEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: OnMouseButton(event.button); break;
     case SDL_MOUSEMOTION: OnMouseMotion(event.motion); break;
-    case SDL_AUDIODEVICEREMOVED: DeviceRemoval::Removed(event.adevice.which); break;
+    case SDL_AUDIODEVICEREMOVED: {
+      const Direction direction = event.adevice.iscapture ? Direction::Capture : Direction::Playback;
+      if (DeviceRemoval::Removed(event.adevice.which)) {
+        status_.Missing(direction, direction == Direction::Capture ? "the microphone was disconnected"
+                                                                    : "the speaker was disconnected");
+      }
+      break;
+    }
     case SDL_AUDIODEVICEADDED:
       if (event.adevice.iscapture) {
         Deliver([](HostEvents& e) { e.OnCaptureDeviceAdded(); });

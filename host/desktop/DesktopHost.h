@@ -13,6 +13,7 @@
 
 #include "AudioDevices.h"
 #include "DeviceOutage.h"
+#include "DeviceStatus.h"
 #include "LoopPoster.h"
 #include "SdlVideo.h"
 #include "SdlWaiter.h"
@@ -64,6 +65,8 @@ class DesktopHost final : public osp::runtime::Host {
   // Each event reaches the platform as a loop task of its own.
   void Deliver(std::function<void(osp::runtime::HostEvents&)> event);
   void ScheduleOutage(const DeviceOutage& outage, Direction direction);
+  // A stream of this direction was opened, or could not be.
+  void Note(Direction direction, bool opened, const std::string& error);
 
   DesktopConfig config_;
   osp::runtime::RealClock clock_;
@@ -72,6 +75,7 @@ class DesktopHost final : public osp::runtime::Host {
   // no stream is open.
   AudioSubsystem audio_;
   SdlWaiter waiter_;
+  DeviceStatus status_;
   std::unique_ptr<Window> window_;
 
   osp::runtime::EventLoop* loop_ = nullptr;

@@ -9,8 +9,10 @@ namespace mimlow::desktop {
 using osp::runtime::PlaybackConsumer;
 
 namespace {
-// About 21 ms at 48000 Hz.
-constexpr Uint16 kPlaybackFrames = 1024;
+// About 43 ms at 48000 Hz, SDL's own choice. A sound server asks for about
+// a buffer at a time; with 21 ms, a busy machine made the device miss one
+// now and then, and the server played a few milliseconds of silence.
+constexpr Uint16 kPlaybackFrames = 2048;
 }  // namespace
 
 std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(std::shared_ptr<LoopPoster> poster,
@@ -77,6 +79,14 @@ void SdlPlaybackStream::Callback(void* self, Uint8* bytes, int length) {
 
 void SdlPlaybackStream::Fill(std::int16_t* out, std::size_t frames) {
   std::size_t played = 0;
+  if (handed_ == 0) {
+    // A sound server that starts a stream on an idle output drops the start
+    // of what it is first given (PulseAudio: a quarter of the buffer), so
+    // the first buffer is silence rather than ours.
+    std::fill(out, out + frames, std::int16_t{0});
+    handed_ = frames;
+    return;
+  }
   {
     std::lock_guard lock(mutex_);
     const std::size_t n = std::min(frames, queue_.size());

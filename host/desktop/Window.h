@@ -38,6 +38,7 @@ class Window {
   void ChangeScale(int step);
   int Scale() const { return scale_; }
 
+  void SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
   std::uint32_t Id() const { return SDL_GetWindowID(window_); }
   // A window point as a screen pixel, or nullopt outside the picture.
   std::optional<Point> ToScreen(int x, int y) const;

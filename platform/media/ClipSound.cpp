@@ -60,15 +60,11 @@ void ClipSound::Drop(runtime::Time t) {
 }
 
 void ClipSound::MixInto(std::span<std::int32_t> out) {
-  const runtime::Time reckoned = output_.heardAt();
-  if (!cursor_) {
-    // The sound starts where the output is. Should that be after its time,
-    // none of it is dropped: the pictures move to it once it is heard.
-    cursor_ = std::min(reckoned, start_);
-  } else if (reckoned > *cursor_ + kResync) {
-    // The output moved past the sound's timeline: it ran dry meanwhile.
-    cursor_ = reckoned;
-  }
+  // The sound starts where the output is; should that be after its time,
+  // none of it is dropped: the pictures move to it once it is heard. From
+  // then on the speaker's reckoning, which jumps with the output's bursts
+  // and with how much the other sources gave, is not asked again.
+  if (!cursor_) cursor_ = std::min(output_.heardAt(), start_);
   const runtime::Time heard = *cursor_;
   Drop(heard - kTolerance);
   std::size_t at = 0;

@@ -6,9 +6,9 @@
 // that takes samples in bursts or holds them a while (a sound server) loses
 // none of them. The output's own account of what it has played then tells
 // when the first one was heard: if later than its time, the player moves
-// its pictures to the sound. Samples are dropped only when the output has
-// run dry past them, and gaps between blocks are filled with silence.
-// Event thread only.
+// its pictures to the sound. Gaps between blocks are filled with silence;
+// samples are dropped only while no output takes the sound. Event thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,6 @@ class ClipSound final : public SpeakerSource {
   // How far off its time a sample may be heard before it is dropped or
   // silence is put before it.
   static constexpr std::chrono::milliseconds kTolerance{20};
-  // How much later than the sound's own timeline the output may say its
-  // next sample will be heard before the timeline starts again from there.
-  static constexpr std::chrono::milliseconds kResync{250};
 
   struct Output {
     // When the next sample handed to the speaker will be heard, as the

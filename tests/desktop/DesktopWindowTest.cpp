@@ -45,16 +45,18 @@ class DesktopWindow : public ::testing::Test {
   }
 
   // Starts the launcher in its window and waits until the form is shown.
-  unsigned long Launch(std::vector<std::string> extra = {}, const fs::path& res = FixtureResources()) {
+  // `sound` replaces the disk sound card's variables.
+  unsigned long Launch(std::vector<std::string> extra = {}, const fs::path& res = FixtureResources(),
+                       std::optional<std::map<std::string, std::string>> sound = std::nullopt) {
     std::vector<std::string> argv = {MIMLOW_BINARY, "--res", res.string(), "--trace", Trace().string(),
                                      "--log", (folder_ / "log.txt").string()};
     argv.insert(argv.end(), extra.begin(), extra.end());
     app_ = std::make_unique<ChildProcess>(argv, folder_,
-                                          std::map<std::string, std::string>{
+                                          sound.value_or(std::map<std::string, std::string>{
                                               {"SDL_AUDIODRIVER", "disk"},
                                               {"SDL_DISKAUDIOFILEIN", (folder_ / "mic.raw").string()},
                                               {"SDL_DISKAUDIOFILE", (folder_ / "speaker.raw").string()},
-                                          });
+                                          }));
     EXPECT_TRUE(app_->Started());
     const unsigned long window = x_.WaitForWindow();
     EXPECT_NE(window, 0u) << app_->Stderr();
@@ -418,6 +420,25 @@ TEST_F(DesktopWindow, ASpeakerUnpluggedMidReplayLetsTheReplayEndAndListeningResu
   EXPECT_GE(Find(trace, "call AudioOut::Unprepare() = 0", lost), 0) << "the replay ended after the loss";
   EXPECT_TRUE(WaitForLines(Trace(), "call AudioIn::Start() = 0", 2)) << "listening again";
   EXPECT_EQ(Quit(window), 0);
+}
+
+// No sound server to reach and no sound card: one line on standard error,
+// the reason in the log, the window's title says so, and nothing else
+// reaches the terminal (ALSA's library has much to say).
+TEST_F(DesktopWindow, WithoutAnySoundTheWindowSaysSoInItsTitleAndStandardErrorHasOneLine) {
+  const unsigned long window =
+      Launch({"--scale", "1"}, FixtureResources(),
+             std::map<std::string, std::string>{{"SDL_AUDIODRIVER", ""},
+                                                {"PULSE_SERVER", "unix:" + (folder_ / "no-server").string()},
+                                                {"PIPEWIRE_REMOTE", (folder_ / "no-server").string()},
+                                                {"JACK_NO_START_SERVER", "1"}});
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(WaitForLines(folder_ / "log.txt", "[Error] no microphone:")) << Log();
+  EXPECT_TRUE(x_.Xdotool("getwindowname " + std::to_string(window) + " | grep -qx 'Mimlow (no microphone)'"));
+  EXPECT_EQ(Quit(window), 0);
+  const std::string err = app_->Stderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_TRUE(err.starts_with("mimlow: no microphone: ")) << err;
 }
 
 }  // namespace mimlow::test

@@ -78,9 +78,10 @@ TEST(ClipSound, StartsWhereTheOutputIsAndKeepsToItsTimesFromThere) {
   EXPECT_EQ(early.Take(10).front(), 4);  // at 30 ms: near enough
 }
 
-// A sound server takes samples in bursts and holds them: between its
-// reports the speaker reckons the next sample later than it will be heard.
-TEST(ClipSound, LosesNothingToAnOutputThatReckonsLateByLessThanItsResync) {
+// A sound server takes samples in bursts and holds them, and the other
+// sources give more or less: the speaker's reckoning of when its next
+// sample will be heard jumps about, and none of that may cost a sample.
+TEST(ClipSound, LosesNothingWhateverTheOutputReckonsOnceItHasStarted) {
   Output o;
   o.sound.Append(0ms, Samples(1, 100));
   o.sound.Append(100ms, Samples(2, 100));
@@ -88,21 +89,9 @@ TEST(ClipSound, LosesNothingToAnOutputThatReckonsLateByLessThanItsResync) {
   EXPECT_EQ(o.Take(100).front(), 1);
   o.heard += 200ms;
   EXPECT_EQ(o.Take(100).front(), 2);
+  o.heard += 2s;
   EXPECT_EQ(o.Take(100).front(), 3);
   EXPECT_EQ(o.sound.Available(), 0u);
-}
-
-TEST(ClipSound, FollowsAnOutputThatRanDryAndDropsWhatItMissed) {
-  Output o;
-  o.sound.Append(0ms, Samples(1, 100));
-  o.sound.Append(100ms, Samples(2, 500));
-  EXPECT_EQ(o.Take(100).front(), 1);
-  o.heard += ClipSound::kResync + 100ms;  // 350 ms of it went by unheard
-  const auto out = o.Take(50);
-  EXPECT_EQ(out.front(), 2);
-  // What is left: from 20 ms (the tolerance) before 450 ms to 600 ms, less
-  // the 50 ms just taken.
-  EXPECT_EQ(o.sound.Available(), 48u * (600 - 430 - 50));
 }
 
 TEST(ClipSound, TellsWhenItsFirstSampleHasPlayedOncePerStart) {
