@@ -135,4 +135,17 @@ SDL_AudioDeviceID OpenAudioDevice(Direction direction, const std::optional<std::
   return id;
 }
 
+bool AudioDeviceOpens(Direction direction, const std::optional<std::string>& name) {
+  SDL_AudioSpec wanted{};
+  wanted.freq = 48000;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  SDL_AudioSpec have{};
+  std::string error;
+  const SDL_AudioDeviceID id = OpenAudioDevice(direction, name, wanted, have, error);
+  if (id != 0) SDL_CloseAudioDevice(id);
+  return id != 0;
+}
+
 }  // namespace mimlow::desktop

@@ -42,4 +42,7 @@ std::optional<std::string> MatchDeviceName(const std::string& wanted, const std:
 SDL_AudioDeviceID OpenAudioDevice(Direction direction, const std::optional<std::string>& name,
                                   const SDL_AudioSpec& wanted, SDL_AudioSpec& have, std::string& error);
 
+// Whether the device could be opened now (it is opened and closed again).
+bool AudioDeviceOpens(Direction direction, const std::optional<std::string>& name);
+
 }  // namespace mimlow::desktop

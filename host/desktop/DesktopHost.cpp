@@ -73,6 +73,10 @@ void DesktopHost::ScheduleOutage(const DeviceOutage& outage, Direction direction
 void DesktopHost::Detach() {
   if (loop_) {
     for (auto timer : outageTimers_) loop_->Cancel(timer);
+    for (auto& timer : lookFor_) {
+      if (timer) loop_->Cancel(*timer);
+      timer.reset();
+    }
   }
   outageTimers_.clear();
   if (poster_) poster_->Disconnect();
@@ -94,7 +98,7 @@ std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runti
   }
   if (config_.microphoneOutage.Gone(clock_.Now())) {
     error = "the microphone was disconnected";
-    status_.Missing(Direction::Capture, error);
+    Missing(Direction::Capture, error);
     return nullptr;
   }
   auto stream = SdlCaptureStream::Open(poster_, consumer, config_.micDevice, error);
@@ -106,8 +110,41 @@ void DesktopHost::Note(Direction direction, bool opened, const std::string& erro
   if (opened) {
     status_.Present(direction);
   } else {
-    status_.Missing(direction, error);
+    Missing(direction, error);
   }
+}
+
+void DesktopHost::Missing(Direction direction, const std::string& reason) {
+  status_.Missing(direction, reason);
+  LookForReturn(direction);
+}
+
+namespace {
+// How often a missing device is looked for. SDL reports devices plugged in,
+// but not those of a sound server that was restarted.
+constexpr std::chrono::seconds kLookAgain{2};
+}  // namespace
+
+void DesktopHost::LookForReturn(Direction direction) {
+  auto& timer = lookFor_[direction == Direction::Capture ? 0 : 1];
+  if (!loop_ || timer) return;
+  timer = loop_->PostAfter(kLookAgain, [this, direction, &timer] {
+    timer.reset();
+    if (!status_.IsMissing(direction)) return;
+    const auto& outage = direction == Direction::Capture ? config_.microphoneOutage : config_.speakerOutage;
+    const auto& name = direction == Direction::Capture ? config_.micDevice : config_.speakerDevice;
+    if (outage.Gone(clock_.Now()) || !AudioDeviceOpens(direction, name)) {
+      LookForReturn(direction);
+      return;
+    }
+    // Back: reported as a device plugged in; the title changes once a
+    // stream opens on it.
+    if (direction == Direction::Capture) {
+      Deliver([](HostEvents& e) { e.OnCaptureDeviceAdded(); });
+    } else {
+      Deliver([](HostEvents& e) { e.OnPlaybackDeviceAdded(); });
+    }
+  });
 }
 
 std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
@@ -118,7 +155,7 @@ std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::run
   }
   if (config_.speakerOutage.Gone(clock_.Now())) {
     error = "the speaker was disconnected";
-    status_.Missing(Direction::Playback, error);
+    Missing(Direction::Playback, error);
     return nullptr;
   }
   auto stream = SdlPlaybackStream::Open(poster_, consumer, config_.speakerDevice, error);
@@ -145,8 +182,8 @@ void DesktopHost::OnSdlEvent(const SDL_Event& event) {
     case SDL_AUDIODEVICEREMOVED: {
       const Direction direction = event.adevice.iscapture ? Direction::Capture : Direction::Playback;
       if (DeviceRemoval::Removed(event.adevice.which)) {
-        status_.Missing(direction, direction == Direction::Capture ? "the microphone was disconnected"
-                                                                    : "the speaker was disconnected");
+        Missing(direction, direction == Direction::Capture ? "the microphone was disconnected"
+                                                            : "the speaker was disconnected");
       }
       break;
     }

@@ -67,6 +67,9 @@ class DesktopHost final : public osp::runtime::Host {
   void ScheduleOutage(const DeviceOutage& outage, Direction direction);
   // A stream of this direction was opened, or could not be.
   void Note(Direction direction, bool opened, const std::string& error);
+  void Missing(Direction direction, const std::string& reason);
+  // Looks for a missing device now and then until it can be opened again.
+  void LookForReturn(Direction direction);
 
   DesktopConfig config_;
   osp::runtime::RealClock clock_;
@@ -82,6 +85,7 @@ class DesktopHost final : public osp::runtime::Host {
   osp::runtime::HostEvents* events_ = nullptr;
   std::shared_ptr<LoopPoster> poster_;
   std::vector<osp::runtime::EventLoop::TimerId> outageTimers_;
+  std::optional<osp::runtime::EventLoop::TimerId> lookFor_[2];  // capture, playback
 
   osp::av::Image shown_;
   Visibility visibility_;

@@ -91,6 +91,21 @@ void Speaker::OnPlaybackLost(const std::string& reason) {
   });
 }
 
+void Speaker::OnDeviceAdded() {
+  if (!stream_ || !openFailed_) return;
+  std::string error;
+  auto output = host_.OpenPlayback(*this, error);
+  if (!output) return;
+  AppLog("speaker back");
+  openFailed_ = false;
+  // What went into nothing counts as played, as after a loss.
+  played_ = written_;
+  stream_ = std::move(output);
+  const std::vector<SpeakerSource*> sources = sources_;
+  for (SpeakerSource* source : sources) source->OnOutputLost();
+  Refill();
+}
+
 void Speaker::CloseIfDone() {
   // What was written still plays out after its source has gone.
   if (stream_ && sources_.empty() && stream_->Queued() == 0) stream_.reset();

@@ -60,6 +60,10 @@ class Speaker final : public runtime::PlaybackConsumer {
   std::uint64_t Written() const { return written_; }
   std::uint64_t Played() const { return played_; }
 
+  // A playback device appeared: while the speaker plays into nothing, it
+  // moves to the host's output.
+  void OnDeviceAdded();
+
   // runtime::PlaybackConsumer
   void OnPlayed(std::size_t samples) override;
   void OnPlaybackLost(const std::string& reason) override;

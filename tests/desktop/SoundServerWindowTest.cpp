@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <fstream>
 
 #include "AppRun.h"
@@ -102,6 +104,22 @@ TEST_F(ServerWindow, AMicrophoneChosenByNameIsFoundAgainWhenItComesBack) {
   }
   EXPECT_TRUE(WaitForLines(Trace(), "event IAudioInEventListener::OnAudioInReleased()")) << LogText();
   EXPECT_EQ(Quit(window), 0);
+}
+
+// SDL hears nothing of a server that comes back: the launcher looks.
+TEST_F(ServerWindow, AfterTheSoundServerRestartsTheMicrophoneIsFoundAgainByItself) {
+  const unsigned long window = Launch();
+  ASSERT_NE(window, 0u);
+  Pactl("exit");
+  ASSERT_TRUE(WaitForLines(Trace(), "event IAudioInEventListener::OnAudioInInterrupted()")) << LogText();
+  EXPECT_TRUE(x_.Xdotool("getwindowname " + std::to_string(window) + " | grep -qx 'Mimlow (no microphone)'"));
+  int status = 0;
+  Shell(std::getenv("MIMLOW_PULSE_RESTART"), &status);
+  ASSERT_EQ(status, 0);
+  EXPECT_TRUE(WaitForLines(Trace(), "event IAudioInEventListener::OnAudioInReleased()")) << LogText();
+  EXPECT_EQ(Quit(window), 0);
+  const std::string err = app_->Stderr();
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
 TEST_F(ServerWindow, ASpeakerUnpluggedMidReplayLetsTheReplayEndAndListeningResume) {
