@@ -57,7 +57,10 @@ bool InitAudio() {
   snd_lib_error_set_handler(&QuietAlsa);
   SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Mimlow", SDL_HINT_DEFAULT);
   SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game", SDL_HINT_DEFAULT);
+  // SDL 2.26 gives PulseAudio neither the icon nor the role; its client
+  // library takes them from the environment.
   setenv("PULSE_PROP_application.icon_name", "mimlow", 0);
+  setenv("PULSE_PROP_media.role", "game", 0);
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 

@@ -106,6 +106,40 @@ TEST_F(ServerWindow, AMicrophoneChosenByNameIsFoundAgainWhenItComesBack) {
   EXPECT_EQ(Quit(window), 0);
 }
 
+// Volume controls list the streams by the application's name and icon.
+TEST_F(ServerWindow, TheServerKnowsTheStreamsByTheApplicationsNameIconAndRole) {
+  const unsigned long window = Launch();
+  ASSERT_NE(window, 0u);
+  const std::string listening = Pactl("list source-outputs");
+  EXPECT_NE(listening.find("application.name = \"Mimlow\""), std::string::npos) << listening;
+  EXPECT_NE(listening.find("application.icon_name = \"mimlow\""), std::string::npos) << listening;
+  EXPECT_NE(listening.find("media.name = \"Listening\""), std::string::npos) << listening;
+  EXPECT_NE(listening.find("media.role = \"game\""), std::string::npos) << listening;
+  Say(2);
+  ASSERT_TRUE(WaitForLines(Log(), "> Prepared OK", 1, 20s)) << LogText();
+  std::this_thread::sleep_for(300ms);
+  const std::string playing = Pactl("list sink-inputs");
+  EXPECT_NE(playing.find("application.name = \"Mimlow\""), std::string::npos) << playing;
+  EXPECT_NE(playing.find("media.name = \"Voice and clips\""), std::string::npos) << playing;
+  EXPECT_NE(playing.find("media.role = \"game\""), std::string::npos) << playing;
+  EXPECT_EQ(Quit(window), 0);
+}
+
+// The speaker's sound reaches the microphone again, 30 ms later, as from a
+// loudspeaker beside it: one utterance still gives one replay.
+TEST_F(ServerWindow, AnEchoOfTheReplayThroughTheRoomGivesNoSecondReplay) {
+  Pactl("load-module module-loopback source=" + ServerSpeaker() + ".monitor sink=" + ServerMicFeed() +
+        " latency_msec=30");
+  const unsigned long window = Launch();
+  ASSERT_NE(window, 0u);
+  Say(3);
+  ASSERT_TRUE(WaitForLines(Log(), "> StopPlayBack", 1, 20s)) << LogText();
+  // Long enough for the echo to have been heard as an utterance of its own.
+  std::this_thread::sleep_for(8s);
+  EXPECT_EQ(CountLines(Log(), "> StopPlayBack"), 1u) << LogText();
+  EXPECT_EQ(Quit(window), 0);
+}
+
 // SDL hears nothing of a server that comes back: the launcher looks.
 TEST_F(ServerWindow, AfterTheSoundServerRestartsTheMicrophoneIsFoundAgainByItself) {
   const unsigned long window = Launch();
