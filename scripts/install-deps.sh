@@ -7,10 +7,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libsdl2-dev libcli11-dev
+  libsdl2-dev libasound2-dev libcli11-dev
   libgtest-dev libgmock-dev
   libcairo2-dev
   xvfb xdotool xauth espeak-ng
+  pulseaudio pulseaudio-utils
   libx11-dev x11-utils desktop-file-utils appstream dpkg-dev lintian bash-completion
   hyperfine
   clang libclang-rt-14-dev

@@ -1,9 +1,11 @@
 #include "AudioDevices.h"
 
 #include <SDL.h>
+#include <alsa/error.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include "DeviceCloser.h"
 #include "osp/Log.h"
@@ -44,10 +46,30 @@ std::string Join(const std::vector<std::string>& names) {
 }  // namespace
 
 namespace {
+
 int subsystemUsers = 0;  // the event thread's alone
+
+// ALSA's library prints its complaints itself (eight lines for each device
+// SDL tries on a machine without a card); the reason reaches the user once,
+// through SDL's error, as one line.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// How the sound server lists our streams (a user's environment may say
+// otherwise), and the icon the desktop entry names.
+bool InitAudio() {
+  snd_lib_error_set_handler(&QuietAlsa);
+  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Mimlow", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game", SDL_HINT_DEFAULT);
+  // SDL 2.26 gives PulseAudio neither the icon nor the role; its client
+  // library takes them from the environment.
+  setenv("PULSE_PROP_application.icon_name", "mimlow", 0);
+  setenv("PULSE_PROP_media.role", "game", 0);
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
 }  // namespace
 
-AudioSubsystem::AudioSubsystem() : ok_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+AudioSubsystem::AudioSubsystem() : ok_(InitAudio()) {
   if (!ok_) error_ = std::string("no sound: ") + SDL_GetError();
   if (ok_) ++subsystemUsers;
 }
@@ -70,26 +92,71 @@ std::vector<std::string> AudioDeviceNames(Direction direction) {
   return names;
 }
 
+std::optional<std::string> DefaultAudioDeviceName(Direction direction) {
+  char* name = nullptr;
+  SDL_AudioSpec spec{};
+  if (SDL_GetDefaultAudioInfo(&name, &spec, direction == Direction::Capture) != 0 || !name) return std::nullopt;
+  std::string found(name);
+  SDL_free(name);
+  return found;
+}
+
+namespace {
+// "Name (2)" -> "Name"; other names as they are.
+std::string WithoutCopyNumber(const std::string& name) {
+  const auto open = name.rfind(" (");
+  if (open == std::string::npos || name.size() < open + 4 || name.back() != ')') return name;
+  const std::string digits = name.substr(open + 2, name.size() - open - 3);
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return name;
+  return name.substr(0, open);
+}
+}  // namespace
+
+std::optional<std::string> MatchDeviceName(const std::string& wanted, const std::vector<std::string>& names) {
+  if (std::find(names.begin(), names.end(), wanted) != names.end()) return wanted;
+  const std::string base = WithoutCopyNumber(wanted);
+  for (const auto& name : names) {
+    if (WithoutCopyNumber(name) == base) return name;
+  }
+  return std::nullopt;
+}
+
 SDL_AudioDeviceID OpenAudioDevice(Direction direction, const std::optional<std::string>& name,
-                                  const SDL_AudioSpec& wanted, std::string& error) {
-  const bool chosen = name && !name->empty();
-  if (chosen) {
+                                  const SDL_AudioSpec& wanted, SDL_AudioSpec& have, std::string& error) {
+  std::optional<std::string> device;
+  if (name && !name->empty()) {
     const auto names = AudioDeviceNames(direction);
-    if (std::find(names.begin(), names.end(), *name) == names.end()) {
+    device = MatchDeviceName(*name, names);
+    if (!device) {
       error = std::string("no ") + Noun(direction) + " named \"" + *name + "\" (there are: " + Join(names) + ")";
       return 0;
     }
   }
-  SDL_AudioSpec have{};
+  SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, direction == Direction::Capture ? "Listening" : "Voice and clips",
+                          SDL_HINT_DEFAULT);
+  have = {};
   const SDL_AudioDeviceID id =
-      SDL_OpenAudioDevice(chosen ? name->c_str() : nullptr, direction == Direction::Capture, &wanted, &have, 0);
+      SDL_OpenAudioDevice(device ? device->c_str() : nullptr, direction == Direction::Capture, &wanted, &have, 0);
   if (id == 0) {
-    error = std::string("cannot open the ") + Noun(direction) + (chosen ? " \"" + *name + "\"" : std::string()) +
+    error = std::string("cannot open the ") + Noun(direction) + (device ? " \"" + *device + "\"" : std::string()) +
             ": " + SDL_GetError();
     return 0;
   }
-  LogOnce(direction, chosen ? *name : "default", have);
+  LogOnce(direction, device ? *device : "default", have);
   return id;
+}
+
+bool AudioDeviceOpens(Direction direction, const std::optional<std::string>& name) {
+  SDL_AudioSpec wanted{};
+  wanted.freq = 48000;
+  wanted.format = AUDIO_S16SYS;
+  wanted.channels = 1;
+  wanted.samples = 1024;
+  SDL_AudioSpec have{};
+  std::string error;
+  const SDL_AudioDeviceID id = OpenAudioDevice(direction, name, wanted, have, error);
+  if (id != 0) SDL_CloseAudioDevice(id);
+  return id != 0;
 }
 
 }  // namespace mimlow::desktop

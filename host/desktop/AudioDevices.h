@@ -28,10 +28,21 @@ class AudioSubsystem {
 enum class Direction { Capture, Playback };
 
 std::vector<std::string> AudioDeviceNames(Direction direction);
+// The default device's name, when the driver tells it.
+std::optional<std::string> DefaultAudioDeviceName(Direction direction);
+
+// The device among `names` that `wanted` means: the same name, or failing
+// that the same name once the " (2)" that SDL adds to a device that came
+// back (or to a second device of the same name) is set aside on both sides.
+std::optional<std::string> MatchDeviceName(const std::string& wanted, const std::vector<std::string>& names);
 
 // Opens the named device (the default one when `name` is empty or unset),
 // paused, with SDL converting to `wanted`; 0 and the reason when it cannot.
+// `have` is what the device was opened with.
 SDL_AudioDeviceID OpenAudioDevice(Direction direction, const std::optional<std::string>& name,
-                                  const SDL_AudioSpec& wanted, std::string& error);
+                                  const SDL_AudioSpec& wanted, SDL_AudioSpec& have, std::string& error);
+
+// Whether the device could be opened now (it is opened and closed again).
+bool AudioDeviceOpens(Direction direction, const std::optional<std::string>& name);
 
 }  // namespace mimlow::desktop

@@ -29,9 +29,18 @@ std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopConfig& config, st
 }
 
 DesktopHost::DesktopHost(DesktopConfig config)
-    : config_(std::move(config)), waiter_(clock_, [this](const SDL_Event& e) { OnSdlEvent(e); }),
+    : config_(std::move(config)),
+      waiter_(clock_, [this](const SDL_Event& e) { OnSdlEvent(e); }),
+      status_([this](const std::string& title) {
+        title_.name = title;
+        if (window_) UpdateTitle();
+      }),
       shown_(std::make_shared<osp::runtime::ReadyPicture>(
-          osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0))) {}
+          osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0))) {
+  speakerTap_->listener = [this](const std::vector<std::int16_t>& samples) {
+    if (recording_) recording_->Sound(samples, clock_.Now());
+  };
+}
 
 DesktopHost::~DesktopHost() {
   Detach();
@@ -77,6 +86,10 @@ void DesktopHost::Detach() {
   if (loop_) {
     for (auto timer : outageTimers_) loop_->Cancel(timer);
     if (noticeTimer_) loop_->Cancel(*noticeTimer_);
+    for (auto& timer : lookFor_) {
+      if (timer) loop_->Cancel(*timer);
+      timer.reset();
+    }
   }
   outageTimers_.clear();
   noticeTimer_.reset();
@@ -100,9 +113,53 @@ std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runti
   }
   if (config_.microphoneOutage.Gone(clock_.Now())) {
     error = "the microphone was disconnected";
+    Missing(Direction::Capture, error);
     return nullptr;
   }
-  return SdlCaptureStream::Open(poster_, consumer, config_.micDevice, error);
+  auto stream = SdlCaptureStream::Open(poster_, consumer, config_.micDevice, error);
+  Note(Direction::Capture, stream != nullptr, error);
+  return stream;
+}
+
+void DesktopHost::Note(Direction direction, bool opened, const std::string& error) {
+  if (opened) {
+    status_.Present(direction);
+  } else {
+    Missing(direction, error);
+  }
+}
+
+void DesktopHost::Missing(Direction direction, const std::string& reason) {
+  status_.Missing(direction, reason);
+  LookForReturn(direction);
+}
+
+namespace {
+// How often a missing device is looked for. SDL reports devices plugged in,
+// but not those of a sound server that was restarted.
+constexpr std::chrono::seconds kLookAgain{2};
+}  // namespace
+
+void DesktopHost::LookForReturn(Direction direction) {
+  auto& timer = lookFor_[direction == Direction::Capture ? 0 : 1];
+  if (!loop_ || timer) return;
+  timer = loop_->PostAfter(kLookAgain, [this, direction, &timer] {
+    timer.reset();
+    if (!status_.IsMissing(direction)) return;
+    const auto& outage = direction == Direction::Capture ? config_.microphoneOutage : config_.speakerOutage;
+    const auto& name = direction == Direction::Capture ? config_.micDevice : config_.speakerDevice;
+    if (outage.Gone(clock_.Now()) || !AudioDeviceOpens(direction, name)) {
+      LookForReturn(direction);
+      return;
+    }
+    // Back: reported as a device plugged in; the title changes once a
+    // stream opens on it.
+    if (direction == Direction::Capture) {
+      Deliver([](HostEvents& e) { e.OnCaptureDeviceAdded(); });
+    } else {
+      Deliver([](HostEvents& e) { e.OnPlaybackDeviceAdded(); });
+    }
+  });
 }
 
 std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
@@ -113,16 +170,12 @@ std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::run
   }
   if (config_.speakerOutage.Gone(clock_.Now())) {
     error = "the speaker was disconnected";
+    Missing(Direction::Playback, error);
     return nullptr;
   }
-  std::shared_ptr<SpeakerOutput> output = speaker_.lock();
-  if (!output) {
-    output = SpeakerOutput::Open(poster_, config_.speakerDevice, error);
-    if (!output) return nullptr;
-    speaker_ = output;
-    if (recording_) ListenToSpeaker(*output);
-  }
-  return std::make_unique<SdlPlaybackStream>(std::move(output), consumer);
+  auto stream = SdlPlaybackStream::Open(poster_, consumer, config_.speakerDevice, error, speakerTap_);
+  Note(Direction::Playback, stream != nullptr, error);
+  return stream;
 }
 
 void DesktopHost::Deliver(std::function<void(HostEvents&)> event) {
@@ -142,7 +195,14 @@ void DesktopHost::OnSdlEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: OnMouseButton(event.button); break;
     case SDL_MOUSEMOTION: OnMouseMotion(event.motion); break;
-    case SDL_AUDIODEVICEREMOVED: DeviceRemoval::Removed(event.adevice.which); break;
+    case SDL_AUDIODEVICEREMOVED: {
+      const Direction direction = event.adevice.iscapture ? Direction::Capture : Direction::Playback;
+      if (DeviceRemoval::Removed(event.adevice.which)) {
+        Missing(direction, direction == Direction::Capture ? "the microphone was disconnected"
+                                                            : "the speaker was disconnected");
+      }
+      break;
+    }
     case SDL_AUDIODEVICEADDED:
       if (event.adevice.iscapture) {
         Deliver([](HostEvents& e) { e.OnCaptureDeviceAdded(); });
@@ -296,22 +356,16 @@ void DesktopHost::ToggleRecording() {
     return;
   }
   recording_ = std::move(recording);
-  if (auto output = speaker_.lock()) ListenToSpeaker(*output);
+  speakerTap_->on = true;
   AppLog("Recording to %s", path.c_str());
   std::fprintf(stderr, "mimlow: recording to %s (F9 stops)\n", path.c_str());
   title_.recording = true;
   UpdateTitle();
 }
 
-void DesktopHost::ListenToSpeaker(SpeakerOutput& output) {
-  output.SetPlayedListener([this](const std::vector<std::int16_t>& samples) {
-    if (recording_) recording_->Sound(samples, clock_.Now());
-  });
-}
-
 void DesktopHost::StopRecording() {
   if (!recording_) return;
-  if (auto output = speaker_.lock()) output->SetPlayedListener(nullptr);
+  speakerTap_->on = false;
   const auto recording = std::move(recording_);
   title_.recording = false;
   std::string error;

@@ -14,11 +14,12 @@
 
 #include "AudioDevices.h"
 #include "DeviceOutage.h"
+#include "DeviceStatus.h"
 #include "LoopPoster.h"
 #include "Recording.h"
+#include "SdlPlaybackStream.h"
 #include "SdlVideo.h"
 #include "SdlWaiter.h"
-#include "SpeakerOutput.h"
 #include "Visibility.h"
 #include "Window.h"
 #include "WindowTitle.h"
@@ -71,13 +72,17 @@ class DesktopHost final : public osp::runtime::Host {
   // F9: starts a recording, or ends the one running.
   void ToggleRecording();
   void StopRecording();
-  void ListenToSpeaker(SpeakerOutput& output);
   // Says `text` in the title for two seconds.
   void ShowNotice(std::string text);
   void UpdateTitle();
   // Each event reaches the platform as a loop task of its own.
   void Deliver(std::function<void(osp::runtime::HostEvents&)> event);
   void ScheduleOutage(const DeviceOutage& outage, Direction direction);
+  // A stream of this direction was opened, or could not be.
+  void Note(Direction direction, bool opened, const std::string& error);
+  void Missing(Direction direction, const std::string& reason);
+  // Looks for a missing device now and then until it can be opened again.
+  void LookForReturn(Direction direction);
 
   DesktopConfig config_;
   osp::runtime::RealClock clock_;
@@ -86,16 +91,19 @@ class DesktopHost final : public osp::runtime::Host {
   // no stream is open.
   AudioSubsystem audio_;
   SdlWaiter waiter_;
+  DeviceStatus status_;
   std::unique_ptr<Window> window_;
 
   osp::runtime::EventLoop* loop_ = nullptr;
   osp::runtime::HostEvents* events_ = nullptr;
   std::shared_ptr<LoopPoster> poster_;
-  std::weak_ptr<SpeakerOutput> speaker_;
   std::vector<osp::runtime::EventLoop::TimerId> outageTimers_;
   TitleState title_;
   std::unique_ptr<Recording> recording_;
   std::optional<osp::runtime::EventLoop::TimerId> noticeTimer_;
+  std::optional<osp::runtime::EventLoop::TimerId> lookFor_[2];  // capture, playback
+  // What the speaker plays, while a recording wants it.
+  std::shared_ptr<PlayedTap> speakerTap_ = std::make_shared<PlayedTap>();
 
   std::shared_ptr<const osp::runtime::ScreenPicture> shown_;
   Visibility visibility_;

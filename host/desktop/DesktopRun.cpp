@@ -17,10 +17,12 @@ namespace mimlow::desktop {
 
 namespace {
 
-void PrintNames(const char* title, const std::vector<std::string>& names) {
+void PrintNames(const char* title, Direction direction) {
+  const auto names = AudioDeviceNames(direction);
+  const auto fallback = DefaultAudioDeviceName(direction);
   std::printf("%s:\n", title);
   if (names.empty()) std::printf("  (none)\n");
-  for (const auto& name : names) std::printf("  %s\n", name.c_str());
+  for (const auto& name : names) std::printf("  %s%s\n", name.c_str(), name == fallback ? " (default)" : "");
 }
 
 }  // namespace
@@ -91,8 +93,8 @@ int ListAudioDevices() {
     return 1;
   }
   std::printf("Audio driver: %s\n", SDL_GetCurrentAudioDriver());
-  PrintNames("Capture devices (--mic-device)", AudioDeviceNames(Direction::Capture));
-  PrintNames("Playback devices (--speaker-device)", AudioDeviceNames(Direction::Playback));
+  PrintNames("Capture devices (--mic-device)", Direction::Capture);
+  PrintNames("Playback devices (--speaker-device)", Direction::Playback);
   return 0;
 }
 

@@ -22,12 +22,13 @@ void DeviceRemoval::Watch(SDL_AudioDeviceID device, Direction direction, Handler
 
 void DeviceRemoval::Forget(SDL_AudioDeviceID device) { Watches().erase(device); }
 
-void DeviceRemoval::Removed(SDL_AudioDeviceID device) {
+bool DeviceRemoval::Removed(SDL_AudioDeviceID device) {
   auto it = Watches().find(device);
-  if (it == Watches().end()) return;
+  if (it == Watches().end()) return false;
   Handler handler = std::move(it->second.handler);
   Watches().erase(it);
   handler();  // may close the stream, and so forget other devices
+  return true;
 }
 
 std::vector<SDL_AudioDeviceID> DeviceRemoval::Watched(Direction direction) {

@@ -16,8 +16,8 @@ class DeviceRemoval {
   using Handler = std::function<void()>;
   static void Watch(SDL_AudioDeviceID device, Direction direction, Handler handler);
   static void Forget(SDL_AudioDeviceID device);
-  // Runs the device's handler, once.
-  static void Removed(SDL_AudioDeviceID device);
+  // Runs the device's handler, once; false when the device was not watched.
+  static bool Removed(SDL_AudioDeviceID device);
   // The open devices of one direction that are watched.
   static std::vector<SDL_AudioDeviceID> Watched(Direction direction);
 };

@@ -10,10 +10,12 @@ namespace mimlow::desktop {
 using osp::runtime::CaptureConsumer;
 
 namespace {
-// A second at 32000 Hz, the application's own period: a listening window
-// then wakes about once a second. Closing the device waits for the period
-// under way, so it is closed on a thread of its own.
-constexpr Uint16 kCaptureFrames = osp::runtime::kCaptureRate;
+// The device's period, 64 ms. A period of a whole second loses sound on a
+// real sound server (PulseAudio: half a second of a three-second phrase), so
+// the callback gathers whole seconds itself and the event thread still wakes
+// only once a second. Closing the device waits for the period under way, so
+// it is closed on a thread of its own.
+constexpr Uint16 kCaptureFrames = 2048;
 }  // namespace
 
 std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPoster> poster,
@@ -33,7 +35,8 @@ std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPos
   wanted.samples = kCaptureFrames;
   wanted.callback = &SdlCaptureStream::Callback;
   wanted.userdata = stream->feed_.get();
-  stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, error);
+  SDL_AudioSpec have{};
+  stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, have, error);
   if (stream->device_ == 0) return nullptr;
   DeviceRemoval::Watch(stream->device_, Direction::Capture, [link = stream->feed_->link] {
     if (link->consumer) link->consumer->OnCaptureLost("the microphone was disconnected");

@@ -1,24 +1,74 @@
-// One playback stream: a queue of its own in the shared speaker output.
+// The speaker: one SDL output device at 48000 Hz signed 16-bit mono. The
+// event thread fills a small queue that the device thread empties; samples
+// the device took are reported played once it has had time to play them.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
 
-#include "SpeakerOutput.h"
+#include "AudioDevices.h"
+#include "LoopPoster.h"
+#include "runtime/Host.h"
 
 namespace mimlow::desktop {
 
+// What the speaker plays, for a recording: while `on`, each buffer the device
+// plays (silence included) reaches `listener` on the event thread. The
+// listener is set before any stream uses the tap.
+struct PlayedTap {
+  std::atomic<bool> on{false};
+  std::function<void(const std::vector<std::int16_t>&)> listener;
+};
+
 class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
  public:
-  SdlPlaybackStream(std::shared_ptr<SpeakerOutput> output, osp::runtime::PlaybackConsumer& consumer);
+  // Null, with the reason, when the device cannot be opened. The device
+  // starts with the first write.
+  static std::unique_ptr<SdlPlaybackStream> Open(std::shared_ptr<LoopPoster> poster,
+                                                 osp::runtime::PlaybackConsumer& consumer,
+                                                 const std::optional<std::string>& device, std::string& error,
+                                                 std::shared_ptr<PlayedTap> tap = nullptr);
   ~SdlPlaybackStream() override;
 
   void Write(std::span<const std::int16_t> samples) override;
   std::size_t Queued() const override;
 
  private:
-  std::shared_ptr<SpeakerOutput> output_;
-  std::shared_ptr<SpeakerOutput::Link> link_;
-  int channel_;
+  // Samples of ours the device took in one callback, and where the device
+  // stood just after them, counted in frames handed to it (silence too).
+  struct Taken {
+    std::uint64_t end;
+    std::size_t count;
+  };
+
+  SdlPlaybackStream(std::shared_ptr<LoopPoster> poster, osp::runtime::PlaybackConsumer& consumer);
+  static void Callback(void* self, Uint8* bytes, int length);
+  void Fill(std::int16_t* out, std::size_t frames);
+  void FillFromQueue(std::int16_t* out, std::size_t frames);
+
+  AudioSubsystem audio_;
+  std::shared_ptr<LoopPoster> poster_;
+  std::shared_ptr<PlayedTap> tap_;
+  std::shared_ptr<ConsumerLink<osp::runtime::PlaybackConsumer>> link_;
+  SDL_AudioDeviceID device_ = 0;
+  bool started_ = false;  // event thread only
+  // Frames handed to the device that it may not have played yet: the buffer
+  // it was just given, and one more that the driver or sound server holds.
+  std::size_t held_ = 0;
+
+  mutable std::mutex mutex_;
+  std::deque<std::int16_t> queue_;  // guarded by mutex_
+  std::deque<Taken> taken_;         // guarded by mutex_; not yet reported played
+  std::size_t takenCount_ = 0;      // guarded by mutex_; the sum of taken_
+  std::uint64_t handed_ = 0;        // device thread only
 };
 
 }  // namespace mimlow::desktop

@@ -3,12 +3,27 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "X11Quirks.h"
 
 namespace mimlow::desktop {
 
 namespace {
+
+// Without SDL_VIDEODRIVER, SDL ends its search at drivers that show nothing
+// (offscreen, dummy): an invisible window that listens to the microphone.
+// Those only when the user asks for them.
+void KeepToVisibleDrivers() {
+  if (SDL_getenv("SDL_VIDEODRIVER")) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string name = SDL_GetVideoDriver(i);
+    if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
 
 bool Init() {
   SDL_SetHint(SDL_HINT_APP_NAME, "Mimlow");
@@ -18,6 +33,7 @@ bool Init() {
   // thread runs yet.
   setenv("SDL_VIDEO_X11_WMCLASS", "Mimlow", 0);
   setenv("SDL_VIDEO_WAYLAND_WMCLASS", "io.github.mimlow.mimlow", 0);
+  KeepToVisibleDrivers();
   // A small window among others: let the desktop keep compositing and the
   // screen saver keep working.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");

@@ -6,6 +6,7 @@
 namespace mimlow::desktop {
 
 struct TitleState {
+  std::string name = "Mimlow";  // with what is missing: "Mimlow (no microphone)"
   bool recording = false;
   std::string notice;  // shown for a moment, such as where a screenshot went
 };

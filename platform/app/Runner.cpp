@@ -4,6 +4,7 @@
 
 #include "media/CaptureSession.h"
 #include "media/PlaybackSession.h"
+#include "media/Speaker.h"
 #include "osp/Controls.h"
 
 namespace osp::app {
@@ -149,6 +150,7 @@ void Runner::OnCaptureDeviceAdded() {
 }
 
 void Runner::OnPlaybackDeviceAdded() {
+  media::Speaker::Current().OnDeviceAdded();
   for (media::PlaybackSession* session : media::Live<media::PlaybackSession>::All()) session->OnDeviceAdded();
 }
 

@@ -31,11 +31,16 @@ result OpenFailure(const std::filesystem::path& path) {
 
 ClipPlayback::ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventListener& listener,
                            std::shared_ptr<ui::VideoSurface> surface)
-    : session_(session), listener_(listener), surface_(std::move(surface)), sound_([this] {
-        // The next sample given to the speaker is heard once what it holds has played.
-        const Speaker& speaker = Speaker::Current();
-        return session_.Now() + DurationOf(static_cast<std::int64_t>(speaker.Written() - speaker.Played()));
-      }) {
+    : session_(session),
+      listener_(listener),
+      surface_(std::move(surface)),
+      sound_({[this] {
+                // The next sample given to the speaker is heard once what it holds has played.
+                const Speaker& speaker = Speaker::Current();
+                return session_.Now() + DurationOf(static_cast<std::int64_t>(speaker.Written() - speaker.Played()));
+              },
+              [] { return Speaker::Current().Written(); }},
+             [this](runtime::Time due) { SoundHeard(due); }) {
   runEnd_ = session_.AtRunEnd([this] { Shutdown(); });
 }
 
@@ -124,6 +129,8 @@ result ClipPlayback::Play() {
       if (endAt_) *endAt_ += delay;
       sound_.Delay(delay);
       state_ = PLAYER_STATE_PLAYING;
+      AwaitSound();
+      shownSinceStart_ = true;  // the paused picture is on screen
       SoundOn();
       Pump();
       return E_SUCCESS;
@@ -143,6 +150,7 @@ void ClipPlayback::Begin() {
   sound_.SetComplete(!info_.hasAudio);
   feed_->SetLooping(looping_);
   state_ = PLAYER_STATE_PLAYING;
+  AwaitSound();
   SoundOn();
   Pump();
 }
@@ -223,16 +231,23 @@ void ClipPlayback::Pump() {
     if (state_ != PLAYER_STATE_PLAYING) return;
     const bool more = TakeItems(now);
     if (state_ != PLAYER_STATE_PLAYING) return;
-    // Late pictures (a slow machine) give way to the newest one due.
-    while (!pictures_.empty() && pictures_.front().due <= now) {
+    // Late pictures (a slow machine) give way to the newest one due. While
+    // the sound is awaited, the first picture stays.
+    while (!pictures_.empty() && pictures_.front().due <= now && !HoldingForSound(now)) {
       latest = std::move(pictures_.front().image);
       pictures_.pop_front();
     }
     if (!pictures_.empty() || endAt_ || !more) break;
   }
-  if (latest) surface_->ShowFrame(std::move(latest));
+  if (latest) {
+    surface_->ShowFrame(std::move(latest));
+    shownSinceStart_ = true;
+  }
+  // Only while no output takes the sound: one that does decides what is late.
   sound_.DropBefore(now - kStaleSound);
-  if (!pictures_.empty()) {
+  if (HoldingForSound(now)) {
+    Schedule(soundAwaitedSince_ + kSoundWait);
+  } else if (!pictures_.empty()) {
     Schedule(pictures_.front().due);
   } else if (endAt_) {
     if (now >= *endAt_) {
@@ -251,6 +266,47 @@ void ClipPlayback::Schedule(runtime::Time due) {
     timer_.reset();
     Pump();
   });
+}
+
+bool ClipPlayback::HoldingForSound(runtime::Time now) const {
+  return soundAwaited_ && shownSinceStart_ && now < soundAwaitedSince_ + kSoundWait;
+}
+
+void ClipPlayback::AwaitSound() {
+  // On the virtual clock the output has no delay to wait for.
+  soundAwaited_ = info_.hasAudio && session_.GetHost().GetClock().IsRealTime();
+  soundAwaitedSince_ = session_.Now();
+  shownSinceStart_ = false;
+}
+
+void ClipPlayback::SoundHeard(runtime::Time due) {
+  // The output started late (a sound server that wakes up): the pictures
+  // wait for the sound rather than run ahead of it.
+  const bool held = soundAwaited_;
+  soundAwaited_ = false;
+  const runtime::Duration late = session_.Now() - due;
+  if (state_ != PLAYER_STATE_PLAYING) return;
+  if (late <= ClipSound::kTolerance) {
+    if (held) Reschedule();
+    return;
+  }
+  start_ += late;
+  for (Picture& p : pictures_) p.due += late;
+  if (endAt_) *endAt_ += late;
+  sound_.Shift(late);
+  Reschedule();
+}
+
+void ClipPlayback::Reschedule() {
+  // Called from within the speaker: only the timer moves here.
+  if (!timer_) return;
+  session_.Loop().Cancel(*timer_);
+  timer_.reset();
+  if (!pictures_.empty()) {
+    Schedule(pictures_.front().due);
+  } else if (endAt_) {
+    Schedule(*endAt_);
+  }
 }
 
 void ClipPlayback::EndOfClip() {

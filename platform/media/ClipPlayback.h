@@ -24,6 +24,8 @@ class ClipPlayback : public Live<ClipPlayback> {
   static constexpr std::size_t kPicturesAhead = 16;
   // How much sound is kept decoded ahead of the clock.
   static constexpr std::chrono::milliseconds kSoundAhead{300};
+  // How long the first picture waits for the sound to be heard at most.
+  static constexpr std::chrono::seconds kSoundWait{3};
 
   ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventListener& listener,
                std::shared_ptr<ui::VideoSurface> surface);
@@ -58,6 +60,10 @@ class ClipPlayback : public Live<ClipPlayback> {
   void Fail(const std::string& error);
   void Halt();
   void SoundOn();
+  void SoundHeard(runtime::Time due);
+  void AwaitSound();
+  bool HoldingForSound(runtime::Time now) const;
+  void Reschedule();
   void SoundOff();
   void Shutdown();
   void Schedule(runtime::Time due);
@@ -84,6 +90,10 @@ class ClipPlayback : public Live<ClipPlayback> {
   std::optional<runtime::Time> endAt_;  // known once the last round has been read
   std::optional<runtime::EventLoop::TimerId> timer_;
   runtime::Time pausedAt_{0};
+  // From the start of play until its sound is first heard (real clock only).
+  bool soundAwaited_ = false;
+  runtime::Time soundAwaitedSince_{0};
+  bool shownSinceStart_ = false;
 
   ClipSound sound_;
   bool soundOn_ = false;

@@ -27,7 +27,32 @@ void ClipSound::Append(runtime::Time due, std::span<const std::int16_t> samples)
   samples_.insert(samples_.end(), samples.begin(), samples.end());
 }
 
+void ClipSound::Restart() {
+  cursor_.reset();
+  firstAt_.reset();
+  firstHeard_ = false;
+}
+
+void ClipSound::Clear() {
+  samples_.clear();
+  Restart();
+}
+
+void ClipSound::Delay(runtime::Duration delay) {
+  start_ += delay;
+  Restart();
+}
+
+void ClipSound::Shift(runtime::Duration delay) {
+  start_ += delay;
+  if (cursor_) *cursor_ += delay;
+}
+
 void ClipSound::DropBefore(runtime::Time t) {
+  if (!cursor_) Drop(t);
+}
+
+void ClipSound::Drop(runtime::Time t) {
   if (t <= start_) return;
   const auto late = std::min(static_cast<std::size_t>(SamplesIn(t - start_)), samples_.size());
   samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(late));
@@ -35,17 +60,34 @@ void ClipSound::DropBefore(runtime::Time t) {
 }
 
 void ClipSound::MixInto(std::span<std::int32_t> out) {
-  const runtime::Time heard = heardAt_();
-  DropBefore(heard - kTolerance);
+  // The sound starts where the output is; should that be after its time,
+  // none of it is dropped: the pictures move to it once it is heard. From
+  // then on the speaker's reckoning, which jumps with the output's bursts
+  // and with how much the other sources gave, is not asked again.
+  if (!cursor_) cursor_ = std::min(output_.heardAt(), start_);
+  const runtime::Time heard = *cursor_;
+  Drop(heard - kTolerance);
   std::size_t at = 0;
   if (start_ > heard + kTolerance) {
     // Not due yet: silence first, and our samples where they belong.
     at = std::min(out.size(), static_cast<std::size_t>(SamplesIn(start_ - heard)));
   }
   const std::size_t n = std::min(out.size() - at, samples_.size());
+  if (n > 0 && !firstAt_ && !firstHeard_) {
+    firstAt_ = output_.written() + at;
+    firstDue_ = start_;
+  }
   for (std::size_t i = 0; i < n; ++i) out[at + i] += samples_[i];
   samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(n));
   start_ += DurationOf(static_cast<std::int64_t>(n));
+  *cursor_ = heard + DurationOf(static_cast<std::int64_t>(out.size()));
+}
+
+void ClipSound::OnPlayed(std::uint64_t played) {
+  if (!firstAt_ || played <= *firstAt_) return;
+  firstAt_.reset();
+  firstHeard_ = true;
+  if (started_) started_(firstDue_);
 }
 
 }  // namespace osp::media

@@ -1,13 +1,20 @@
 // A clip's sound track as a speaker source: decoded samples queued on a
-// timeline, so that each one is heard when its picture is shown. Samples
-// that would be heard late are dropped and gaps are filled with silence,
-// so the sound stays in step with the pictures whatever the output does.
-// Event thread only.
+// timeline, so that each one is heard when its picture is shown.
+//
+// The samples follow one another on the output from where it stands when the
+// sound starts (after silence, if their time has not come), so an output
+// that takes samples in bursts or holds them a while (a sound server) loses
+// none of them. The output's own account of what it has played then tells
+// when the first one was heard: if later than its time, the player moves
+// its pictures to the sound. Gaps between blocks are filled with silence;
+// samples are dropped only while no output takes the sound. Event thread
+// only.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "media/Speaker.h"
@@ -21,16 +28,30 @@ class ClipSound final : public SpeakerSource {
   // silence is put before it.
   static constexpr std::chrono::milliseconds kTolerance{20};
 
-  // `heardAt` tells when the next sample handed to the speaker will be heard.
-  explicit ClipSound(std::function<runtime::Time()> heardAt) : heardAt_(std::move(heardAt)) {}
+  struct Output {
+    // When the next sample handed to the speaker will be heard, as the
+    // speaker reckons it.
+    std::function<runtime::Time()> heardAt;
+    // Samples handed to the speaker's output so far.
+    std::function<std::uint64_t()> written;
+  };
+  // `started` is told, once per start of the sound, the time the first
+  // sample belonged at; it is called when that sample has been played.
+  ClipSound(Output output, std::function<void(runtime::Time due)> started)
+      : output_(std::move(output)), started_(std::move(started)) {}
 
   // Samples whose first one belongs at `due`.
   void Append(runtime::Time due, std::span<const std::int16_t> samples);
-  // Everything queued moves later by `delay` (after a pause).
-  void Delay(runtime::Duration delay) { start_ += delay; }
-  // Drops what belongs before `t`: nobody took it in time.
+  // Everything queued moves later by `delay`; the sound starts afresh
+  // (after a pause).
+  void Delay(runtime::Duration delay);
+  // The sound's timeline moves later by `delay`, queued samples and those
+  // already handed over alike (the output started late).
+  void Shift(runtime::Duration delay);
+  // Drops what belongs before `t`, unless the output is taking the sound:
+  // then the output decides what is late.
   void DropBefore(runtime::Time t);
-  void Clear() { samples_.clear(); }
+  void Clear();
   // Whether more samples will follow those queued.
   void SetComplete(bool complete) { complete_ = complete; }
   // The time just after the last sample queued.
@@ -40,12 +61,25 @@ class ClipSound final : public SpeakerSource {
   std::size_t Available() const override { return samples_.size(); }
   bool Waiting() const override { return !complete_; }
   void MixInto(std::span<std::int32_t> out) override;
+  void OnPlayed(std::uint64_t played) override;
+  void OnOutputLost() override { Restart(); }
 
  private:
-  std::function<runtime::Time()> heardAt_;
+  void Drop(runtime::Time t);
+  void Restart();
+
+  Output output_;
+  std::function<void(runtime::Time)> started_;
   std::deque<std::int16_t> samples_;
   runtime::Time start_{0};  // when samples_.front() belongs
   bool complete_ = false;
+  // When the next sample handed to the speaker will be heard, on the
+  // sound's timeline; unset until the sound starts on an output.
+  std::optional<runtime::Time> cursor_;
+  // The first sample's place on the output and its time, until it is played.
+  std::optional<std::uint64_t> firstAt_;
+  runtime::Time firstDue_{0};
+  bool firstHeard_ = false;
 };
 
 // The number of speaker samples that span `d`, and back.

@@ -91,6 +91,8 @@ void Speaker::OnPlayed(std::size_t samples) {
   played_ += samples;
   largestTake_ = std::max(largestTake_, samples);
   RunPlayedWatches();
+  const std::vector<SpeakerSource*> sources = sources_;
+  for (SpeakerSource* source : sources) source->OnPlayed(played_);
   Refill();
   CloseIfDone();
 }
@@ -109,6 +111,22 @@ void Speaker::OnPlaybackLost(const std::string& reason) {
   runtime::Session::Current()->Loop().Post([weak = std::weak_ptr<Speaker*>(self_)] {
     if (auto self = weak.lock()) (*self)->Refill();
   });
+}
+
+void Speaker::OnDeviceAdded() {
+  if (!stream_ || !openFailed_) return;
+  std::string error;
+  auto output = host_.OpenPlayback(*this, error);
+  if (!output) return;
+  AppLog("speaker back");
+  openFailed_ = false;
+  // What went into nothing counts as played, as after a loss.
+  played_ = written_;
+  RunPlayedWatches();
+  stream_ = std::move(output);
+  const std::vector<SpeakerSource*> sources = sources_;
+  for (SpeakerSource* source : sources) source->OnOutputLost();
+  Refill();
 }
 
 void Speaker::CloseIfDone() {

@@ -28,6 +28,8 @@ class SpeakerSource {
   virtual bool Waiting() const = 0;
   // Adds the next out.size() samples (never more than Available()) into `out`.
   virtual void MixInto(std::span<std::int32_t> out) = 0;
+  // The output has played `played` samples in all (Speaker::Played()).
+  virtual void OnPlayed(std::uint64_t played) { (void)played; }
   // The output went away; what the source gave it will not be heard.
   virtual void OnOutputLost() {}
 };
@@ -75,6 +77,10 @@ class Speaker final : public runtime::PlaybackConsumer {
   // Until when the speaker may still be heard: by what was written and not
   // yet played, and a tail for the output's latency and the room.
   runtime::Time AudibleUntil() const { return audibleUntil_; }
+
+  // A playback device appeared: while the speaker plays into nothing, it
+  // moves to the host's output.
+  void OnDeviceAdded();
 
   // runtime::PlaybackConsumer
   void OnPlayed(std::size_t samples) override;

@@ -62,8 +62,12 @@ class CaptureStream {
 inline constexpr int kCaptureRate = 32000;
 inline constexpr int kSpeakerRate = 48000;
 
-// Told, on the event thread, how many samples the output has taken from the
-// stream since the last report.
+// Told, on the event thread, how many samples the output has played since
+// the last report: not merely taken from the stream, but as far as the
+// backend can know heard, so that what is timed by the count (a chunk's end,
+// the next sample's place) keeps to what the listener hears. A backend
+// whose device or sound server holds samples after taking them reports them
+// once that delay has passed.
 class PlaybackConsumer {
  public:
   virtual ~PlaybackConsumer() = default;
@@ -76,11 +80,13 @@ class PlaybackConsumer {
 // An open playback stream of signed 16-bit mono at 48000 Hz. Written on the
 // event thread; what is written plays out in order, after what was written
 // before. Closing is destroying it; what was written and not played is lost.
+// There is one playback stream at a time: the platform mixes every sound
+// into it, so a backend need not mix streams of its own.
 class PlaybackStream {
  public:
   virtual ~PlaybackStream() = default;
   virtual void Write(std::span<const std::int16_t> samples) = 0;
-  // Samples written and not yet taken by the output.
+  // Samples written and not yet reported played.
   virtual std::size_t Queued() const = 0;
 };
 
@@ -118,7 +124,8 @@ class Host {
   // Puts a frame on the screen; it stays there until the next one.
   virtual void Present(std::shared_ptr<const ScreenPicture> picture) = 0;
 
-  // Null, with the reason in `error`, when there is no such device.
+  // Null, with the reason in `error`, when there is no such device. The
+  // platform closes its playback stream before it opens another.
   virtual std::unique_ptr<CaptureStream> OpenCapture(CaptureConsumer& consumer, std::string& error) = 0;
   virtual std::unique_ptr<PlaybackStream> OpenPlayback(PlaybackConsumer& consumer, std::string& error) = 0;
 };

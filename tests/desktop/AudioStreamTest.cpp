@@ -13,7 +13,6 @@
 #include "AudioDevices.h"
 #include "SdlCaptureStream.h"
 #include "SdlPlaybackStream.h"
-#include "SpeakerOutput.h"
 #include "runtime/EventLoop.h"
 
 namespace mimlow::desktop {
@@ -145,10 +144,8 @@ TEST_F(AudioStreams, PlaybackPlaysTheWrittenSamplesInOrderAndReportsThem) {
   for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<std::int16_t>(i * 13 - 30000);
   Played played(loop_);
   std::string error;
-  auto output = SpeakerOutput::Open(poster_, std::nullopt, error);
-  ASSERT_TRUE(output) << error;
-  auto stream = std::make_unique<SdlPlaybackStream>(output, played);
-  output.reset();
+  auto stream = SdlPlaybackStream::Open(poster_, played, std::nullopt, error);
+  ASSERT_TRUE(stream) << error;
   // In two writes: the second plays after the first.
   stream->Write(std::span(sound).first(1000));
   stream->Write(std::span(sound).subspan(1000));
@@ -166,28 +163,6 @@ TEST_F(AudioStreams, PlaybackPlaysTheWrittenSamplesInOrderAndReportsThem) {
                           [](std::int16_t s) { return s == 0; }));
 }
 
-TEST_F(AudioStreams, StreamsOpenTogetherAreMixedWithoutOverflowing) {
-  const std::vector<std::int16_t> a = {1000, -1000, 30000, -30000, 5};
-  const std::vector<std::int16_t> b = {2000, 500, 10000, -10000, -5};
-  const std::vector<std::int16_t> mixed = {3000, -500, 32767, -32768, 0};
-  Played playedA(loop_), playedB(loop_);
-  std::string error;
-  auto output = SpeakerOutput::Open(poster_, std::nullopt, error);
-  ASSERT_TRUE(output) << error;
-  auto first = std::make_unique<SdlPlaybackStream>(output, playedA);
-  auto second = std::make_unique<SdlPlaybackStream>(output, playedB);
-  output.reset();
-  first->Write(a);
-  second->Write(b);
-  ASSERT_TRUE(RunUntil([&] { return playedA.total == a.size() && playedB.total == b.size(); }));
-  first.reset();
-  second.reset();  // the last stream closes the device
-
-  const auto out = PlayedSound(folder_ / "speaker.raw");
-  ASSERT_GE(out.size(), mixed.size());
-  EXPECT_EQ(std::vector<std::int16_t>(out.begin(), out.begin() + 5), mixed);
-}
-
 TEST_F(AudioStreams, StreamsCanBeOpenedAndClosedAgain) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
@@ -196,10 +171,9 @@ TEST_F(AudioStreams, StreamsCanBeOpenedAndClosedAgain) {
     std::string error;
     auto capture = SdlCaptureStream::Open(poster_, heard, std::nullopt, error);
     ASSERT_TRUE(capture) << error;
-    auto output = SpeakerOutput::Open(poster_, std::nullopt, error);
-    ASSERT_TRUE(output) << error;
-    SdlPlaybackStream playback(output, played);
-    playback.Write(std::vector<std::int16_t>(100, 7));
+    auto playback = SdlPlaybackStream::Open(poster_, played, std::nullopt, error);
+    ASSERT_TRUE(playback) << error;
+    playback->Write(std::vector<std::int16_t>(100, 7));
     ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty() && played.total == 100; }));
   }
 }
@@ -210,7 +184,8 @@ TEST_F(AudioStreams, ADeviceThatIsNotThereIsAClearFailure) {
   EXPECT_FALSE(SdlCaptureStream::Open(poster_, heard, "Imaginary Microphone", error));
   EXPECT_NE(error.find("no microphone named \"Imaginary Microphone\""), std::string::npos) << error;
   error.clear();
-  EXPECT_FALSE(SpeakerOutput::Open(poster_, "Imaginary Speaker", error));
+  Played played(loop_);
+  EXPECT_FALSE(SdlPlaybackStream::Open(poster_, played, "Imaginary Speaker", error));
   EXPECT_NE(error.find("no speaker named \"Imaginary Speaker\""), std::string::npos) << error;
 }
 

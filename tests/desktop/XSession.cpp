@@ -19,7 +19,7 @@ XSession::~XSession() {
 
 unsigned long XSession::WaitForWindow() {
   int status = 0;
-  const std::string out = Shell("timeout 15 xdotool search --sync --onlyvisible --name '^Mimlow$' 2>/dev/null", &status);
+  const std::string out = Shell("timeout 15 xdotool search --sync --onlyvisible --name '^Mimlow( |$)' 2>/dev/null", &status);
   if (status != 0) return 0;
   return std::strtoul(out.c_str(), nullptr, 10);
 }

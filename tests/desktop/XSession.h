@@ -26,7 +26,8 @@ class XSession {
 
   bool Connected() const { return display_ != nullptr; }
 
-  // The window titled "Mimlow", once it is shown (0 when none comes).
+  // The window titled "Mimlow" (and whatever the title adds), once it is
+  // shown (0 when none comes).
   unsigned long WaitForWindow();
   Geometry GetGeometry(unsigned long window);
 

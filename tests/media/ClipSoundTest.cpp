@@ -14,14 +14,21 @@ namespace {
 // 1 ms of sound is 48 samples.
 std::vector<std::int16_t> Samples(std::int16_t value, int ms) { return std::vector<std::int16_t>(48 * ms, value); }
 
+// A speaker as the sound sees it: where it reckons its next sample will be
+// heard (`heard`, moved on by each take unless a test moves it), and how
+// many samples it has written.
 struct Output {
   Time heard{0};
-  ClipSound sound{[this] { return heard; }};
-  // What the speaker would get asking for `ms` of sound at `heard`.
+  std::uint64_t written = 0;
+  std::vector<Time> started;
+  ClipSound sound{{[this] { return heard; }, [this] { return written; }},
+                  [this](Time due) { started.push_back(due); }};
+  // What the speaker would get asking for `ms` of sound.
   std::vector<std::int32_t> Take(int ms) {
     std::vector<std::int32_t> out(std::min<std::size_t>(48 * ms, sound.Available()), 0);
     sound.MixInto(out);
     heard += osp::media::DurationOf(static_cast<std::int64_t>(out.size()));
+    written += out.size();
     return out;
   }
 };
@@ -53,19 +60,58 @@ TEST(ClipSound, FillsLongGapsWithSilenceAndDropsOverlaps) {
   EXPECT_EQ(out[48 * 75], 3);
 }
 
-TEST(ClipSound, KeepsToItsTimesWhenTheOutputIsEarlyOrLate) {
+TEST(ClipSound, StartsWhereTheOutputIsAndKeepsToItsTimesFromThere) {
   Output late;
-  late.heard = 150ms;  // the output comes to it 150 ms late: that much is dropped
+  late.heard = 150ms;  // the output comes to it 150 ms late: nothing is lost
   late.sound.Append(0ms, Samples(1, 100));
   late.sound.Append(100ms, Samples(2, 100));
-  EXPECT_EQ(late.Take(10).front(), 2);
+  EXPECT_EQ(late.Take(10).front(), 1);
+  late.sound.OnPlayed(late.written);
+  EXPECT_EQ(late.started, std::vector<Time>{0ms}) << "told where the first sample belonged";
 
   Output early;
   early.sound.Append(50ms, Samples(4, 10));  // heard from 0: silence first
-  const auto out = early.Take(10);
-  EXPECT_EQ(std::accumulate(out.begin(), out.end(), 0), 0);
-  early.heard = 50ms;
-  EXPECT_EQ(early.Take(10).front(), 4);
+  for (int i = 0; i < 3; ++i) {
+    const auto out = early.Take(10);
+    EXPECT_EQ(std::accumulate(out.begin(), out.end(), 0), 0);
+  }
+  EXPECT_EQ(early.Take(10).front(), 4);  // at 30 ms: near enough
+}
+
+// A sound server takes samples in bursts and holds them, and the other
+// sources give more or less: the speaker's reckoning of when its next
+// sample will be heard jumps about, and none of that may cost a sample.
+TEST(ClipSound, LosesNothingWhateverTheOutputReckonsOnceItHasStarted) {
+  Output o;
+  o.sound.Append(0ms, Samples(1, 100));
+  o.sound.Append(100ms, Samples(2, 100));
+  o.sound.Append(200ms, Samples(3, 100));
+  EXPECT_EQ(o.Take(100).front(), 1);
+  o.heard += 200ms;
+  EXPECT_EQ(o.Take(100).front(), 2);
+  o.heard += 2s;
+  EXPECT_EQ(o.Take(100).front(), 3);
+  EXPECT_EQ(o.sound.Available(), 0u);
+}
+
+TEST(ClipSound, TellsWhenItsFirstSampleHasPlayedOncePerStart) {
+  Output o;
+  o.written = 1000;  // the output already plays something else
+  o.sound.Append(30ms, Samples(1, 100));
+  o.Take(50);  // 30 ms of silence, then the sound from sample 2440
+  o.sound.OnPlayed(2440);
+  EXPECT_TRUE(o.started.empty());
+  o.sound.OnPlayed(2441);
+  o.sound.OnPlayed(5000);
+  ASSERT_EQ(o.started.size(), 1u);
+  EXPECT_EQ(o.started[0], 30ms);
+  // After a pause the sound starts again, and tells again.
+  o.sound.Delay(1s);
+  o.heard = 1050ms;
+  o.Take(10);
+  o.sound.OnPlayed(o.written);
+  ASSERT_EQ(o.started.size(), 2u);
+  EXPECT_EQ(o.started[1], 1050ms);
 }
 
 TEST(ClipSound, DropsWhatNobodyTookAndWaitsOnlyWhileMoreIsToCome) {
@@ -73,9 +119,16 @@ TEST(ClipSound, DropsWhatNobodyTookAndWaitsOnlyWhileMoreIsToCome) {
   o.sound.Append(0ms, Samples(1, 100));
   o.sound.DropBefore(60ms);
   EXPECT_EQ(o.sound.Available(), 48u * 40);
+  // Once the output takes the sound, it alone decides what is late.
+  o.heard = 60ms;
+  o.Take(10);
+  o.sound.DropBefore(90ms);
+  EXPECT_EQ(o.sound.Available(), 48u * 30);
   EXPECT_EQ(o.sound.QueuedUntil(), 100ms);
   o.sound.Delay(1s);
   EXPECT_EQ(o.sound.QueuedUntil(), 1100ms);
+  o.sound.Shift(10ms);
+  EXPECT_EQ(o.sound.QueuedUntil(), 1110ms);
   EXPECT_TRUE(o.sound.Waiting());
   o.sound.SetComplete(true);
   EXPECT_FALSE(o.sound.Waiting());

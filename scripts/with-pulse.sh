@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Runs a command against a private, user-level sound server of its own and
+# stops the server afterwards; the command's status is this script's. Exits
+# 77 (the tests' "skipped") only when the server is not installed.
+#
+# The server has a speaker, the null sink "Speaker", and a microphone,
+# "VirtualMic": the monitor of a second null sink, "MicFeed", through
+# module-remap-source (SDL 2 hides monitor sources). What is played into
+# MicFeed (paplay --device=MicFeed FILE) is what the microphone hears. The
+# command finds the server through PULSE_SERVER and the names through
+# MIMLOW_PULSE_SPEAKER, MIMLOW_PULSE_MIC_FEED and MIMLOW_PULSE_MIC; after
+# `pactl exit`, running $MIMLOW_PULSE_RESTART starts the server again.
+#   scripts/with-pulse.sh [--pipewire] CMD [ARGS...]
+# --pipewire runs PipeWire with pipewire-pulse and WirePlumber instead of
+# PulseAudio; the command sees the same names.
+set -euo pipefail
+
+server=pulseaudio
+if [ "${1:-}" = "--pipewire" ]; then
+  server=pipewire
+  shift
+elif [ "${1:-}" = "--again" ]; then
+  # The server of a running with-pulse.sh, started again (its folder).
+  server=again
+  work=$2
+  shift 2
+  set -- true
+fi
+[ $# -gt 0 ] || { echo "usage: with-pulse.sh [--pipewire] CMD [ARGS...]" >&2; exit 2; }
+
+need=(pactl paplay)
+if [ "$server" = pipewire ]; then need+=(pipewire pipewire-pulse wireplumber); else need+=(pulseaudio); fi
+for tool in "${need[@]}"; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "with-pulse: $tool is not installed (scripts/install-deps.sh installs it); skipping" >&2
+    exit 77
+  fi
+done
+
+[ "$server" = again ] || work=$(mktemp -d "${TMPDIR:-/tmp}/with-pulse.XXXXXX")
+pids=()
+cleanup() {
+  if [ -f "$work/server-pids" ]; then
+    while read -r pid; do pids+=("$pid"); done <"$work/server-pids"
+  fi
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Nothing of the user's own session is touched: a runtime folder, home and
+# configuration of our own, no D-Bus and no X11 properties.
+[ "$server" = again ] || mkdir -m 700 "$work/run" "$work/home"
+export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+export PULSE_RUNTIME_PATH="$work/run/pulse" PULSE_STATE_PATH="$work/home/state"
+unset DBUS_SESSION_BUS_ADDRESS PULSE_COOKIE
+socket="$work/run/native"
+export PULSE_SERVER="unix:$socket"
+export MIMLOW_PULSE_SPEAKER=Speaker MIMLOW_PULSE_MIC_FEED=MicFeed MIMLOW_PULSE_MIC=VirtualMic
+
+fail() {
+  echo "with-pulse: $1:" >&2
+  cat "$work"/*.log >&2 2>/dev/null || true
+  exit 1
+}
+
+# Waits, a tenth of a second at a time, until the server answers.
+wait_for_server() {
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && return 0
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null || fail "the sound server ended"; done
+    sleep 0.1
+  done
+  fail "the sound server did not answer"
+}
+
+load() { pactl load-module "$@" >/dev/null || fail "cannot load $1"; }
+add_devices() {
+  load module-null-sink sink_name=Speaker sink_properties=device.description=Speaker rate=48000
+  load module-null-sink sink_name=MicFeed sink_properties=device.description=MicFeed rate=48000
+  load module-remap-source source_name=VirtualMic master=MicFeed.monitor \
+    source_properties=device.description=VirtualMic
+  pactl set-default-sink Speaker
+  pactl set-default-source VirtualMic
+}
+
+start_pulseaudio() {
+  # -n: none of the system's default modules; the daemon stays up while idle.
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+    --log-target=stderr --log-level=warn \
+    -L "module-native-protocol-unix socket=$socket auth-anonymous=1" \
+    >>"$work/pulseaudio.log" 2>&1 &
+  pids+=($!)
+  echo $! >>"$work/server-pids"
+  wait_for_server
+  add_devices
+}
+
+if [ "$server" = again ]; then
+  trap - EXIT
+  start_pulseaudio
+  exit 0
+elif [ "$server" = pulseaudio ]; then
+  start_pulseaudio
+  # After `pactl exit`, this starts the server again with the same devices,
+  # as a user's session does.
+  export MIMLOW_PULSE_RESTART="$(realpath "$0") --again $work"
+else
+  # PipeWire's own configuration, except for the socket pipewire-pulse serves.
+  mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d"
+  cat >"$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d/socket.conf" <<EOF
+pulse.properties = { server.address = [ "unix:$socket" ] }
+EOF
+  pipewire >"$work/pipewire.log" 2>&1 &
+  pids+=($!)
+  wireplumber >"$work/wireplumber.log" 2>&1 &
+  pids+=($!)
+  pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
+  pids+=($!)
+  wait_for_server
+  add_devices
+fi
+
+export SDL_AUDIODRIVER=pulseaudio
+set +e
+"$@"
+status=$?
+set -e
+exit $status
