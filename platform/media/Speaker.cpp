@@ -102,7 +102,7 @@ void Speaker::OnDeviceAdded() {
   played_ = written_;
   stream_ = std::move(output);
   const std::vector<SpeakerSource*> sources = sources_;
-  for (SpeakerSource* source : sources) source->OnOutputLost();
+  for (SpeakerSource* source : sources) source->OnOutputChanged();
   Refill();
 }
 

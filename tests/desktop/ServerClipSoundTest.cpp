@@ -24,6 +24,9 @@ namespace mimlow::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Samples the same but for rounding (PipeWire mixes in floating point).
+bool Near(std::int16_t a, std::int16_t b) { return std::abs(a - b) <= 2; }
 using namespace std::chrono_literals;
 using osp::runtime::Duration;
 using osp::runtime::Time;
@@ -239,7 +242,7 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
   for (int k = 0; k < kPlays; ++k) {
     SCOPED_TRACE("play " + std::to_string(k + 1) + " of " + clip);
     const std::vector<std::int16_t> cue = cueOf(k);
-    const auto found = std::search(from, heard.end(), cue.begin(), cue.end());
+    const auto found = std::search(from, heard.end(), cue.begin(), cue.end(), Near);
     ASSERT_NE(found, heard.end()) << "the sound was not heard";
     const auto at = found - static_cast<std::ptrdiff_t>(kCueAt);
     ASSERT_GE(heard.end() - at, static_cast<std::ptrdiff_t>(reference.size() + 4800));
@@ -261,7 +264,7 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
     // output had played it, and each frame against it.
     const auto& written = stage.host_.written;
     const auto w = std::search(written.begin() + static_cast<std::ptrdiff_t>(playStarts[static_cast<std::size_t>(k)]),
-                               written.end(), cue.begin(), cue.end());
+                               written.end(), cue.begin(), cue.end(), Near);
     ASSERT_NE(w, written.end());
     const std::uint64_t position = static_cast<std::uint64_t>(w - written.begin()) - kCueAt;
     const auto& play = plays[static_cast<std::size_t>(k)];
