@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   libcairo2-dev
   xvfb xdotool xauth espeak-ng
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
   libx11-dev x11-utils desktop-file-utils appstream dpkg-dev lintian bash-completion
   hyperfine
   clang libclang-rt-14-dev

@@ -28,7 +28,13 @@ elif [ "${1:-}" = "--again" ]; then
 fi
 [ $# -gt 0 ] || { echo "usage: with-pulse.sh [--pipewire] CMD [ARGS...]" >&2; exit 2; }
 
+# WirePlumber needs a session bus: PipeWire runs on a private one.
+if [ "$server" = pipewire ] && [ -z "${MIMLOW_PULSE_OWN_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
+  MIMLOW_PULSE_OWN_BUS=1 exec dbus-run-session -- "$0" --pipewire "$@"
+fi
+
 need=(pactl paplay)
+[ "$server" = pipewire ] && need+=(dbus-run-session)
 if [ "$server" = pipewire ]; then need+=(pipewire pipewire-pulse wireplumber); else need+=(pulseaudio); fi
 for tool in "${need[@]}"; do
   if ! command -v "$tool" >/dev/null; then
@@ -54,7 +60,8 @@ trap cleanup EXIT
 [ "$server" = again ] || mkdir -m 700 "$work/run" "$work/home"
 export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 export PULSE_RUNTIME_PATH="$work/run/pulse" PULSE_STATE_PATH="$work/home/state"
-unset DBUS_SESSION_BUS_ADDRESS PULSE_COOKIE
+[ -n "${MIMLOW_PULSE_OWN_BUS:-}" ] || unset DBUS_SESSION_BUS_ADDRESS
+unset PULSE_COOKIE
 socket="$work/run/native"
 export PULSE_SERVER="unix:$socket"
 export MIMLOW_PULSE_SPEAKER=Speaker MIMLOW_PULSE_MIC_FEED=MicFeed MIMLOW_PULSE_MIC=VirtualMic

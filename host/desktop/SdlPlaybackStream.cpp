@@ -9,9 +9,10 @@ namespace mimlow::desktop {
 using osp::runtime::PlaybackConsumer;
 
 namespace {
-// About 43 ms at 48000 Hz, SDL's own choice. A sound server asks for about
-// a buffer at a time; with 21 ms, a busy machine made the device miss one
-// now and then, and the server played a few milliseconds of silence.
+// About 43 ms at 48000 Hz, SDL's own choice for this rate. SDL writes to
+// PulseAudio only once the server has room for a whole buffer, so a late
+// wake-up of SDL's thread is heard as a quarter buffer of silence; on a busy
+// machine that happened more often with 21 ms buffers.
 constexpr Uint16 kPlaybackFrames = 2048;
 }  // namespace
 

@@ -290,6 +290,8 @@ void ClipPlayback::SoundHeard(runtime::Time due) {
     if (held) Reschedule();
     return;
   }
+  AppLog("clip sound heard %lld ms after its time; the pictures wait for it",
+         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(late).count()));
   start_ += late;
   for (Picture& p : pictures_) p.due += late;
   if (endAt_) *endAt_ += late;

@@ -63,6 +63,7 @@ class ClipSound final : public SpeakerSource {
   void MixInto(std::span<std::int32_t> out) override;
   void OnPlayed(std::uint64_t played) override;
   void OnOutputLost() override { Restart(); }
+  void OnOutputChanged() override { Restart(); }
 
  private:
   void Drop(runtime::Time t);

@@ -125,7 +125,7 @@ void Speaker::OnDeviceAdded() {
   RunPlayedWatches();
   stream_ = std::move(output);
   const std::vector<SpeakerSource*> sources = sources_;
-  for (SpeakerSource* source : sources) source->OnOutputLost();
+  for (SpeakerSource* source : sources) source->OnOutputChanged();
   Refill();
 }
 

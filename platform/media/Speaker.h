@@ -32,6 +32,9 @@ class SpeakerSource {
   virtual void OnPlayed(std::uint64_t played) { (void)played; }
   // The output went away; what the source gave it will not be heard.
   virtual void OnOutputLost() {}
+  // Later samples go to another output (one plugged in): where they are
+  // heard starts afresh.
+  virtual void OnOutputChanged() {}
 };
 
 class Speaker final : public runtime::PlaybackConsumer {

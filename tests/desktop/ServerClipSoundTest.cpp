@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ClipFixtures.h"
 #include "LoopPoster.h"
@@ -24,6 +25,9 @@ namespace mimlow::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Samples the same but for rounding (PipeWire mixes in floating point).
+bool Near(std::int16_t a, std::int16_t b) { return std::abs(a - b) <= 2; }
 using namespace std::chrono_literals;
 using osp::runtime::Duration;
 using osp::runtime::Time;
@@ -226,26 +230,39 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
   // both, the steady level taken off. The null sink's monitor misses the
   // first few milliseconds of a stream that starts on an idle sink, so the
   // sound is found by a piece 10 ms in, and its first 6 ms may be missing.
-  constexpr std::size_t kCueAt = 480, kMayMiss = 288;
+  constexpr std::size_t kCueAt = 480, kMayMiss = 288, kServerSilence = 512;
   auto level = [](int k) { return static_cast<std::int16_t>(k >= kPlays / 2 ? Steady::kLevel : 0); };
   auto cueOf = [&](int k) {
     std::vector<std::int16_t> cue(reference.begin() + kCueAt, reference.begin() + kCueAt + 48);
     for (auto& s : cue) s = static_cast<std::int16_t>(s + level(k));
     return cue;
   };
+  std::size_t serverSilences = 0;
   // The recording itself may begin a few milliseconds into the first play.
   heard.insert(heard.begin(), kCueAt, 0);
   auto from = heard.begin() + static_cast<std::ptrdiff_t>(kCueAt);
   for (int k = 0; k < kPlays; ++k) {
     SCOPED_TRACE("play " + std::to_string(k + 1) + " of " + clip);
     const std::vector<std::int16_t> cue = cueOf(k);
-    const auto found = std::search(from, heard.end(), cue.begin(), cue.end());
+    const auto found = std::search(from, heard.end(), cue.begin(), cue.end(), Near);
     ASSERT_NE(found, heard.end()) << "the sound was not heard";
     const auto at = found - static_cast<std::ptrdiff_t>(kCueAt);
     ASSERT_GE(heard.end() - at, static_cast<std::ptrdiff_t>(reference.size() + 4800));
-    std::size_t differing = 0, first = reference.size(), end = 0;
-    for (std::size_t i = 0; i < reference.size() + 4800; ++i) {
-      const int s = at[static_cast<std::ptrdiff_t>(i)] - level(k);
+    // Compared sample by sample; a silence the server put in (PulseAudio:
+    // a quarter of SDL's buffer when SDL's thread wrote late) is stepped
+    // over and counted, and must stay rare.
+    std::size_t differing = 0, first = reference.size(), end = 0, j = 0;
+    for (std::size_t i = 0; i < reference.size() + 4800; ++i, ++j) {
+      auto sample = [&](std::size_t n) { return at[static_cast<std::ptrdiff_t>(n)] - level(k); };
+      if (i >= kMayMiss && i < reference.size() && std::abs(sample(j) - reference[i]) > 2) {
+        std::size_t zeros = 0;
+        while (zeros < kServerSilence && sample(j + zeros) == 0) ++zeros;
+        if (zeros == kServerSilence && reference[i] != 0) {
+          ++serverSilences;
+          j += zeros;
+        }
+      }
+      const int s = sample(j);
       if (i >= kMayMiss && i < reference.size()) differing += std::abs(s - reference[i]) > 2;
       if (s != 0) {
         first = std::min(first, i);
@@ -255,13 +272,27 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
     EXPECT_EQ(differing, 0u) << "the sound heard differs from the clip's";
     EXPECT_LE(first, kMayMiss);
     EXPECT_NEAR((end - first) / 48.0, reference.size() / 48.0, 20) << "ms heard of the clip's sound";
-    from = at + static_cast<std::ptrdiff_t>(reference.size() + kCueAt);
+    from = at + static_cast<std::ptrdiff_t>(j - 4800 + kCueAt);
+
+    // What the speaker wrote holds the clip's sound exactly, whatever the
+    // server did with it.
+    {
+      const auto& written = stage.host_.written;
+      const auto w = std::search(written.begin() + static_cast<std::ptrdiff_t>(playStarts[static_cast<std::size_t>(k)]),
+                                 written.end(), cue.begin(), cue.end(), Near) -
+                     static_cast<std::ptrdiff_t>(kCueAt);
+      ASSERT_GE(written.end() - w, static_cast<std::ptrdiff_t>(reference.size()));
+      std::size_t wrong = 0;
+      for (std::size_t i = 0; i < reference.size(); ++i)
+        wrong += std::abs(w[static_cast<std::ptrdiff_t>(i)] - level(k) - reference[i]) > 0;
+      EXPECT_EQ(wrong, 0u) << "the speaker wrote other samples than the clip's";
+    }
 
     // In step: the first sound sample's place on the output, when the
     // output had played it, and each frame against it.
     const auto& written = stage.host_.written;
     const auto w = std::search(written.begin() + static_cast<std::ptrdiff_t>(playStarts[static_cast<std::size_t>(k)]),
-                               written.end(), cue.begin(), cue.end());
+                               written.end(), cue.begin(), cue.end(), Near);
     ASSERT_NE(w, written.end());
     const std::uint64_t position = static_cast<std::uint64_t>(w - written.begin()) - kCueAt;
     const auto& play = plays[static_cast<std::size_t>(k)];
@@ -281,6 +312,8 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
     EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count(), 40)
         << "ms between a frame and its sound; frames at ms after the sound:" << detail;
   }
+  EXPECT_LE(serverSilences, 2u) << "silences the server put into the sound";
+  if (serverSilences > 0) std::printf("the server put %zu silence(s) into %d plays\n", serverSilences, kPlays);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppClips, ServerClipSound,

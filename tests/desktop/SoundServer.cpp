@@ -29,7 +29,7 @@ std::string Pactl(const std::string& arguments, int* status) { return Shell("pac
 SpeakerRecording::SpeakerRecording(const fs::path& folder) : file_(folder / "speaker-monitor.raw") {
   recorder_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"/usr/bin/parec", "--device=" + ServerSpeaker() + ".monitor", "--rate=48000",
-                               "--channels=1", "--format=s16le", "--latency-msec=100", file_.string()},
+                               "--channels=2", "--format=s16le", "--latency-msec=100", file_.string()},
       folder);
   EXPECT_TRUE(recorder_->Started());
 }
@@ -38,8 +38,12 @@ std::vector<std::int16_t> SpeakerRecording::Stop() {
   recorder_.reset();
   std::ifstream in(file_, std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-  std::vector<std::int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  // The left channel: the sink is stereo, and folding it back to mono
+  // changes the level on some servers (PipeWire: by the square root of 2).
+  std::vector<std::int16_t> frames(bytes.size() / 2);
+  std::memcpy(frames.data(), bytes.data(), frames.size() * 2);
+  std::vector<std::int16_t> samples;
+  for (std::size_t i = 0; i + 1 < frames.size(); i += 2) samples.push_back(frames[i]);
   return samples;
 }
 

@@ -24,6 +24,9 @@ namespace mimlow::desktop {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Samples the same but for rounding (PipeWire mixes in floating point).
+bool Near(std::int16_t a, std::int16_t b) { return std::abs(a - b) <= 2; }
 using namespace std::chrono_literals;
 using osp::runtime::CaptureConsumer;
 using osp::runtime::PlaybackConsumer;
@@ -169,7 +172,7 @@ TEST_F(ServerStreams, WrittenSoundIsHeardWholeAndReportedPlayedOnlyOnceItCanHave
   // A stream that starts on an idle null sink loses its first few
   // milliseconds to the monitor: the sound is found by a piece 10 ms in.
   constexpr std::ptrdiff_t kCueAt = 480, kMayMiss = 288;
-  const auto cue = std::search(heard.begin() + kCueAt, heard.end(), sound.begin() + kCueAt, sound.begin() + kCueAt + 48);
+  const auto cue = std::search(heard.begin() + kCueAt, heard.end(), sound.begin() + kCueAt, sound.begin() + kCueAt + 48, Near);
   ASSERT_NE(cue, heard.end()) << "the sound was not heard";
   const auto first = cue - kCueAt;
   ASSERT_GE(heard.end() - first, static_cast<std::ptrdiff_t>(sound.size()));
