@@ -41,10 +41,8 @@ std::string Join(const std::vector<std::string>& names) {
   return out.empty() ? "none" : out;
 }
 
-}  // namespace
-
-namespace {
 int subsystemUsers = 0;  // the event thread's alone
+
 }  // namespace
 
 AudioSubsystem::AudioSubsystem() : ok_(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
