@@ -4,8 +4,6 @@
 #  - the time from the end of an utterance to the first replayed sample, both
 #    heard at the speaker (the microphone's feed is looped into the speaker
 #    too, 20 ms late, so that one recording holds both);
-#  - how late each clip's sound is heard against its time on a fresh output,
-#    which the pictures wait for (the horn touched ten times);
 #  - the CPU an idle window uses while it listens.
 # Needs a build (scripts/build.sh).
 set -euo pipefail
@@ -22,7 +20,8 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 wait_for() {  # file, text, count
   for _ in $(seq 1 600); do
-    [ "$(grep -c -- "$2" "$1" 2>/dev/null)" -ge "${3:-1}" ] && return 0
+    n=$(grep -c -- "$2" "$1" 2>/dev/null || true)
+    [ "${n:-0}" -ge "${3:-1}" ] && return 0
     sleep 0.05
   done
   echo "timed out waiting for '$2' in $1" >&2
@@ -51,13 +50,7 @@ paplay --device="$MIMLOW_PULSE_MIC_FEED" say.wav
 wait_for log.txt "> StopPlayBack"
 sleep 1
 kill $rec; wait $rec 2>/dev/null || true
-window=$(xdotool search --name '^Mimlow( |$)' | head -1)
-for i in $(seq 1 10); do
-  xdotool mousemove --window "$window" 70 120 click 1
-  wait_for trace.txt "OnPlayerEndOfClip" "$i"
-  sleep 1.5  # the speaker's output closes between touches
-done
-xdotool key --window "$window" ctrl+q
+kill -INT $pid 2>/dev/null || true
 wait $pid || true
 
 python3 - "$hz" "$idle0" "$idle1" <<'PY'
@@ -79,6 +72,4 @@ if start is not None: runs.append((start, end))
 if len(runs) >= 2:
     print(f"utterance end to first replayed sample, at the speaker: {(runs[1][0] - runs[0][1]) / 48:.0f} ms"
           f" (the utterance heard {(runs[0][1] - runs[0][0]) / 48:.0f} ms, the replay {(runs[1][1] - runs[1][0]) / 48:.0f} ms)")
-late = [int(m.group(1)) for m in re.finditer(r"clip sound heard (\d+) ms after its time", open("log.txt").read())]
-print(f"horn touched 10 times: its sound heard late {len(late)} times; by ms: {sorted(late)}")
 PY
