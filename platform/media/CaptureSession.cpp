@@ -18,6 +18,7 @@ CaptureSession::~CaptureSession() {
 }
 
 result CaptureSession::Prepare() {
+  resumeOnReturn_ = false;
   if (state_ != AUDIOIN_STATE_INITIALIZED) return E_INVALID_STATE;
   state_ = AUDIOIN_STATE_PREPARED;
   return E_SUCCESS;
@@ -32,6 +33,7 @@ result CaptureSession::AddBuffer(Osp::Base::ByteBuffer& buffer) {
 }
 
 result CaptureSession::Start() {
+  resumeOnReturn_ = false;
   if (state_ != AUDIOIN_STATE_PREPARED && state_ != AUDIOIN_STATE_STOPPED) return E_INVALID_STATE;
   if (!stream_) {
     std::string error;
@@ -46,6 +48,7 @@ result CaptureSession::Start() {
 }
 
 result CaptureSession::Stop() {
+  resumeOnReturn_ = false;
   if (state_ != AUDIOIN_STATE_RECORDING) return E_INVALID_STATE;
   state_ = AUDIOIN_STATE_STOPPED;
   CloseStreamLater();
@@ -53,6 +56,7 @@ result CaptureSession::Stop() {
 }
 
 result CaptureSession::Reset() {
+  resumeOnReturn_ = false;
   if (state_ == AUDIOIN_STATE_INITIALIZED) return E_INVALID_STATE;
   if (state_ == AUDIOIN_STATE_RECORDING) Stop();
   queued_.clear();
@@ -61,6 +65,7 @@ result CaptureSession::Reset() {
 }
 
 result CaptureSession::Unprepare() {
+  resumeOnReturn_ = false;
   if (state_ != AUDIOIN_STATE_PREPARED && state_ != AUDIOIN_STATE_STOPPED) return E_INVALID_STATE;
   queued_.clear();
   filled_ = 0;
@@ -84,7 +89,10 @@ void CaptureSession::Later(std::function<void(CaptureSession&)> task) {
 
 void CaptureSession::OnCaptureLost(const std::string& reason) {
   AppLog("[Error] microphone lost: %s", reason.c_str());
-  if (state_ == AUDIOIN_STATE_RECORDING) state_ = AUDIOIN_STATE_STOPPED;
+  if (state_ == AUDIOIN_STATE_RECORDING) {
+    state_ = AUDIOIN_STATE_STOPPED;
+    resumeOnReturn_ = true;
+  }
   interrupted_ = true;
   Later([](CaptureSession& s) {
     runtime::TraceEvent("IAudioInEventListener::OnAudioInInterrupted", runtime::TraceArgs());
@@ -96,6 +104,19 @@ void CaptureSession::OnCaptureLost(const std::string& reason) {
 void CaptureSession::OnDeviceAdded() {
   if (!interrupted_) return;
   interrupted_ = false;
+  // A device that was recording when it was lost, and that the application
+  // has not told otherwise since, records again with the buffers it holds.
+  if (resumeOnReturn_ && state_ == AUDIOIN_STATE_STOPPED && !stream_) {
+    std::string error;
+    stream_ = session_.GetHost().OpenCapture(*this, error);
+    if (stream_) {
+      state_ = AUDIOIN_STATE_RECORDING;
+      filled_ = 0;  // what the front buffer held before the gap would not join on
+    } else {
+      AppLog("[Error] no microphone: %s", error.c_str());
+    }
+  }
+  resumeOnReturn_ = false;
   Later([](CaptureSession& s) {
     runtime::TraceEvent("IAudioInEventListener::OnAudioInReleased", runtime::TraceArgs());
     s.listener_.OnAudioInReleased();

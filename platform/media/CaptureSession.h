@@ -32,7 +32,7 @@ class CaptureSession final : public runtime::CaptureConsumer, public Live<Captur
   void OnCaptureLost(const std::string& reason) override;
 
   // A capture device appeared: a session interrupted by a lost one hears
-  // that it is released and may start again.
+  // that it is released, and one that was recording records again.
   void OnDeviceAdded();
 
  private:
@@ -53,6 +53,9 @@ class CaptureSession final : public runtime::CaptureConsumer, public Live<Captur
   std::vector<std::uint8_t> gated_;
   int filled_ = 0;  // bytes of the front buffer that hold new samples
   bool interrupted_ = false;
+  // Lost while recording, and not told otherwise since: recording resumes
+  // when a device comes back.
+  bool resumeOnReturn_ = false;
   std::unique_ptr<runtime::CaptureStream> stream_;
   runtime::Session::HookId runEnd_;
   std::shared_ptr<CaptureSession*> self_ = std::make_shared<CaptureSession*>(this);

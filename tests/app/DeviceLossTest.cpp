@@ -79,6 +79,30 @@ TEST(DeviceLoss, AMicrophoneLostWhileListeningIsReleasedWhenItComesBack) {
   EXPECT_THAT(app.Log(), Contains(HasSubstr("[Error] microphone lost: the capture device was disconnected")));
 }
 
+// Listening goes on by itself once the microphone is back, without a
+// lifecycle change; hidden meanwhile, it stays closed until shown again.
+TEST(DeviceLoss, AMicrophoneThatComesBackIsListenedToAgainUnlessTheFormWasHiddenMeanwhile) {
+  for (const bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden ? "hidden while the microphone was away" : "shown throughout");
+    AppRun app({.duration = 14, .microphoneOutage = Outage(2, 4)});
+    if (hidden) app.Input(3, [](osp::runtime::HostEvents& h) { h.OnBackground(); });
+    app.Host().GetMicrophone().Place(mimlow::test::Seconds(6), Utterance(2));
+    ASSERT_EQ(app.Run(), 0);
+    const auto trace = app.Trace();
+    const int back = Find(trace, "event IAudioInEventListener::OnAudioInReleased()");
+    ASSERT_GE(back, 0);
+    const int filled = Find(trace, "event IAudioInEventListener::OnAudioInBufferIsFilled", back);
+    const int replayed = Find(trace, "call AudioOut::WriteBuffer(", back);
+    if (hidden) {
+      EXPECT_LT(filled, 0) << "capture resumed in the background";
+      EXPECT_LT(replayed, 0);
+    } else {
+      EXPECT_NEAR(TimeOf(trace[static_cast<std::size_t>(filled)]), 5.0, 0.01) << "a second after the return";
+      EXPECT_GE(replayed, 0) << "the utterance after the return was replayed";
+    }
+  }
+}
+
 // Hosts report the devices they find at start as added too: that releases
 // nothing, since nothing was interrupted.
 TEST(DeviceLoss, ADeviceAddedWithoutALossReleasesNothing) {

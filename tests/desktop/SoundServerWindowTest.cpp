@@ -103,6 +103,10 @@ TEST_F(ServerWindow, AMicrophoneChosenByNameIsFoundAgainWhenItComesBack) {
     ASSERT_TRUE(WaitForLines(Trace(), "event IAudioInEventListener::OnAudioInInterrupted()")) << LogText();
   }
   EXPECT_TRUE(WaitForLines(Trace(), "event IAudioInEventListener::OnAudioInReleased()")) << LogText();
+  // And listens again by itself: buffers fill once more.
+  int fills = 0;
+  for (const auto& line : ReadLines(Trace())) fills += line.find("OnAudioInBufferIsFilled") != std::string::npos;
+  EXPECT_TRUE(WaitForLines(Trace(), "OnAudioInBufferIsFilled", fills + 1, 5s)) << LogText();
   EXPECT_EQ(Quit(window), 0);
 }
 
@@ -151,6 +155,10 @@ TEST_F(ServerWindow, AfterTheSoundServerRestartsTheMicrophoneIsFoundAgainByItsel
   Shell(std::getenv("MIMLOW_PULSE_RESTART"), &status);
   ASSERT_EQ(status, 0);
   EXPECT_TRUE(WaitForLines(Trace(), "event IAudioInEventListener::OnAudioInReleased()")) << LogText();
+  // And listens again by itself: buffers fill once more.
+  int fills = 0;
+  for (const auto& line : ReadLines(Trace())) fills += line.find("OnAudioInBufferIsFilled") != std::string::npos;
+  EXPECT_TRUE(WaitForLines(Trace(), "OnAudioInBufferIsFilled", fills + 1, 5s)) << LogText();
   EXPECT_EQ(Quit(window), 0);
   // One plain line says it; the rest are the log's own error records.
   const std::string err = app_->Stderr();
