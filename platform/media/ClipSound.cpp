@@ -4,12 +4,6 @@
 
 namespace osp::media {
 
-std::int64_t SamplesIn(runtime::Duration d) { return d.count() * runtime::kSpeakerRate / 1'000'000'000; }
-
-runtime::Duration DurationOf(std::int64_t samples) {
-  return runtime::Duration(samples * 1'000'000'000 / runtime::kSpeakerRate);
-}
-
 runtime::Time ClipSound::QueuedUntil() const {
   return start_ + DurationOf(static_cast<std::int64_t>(samples_.size()));
 }

@@ -83,8 +83,4 @@ class ClipSound final : public SpeakerSource {
   bool firstHeard_ = false;
 };
 
-// The number of speaker samples that span `d`, and back.
-std::int64_t SamplesIn(runtime::Duration d);
-runtime::Duration DurationOf(std::int64_t samples);
-
 }  // namespace osp::media

@@ -1,6 +1,5 @@
 #include "media/Speaker.h"
 
-#include "media/ClipSound.h"
 #include "media/SilentOutput.h"
 
 #include <algorithm>
@@ -10,6 +9,12 @@
 #include "runtime/Session.h"
 
 namespace osp::media {
+
+std::int64_t SamplesIn(runtime::Duration d) { return d.count() * runtime::kSpeakerRate / 1'000'000'000; }
+
+runtime::Duration DurationOf(std::int64_t samples) {
+  return runtime::Duration(samples * 1'000'000'000 / runtime::kSpeakerRate);
+}
 
 Speaker::Speaker(runtime::Host& host)
     : host_(host), lead_(host.GetClock().IsRealTime() ? kRealTimeLead : kVirtualLead) {}

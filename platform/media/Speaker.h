@@ -114,4 +114,8 @@ class Speaker final : public runtime::PlaybackConsumer {
   std::shared_ptr<Speaker*> self_ = std::make_shared<Speaker*>(this);
 };
 
+// The number of speaker samples that span `d`, and back.
+std::int64_t SamplesIn(runtime::Duration d);
+runtime::Duration DurationOf(std::int64_t samples);
+
 }  // namespace osp::media

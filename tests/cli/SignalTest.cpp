@@ -3,6 +3,8 @@
 // files as they were. Neither leaves a temporary file behind.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "FileContents.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,21 +22,10 @@
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using mimlow::test::Slurp;
+using mimlow::test::Contents;
 
 namespace {
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::map<std::string, std::string> Contents(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = Slurp(entry.path());
-  return files;
-}
 
 class SignalRun : public ::testing::Test {
  protected:

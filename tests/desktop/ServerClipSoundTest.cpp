@@ -26,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Samples the same but for rounding (PipeWire mixes in floating point).
-bool Near(std::int16_t a, std::int16_t b) { return std::abs(a - b) <= 2; }
 using namespace std::chrono_literals;
 using osp::runtime::Duration;
 using osp::runtime::Time;

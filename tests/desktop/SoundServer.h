@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -58,5 +59,8 @@ std::string Pactl(const std::string& arguments, int* status = nullptr);
 // `gap` samples: [first, end) each.
 std::vector<std::pair<std::size_t, std::size_t>> LoudRuns(const std::vector<std::int16_t>& samples, int level,
                                                           std::size_t gap);
+
+// Samples the same but for rounding (PipeWire mixes in floating point).
+inline bool Near(std::int16_t a, std::int16_t b) { return std::abs(a - b) <= 2; }
 
 }  // namespace mimlow::test

@@ -25,12 +25,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Samples the same but for rounding (PipeWire mixes in floating point).
-bool Near(std::int16_t a, std::int16_t b) { return std::abs(a - b) <= 2; }
 using namespace std::chrono_literals;
 using osp::runtime::CaptureConsumer;
 using osp::runtime::PlaybackConsumer;
 using test::LoudRuns;
+using test::Near;
 
 // A real-time loop that sleeps in SDL's event queue, as the launcher's does,
 // so that devices going and coming arrive as they do there.

@@ -6,6 +6,8 @@
 // still ran to its end, and that a refused start wrote nothing at all.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "FileContents.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,15 +26,10 @@
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using mimlow::test::Slurp;
+using mimlow::test::Contents;
 
 namespace {
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void Write(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -314,12 +311,6 @@ class BadInput : public ::testing::TestWithParam<Row> {
 
 INSTANTIATE_TEST_SUITE_P(Matrix, BadInput, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
-
-std::map<std::string, std::string> Contents(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename().string()] = Slurp(entry.path());
-  return files;
-}
 
 TEST_P(BadInput, EndsAsItsRowSays) {
   const Row& row = GetParam();
