@@ -6,6 +6,7 @@
 #include "media/PlaybackSession.h"
 #include "media/Speaker.h"
 #include "osp/Controls.h"
+#include "ui/ControlInternals.h"
 
 namespace osp::app {
 
@@ -85,7 +86,7 @@ void Runner::OnTouch(runtime::TouchPhase phase, int x, int y) {
 
 void Runner::OnKey(runtime::KeyPhase phase, int keyCode) {
   if (!ReceivesInput()) return;
-  Osp::Ui::Controls::Form* form = appFrame_->FrameRef().CurrentForm();
+  Osp::Ui::Controls::Form* form = appFrame_->FrameRef().GetInternals().current;
   if (!form) return;
   const auto code = static_cast<Osp::Ui::KeyCode>(keyCode);
   auto deliver = [form, code](const char* name, void (Osp::Ui::IKeyEventListener::*callback)(const Osp::Ui::Control&, Osp::Ui::KeyCode)) {

@@ -1,4 +1,4 @@
-#include "osp/Controls.h"
+#include "osp/Form.h"
 #include "runtime/Session.h"
 #include "runtime/Host.h"
 
@@ -44,40 +44,5 @@ result Form::SetOrientation(Orientation orientation) {
 
 result Form::OnInitializing() { return E_SUCCESS; }
 result Form::OnTerminating() { return E_SUCCESS; }
-
-Label::Label() = default;
-Label::~Label() = default;
-
-result Label::Construct(const Graphics::Rectangle& rect, const Base::String& text) {
-  const TraceArgs args(rect, text);
-  if (auto fault = InjectedFault("Label::Construct")) return TraceResult("Label::Construct", args, *fault);
-  if (IsConstructed()) return TraceResult("Label::Construct", args, E_INVALID_STATE);
-  if (rect.width < 0 || rect.height < 0) return TraceResult("Label::Construct", args, E_INVALID_ARG);
-  MarkConstructed(rect);
-  text_ = text;
-  return TraceResult("Label::Construct", args, E_SUCCESS);
-}
-
-result Label::SetBackgroundBitmap(const Graphics::Bitmap& bitmap) {
-  const TraceArgs args(TraceArgs::Name{"Bitmap"});
-  if (auto fault = InjectedFault("Label::SetBackgroundBitmap")) {
-    return TraceResult("Label::SetBackgroundBitmap", args, *fault);
-  }
-  if (!bitmap.GetImage()) return TraceResult("Label::SetBackgroundBitmap", args, E_INVALID_ARG);
-  image_ = bitmap.GetImage();
-  return TraceResult("Label::SetBackgroundBitmap", args, E_SUCCESS);
-}
-
-Panel::Panel() = default;
-Panel::~Panel() = default;
-
-result Panel::Construct(const Graphics::Rectangle& rect, GroupStyle groupStyle) {
-  const TraceArgs args(rect, static_cast<int>(groupStyle));
-  if (auto fault = InjectedFault("Panel::Construct")) return TraceResult("Panel::Construct", args, *fault);
-  if (IsConstructed()) return TraceResult("Panel::Construct", args, E_INVALID_STATE);
-  if (rect.width < 0 || rect.height < 0) return TraceResult("Panel::Construct", args, E_INVALID_ARG);
-  MarkConstructed(rect);
-  return TraceResult("Panel::Construct", args, E_SUCCESS);
-}
 
 }  // namespace Osp::Ui::Controls

@@ -1,6 +1,7 @@
-#include "osp/Controls.h"
+#include "osp/Frame.h"
 #include "runtime/Host.h"
 #include "runtime/Session.h"
+#include "ui/ControlInternals.h"
 
 namespace Osp::Ui::Controls {
 
@@ -8,7 +9,7 @@ using osp::runtime::InjectedFault;
 using osp::runtime::TraceArgs;
 using osp::runtime::TraceResult;
 
-Frame::Frame() = default;
+Frame::Frame() : internals_(std::make_unique<Internals>()) {}
 Frame::~Frame() = default;
 
 result Frame::Construct() {
@@ -29,13 +30,13 @@ result Frame::SetCurrentForm(const Form& form) {
   const TraceArgs args(TraceArgs::Name{"Form"});
   if (auto fault = InjectedFault("Frame::SetCurrentForm")) return TraceResult("Frame::SetCurrentForm", args, *fault);
   if (form.GetParent() != this) return TraceResult("Frame::SetCurrentForm", args, E_INVALID_ARG);
-  current_ = const_cast<Form*>(&form);
+  internals_->current = const_cast<Form*>(&form);
   return TraceResult("Frame::SetCurrentForm", args, E_SUCCESS);
 }
 
 Form* Frame::GetCurrentForm() const {
-  osp::runtime::TraceNamed("Frame::GetCurrentForm", TraceArgs(), current_ ? "Form" : "null");
-  return current_;
+  osp::runtime::TraceNamed("Frame::GetCurrentForm", TraceArgs(), internals_->current ? "Form" : "null");
+  return internals_->current;
 }
 
 }  // namespace Osp::Ui::Controls

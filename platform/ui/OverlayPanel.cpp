@@ -1,6 +1,6 @@
-#include "osp/Controls.h"
+#include "osp/OverlayPanel.h"
 #include "runtime/Session.h"
-#include "ui/VideoSurface.h"
+#include "ui/ControlInternals.h"
 
 namespace Osp::Ui::Controls {
 
@@ -8,7 +8,8 @@ using osp::runtime::InjectedFault;
 using osp::runtime::TraceArgs;
 using osp::runtime::TraceResult;
 
-OverlayPanel::OverlayPanel() : surface_(osp::ui::VideoSurface::Create(*this)) {}
+OverlayPanel::OverlayPanel()
+    : internals_(std::make_unique<Internals>(Internals{osp::ui::VideoSurface::Create(*this)})) {}
 OverlayPanel::~OverlayPanel() = default;
 
 result OverlayPanel::Construct(const Graphics::Rectangle& rect) {
@@ -26,7 +27,7 @@ result OverlayPanel::GetBackgroundBufferInfo(Graphics::BufferInfo& info) const {
     return TraceResult("OverlayPanel::GetBackgroundBufferInfo", args, *fault);
   }
   if (!IsConstructed()) return TraceResult("OverlayPanel::GetBackgroundBufferInfo", args, E_INVALID_STATE);
-  surface_->Describe(info, GetBounds().width, GetBounds().height);
+  internals_->surface->Describe(info, GetBounds().width, GetBounds().height);
   return TraceResult("OverlayPanel::GetBackgroundBufferInfo", args, E_SUCCESS);
 }
 
@@ -35,7 +36,7 @@ result OverlayPanel::SetRendererAspectRatio(bool keepAspectRatio) {
   if (auto fault = InjectedFault("OverlayPanel::SetRendererAspectRatio")) {
     return TraceResult("OverlayPanel::SetRendererAspectRatio", args, *fault);
   }
-  surface_->SetKeepAspectRatio(keepAspectRatio);
+  internals_->surface->SetKeepAspectRatio(keepAspectRatio);
   return TraceResult("OverlayPanel::SetRendererAspectRatio", args, E_SUCCESS);
 }
 

@@ -19,7 +19,7 @@
 #include "osp/Controls.h"
 #include "osp/Player.h"
 #include "runtime/Session.h"
-#include "ui/VideoSurface.h"
+#include "ui/ControlInternals.h"
 
 using namespace mimlow::test;
 using namespace std::chrono_literals;
@@ -104,7 +104,7 @@ TEST(ClipLoop, EveryFrameOfEveryRoundArrivesOneFrameTimeAfterTheLastWithFlatMemo
   ASSERT_EQ(player.OpenFile(Osp::Base::String("/Res/Video/round.3GP"), true), E_SUCCESS);
 
   // Every presentation, seen after the task that made it.
-  const osp::ui::VideoSurface& surface = panel.Surface();
+  const osp::ui::VideoSurface& surface = *panel.GetInternals().surface;
   std::uint64_t seen = 0;
   std::uint64_t skipped = 0;      // presentations not one frame after the one before
   std::uint64_t outOfOrder = 0;   // frames whose index is not the next in the round
