@@ -15,6 +15,7 @@
 
 #include "ClipFixtures.h"
 #include "MemoryProbe.h"
+#include "NoInput.h"
 #include "HeadlessHost.h"
 #include "osp/Controls.h"
 #include "osp/Player.h"
@@ -40,15 +41,8 @@ int RoundsFromEnvironment() {
 }
 
 // The headless host's events, of which only the end of the run matters.
-struct QuitAtTheEnd : osp::runtime::HostEvents {
+struct QuitAtTheEnd : NoInput {
   osp::runtime::EventLoop* loop = nullptr;
-  void OnTouch(osp::runtime::TouchPhase, int, int) override {}
-  void OnKey(osp::runtime::KeyPhase, int) override {}
-  void OnBackground() override {}
-  void OnForeground() override {}
-  void OnScreenOff() override {}
-  void OnScreenOn() override {}
-  void OnLowMemory() override {}
   void OnQuitRequested() override { loop->Quit(); }
 };
 
