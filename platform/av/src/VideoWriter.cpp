@@ -242,6 +242,13 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
     return state->Fail("video size " + std::to_string(width) + " x " + std::to_string(height) +
                            " is not supported (even sides up to " + std::to_string(kMaxSide) + ")",
                        error);
+  if (options.frameRate < 0 || options.keyFrameQuality < 0 || options.keyFrameQuality > 31 ||
+      options.motionQuality < 0 || options.motionQuality > 31 || options.audioBitRate < 0)
+    return state->Fail("unsupported writer options (frame rate " + std::to_string(options.frameRate) +
+                           ", quantisers " + std::to_string(options.keyFrameQuality) + " and " +
+                           std::to_string(options.motionQuality) + ", sound bit rate " +
+                           std::to_string(options.audioBitRate) + ")",
+                       error);
   if (!state->videoFrame || !state->audioFrame || !state->packet || !state->heldVideo)
     return state->Fail("out of memory", error);
   if (!state->file.Create(path, error)) return false;
@@ -256,12 +263,6 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
         std::string("cannot set up the ") + muxer + " writer (" + ErrorText(ret) + ")", error);
   state->format.reset(raw);
   state->format->flags |= AVFMT_FLAG_BITEXACT;
-  if (options.frameRate < 0 || options.keyFrameQuality < 0 || options.keyFrameQuality > 31 ||
-      options.motionQuality < 0 || options.motionQuality > 31 || options.audioBitRate < 0)
-    return state->Fail("unsupported writer options (frame rate " + std::to_string(options.frameRate) +
-                           ", quantisers " + std::to_string(options.keyFrameQuality) + " and " +
-                           std::to_string(options.motionQuality) + ")",
-                       error);
   if (!state->OpenVideo(width, height, error)) return false;
   if (options.withAudio && !state->OpenAudio(error)) return false;
 
