@@ -1,22 +1,21 @@
 #include "osp/Panel.h"
-#include "runtime/Session.h"
+#include "runtime/Call.h"
 
 namespace Osp::Ui::Controls {
 
-using osp::runtime::InjectedFault;
 using osp::runtime::TraceArgs;
-using osp::runtime::TraceResult;
+using osp::runtime::TracedCall;
 
 Panel::Panel() = default;
 Panel::~Panel() = default;
 
 result Panel::Construct(const Graphics::Rectangle& rect, GroupStyle groupStyle) {
-  const TraceArgs args(rect, static_cast<int>(groupStyle));
-  if (auto fault = InjectedFault("Panel::Construct")) return TraceResult("Panel::Construct", args, *fault);
-  if (IsConstructed()) return TraceResult("Panel::Construct", args, E_INVALID_STATE);
-  if (rect.width < 0 || rect.height < 0) return TraceResult("Panel::Construct", args, E_INVALID_ARG);
-  MarkConstructed(rect);
-  return TraceResult("Panel::Construct", args, E_SUCCESS);
+  return TracedCall("Panel::Construct", TraceArgs(rect, static_cast<int>(groupStyle)), [&] {
+    if (IsConstructed()) return E_INVALID_STATE;
+    if (rect.width < 0 || rect.height < 0) return E_INVALID_ARG;
+    MarkConstructed(rect);
+    return E_SUCCESS;
+  });
 }
 
 }  // namespace Osp::Ui::Controls
