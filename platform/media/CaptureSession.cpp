@@ -5,6 +5,7 @@
 
 #include "media/Speaker.h"
 #include "osp/Log.h"
+#include "runtime/SampleTime.h"
 
 namespace osp::media {
 
@@ -128,11 +129,11 @@ std::span<const std::uint8_t> CaptureSession::WithoutSpeaker(std::span<const std
   // the speaker may have sounded are the application's own voice coming
   // back through the room: the device hears silence in their place.
   const auto size = static_cast<std::int64_t>(heard.size());
-  const runtime::Time first = session_.Now() - runtime::Duration(size * 1'000'000'000 / runtime::kCaptureRate);
+  const runtime::Time first = session_.Now() - runtime::DurationOf(size, runtime::kCaptureRate);
   const runtime::Time audibleUntil = Speaker::Current().AudibleUntil();
   if (audibleUntil <= first) return heard;
   const runtime::Duration echoing = audibleUntil - first;
-  const auto echoed = static_cast<std::size_t>(std::min(size, echoing.count() * runtime::kCaptureRate / 1'000'000'000 + 1));
+  const auto echoed = static_cast<std::size_t>(std::min(size, runtime::SamplesIn(echoing, runtime::kCaptureRate) + 1));
   gated_.assign(heard.begin(), heard.end());
   std::fill_n(gated_.begin(), echoed, kSilence);
   return gated_;

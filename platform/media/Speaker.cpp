@@ -1,20 +1,13 @@
 #include "media/Speaker.h"
 
-#include "media/SilentOutput.h"
-
 #include <algorithm>
 #include <limits>
 
 #include "osp/Log.h"
+#include "runtime/PacedOutput.h"
 #include "runtime/Session.h"
 
 namespace osp::media {
-
-std::int64_t SamplesIn(runtime::Duration d) { return d.count() * runtime::kSpeakerRate / 1'000'000'000; }
-
-runtime::Duration DurationOf(std::int64_t samples) {
-  return runtime::Duration(samples * 1'000'000'000 / runtime::kSpeakerRate);
-}
 
 Speaker::Speaker(runtime::Host& host)
     : host_(host), lead_(host.GetClock().IsRealTime() ? kRealTimeLead : kVirtualLead) {}
@@ -42,7 +35,7 @@ void Speaker::Open() {
     // at the speaker's pace, unheard.
     if (!openFailed_) AppLog("[Error] no speaker, playing into nothing: %s", error.c_str());
     openFailed_ = true;
-    stream_ = std::make_unique<SilentOutput>(runtime::Session::Current()->Loop(), *this);
+    stream_ = std::make_unique<runtime::PacedOutput>(runtime::Session::Current()->Loop(), *this);
   } else {
     openFailed_ = false;
   }

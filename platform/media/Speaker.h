@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/Host.h"
+#include "runtime/SampleTime.h"
 
 namespace osp::media {
 
@@ -115,7 +116,7 @@ class Speaker final : public runtime::PlaybackConsumer {
 };
 
 // The number of speaker samples that span `d`, and back.
-std::int64_t SamplesIn(runtime::Duration d);
-runtime::Duration DurationOf(std::int64_t samples);
+inline std::int64_t SamplesIn(runtime::Duration d) { return runtime::SamplesIn(d, runtime::kSpeakerRate); }
+inline runtime::Duration DurationOf(std::int64_t samples) { return runtime::DurationOf(samples, runtime::kSpeakerRate); }
 
 }  // namespace osp::media
