@@ -12,10 +12,15 @@ namespace osp::media {
 using namespace Osp::Media;
 
 CaptureSession::CaptureSession(runtime::Session& session, IAudioInEventListener& listener)
-    : session_(session), listener_(listener), runEnd_(session.AtRunEnd([this] { CloseStream(); })) {}
+    : session_(session), listener_(listener), runEnd_(session.AtRunEnd([this] { CloseStream(); })) {
+  session_.Devices().captures.push_back(this);
+}
 
 CaptureSession::~CaptureSession() {
-  if (runtime::Session::Current() == &session_) session_.CancelRunEnd(runEnd_);
+  if (runtime::Session::Current() == &session_) {
+    session_.CancelRunEnd(runEnd_);
+    std::erase(session_.Devices().captures, this);
+  }
 }
 
 result CaptureSession::Prepare() {
@@ -130,7 +135,7 @@ std::span<const std::uint8_t> CaptureSession::WithoutSpeaker(std::span<const std
   // back through the room: the device hears silence in their place.
   const auto size = static_cast<std::int64_t>(heard.size());
   const runtime::Time first = session_.Now() - runtime::DurationOf(size, runtime::kCaptureRate);
-  const runtime::Time audibleUntil = Speaker::Current().AudibleUntil();
+  const runtime::Time audibleUntil = session_.GetSpeaker().AudibleUntil();
   if (audibleUntil <= first) return heard;
   const runtime::Duration echoing = audibleUntil - first;
   const auto echoed = static_cast<std::size_t>(std::min(size, runtime::SamplesIn(echoing, runtime::kCaptureRate) + 1));

@@ -7,14 +7,13 @@
 #include <memory>
 #include <vector>
 
-#include "media/Live.h"
 #include "osp/AudioIn.h"
 #include "runtime/Host.h"
 #include "runtime/Session.h"
 
 namespace osp::media {
 
-class CaptureSession final : public runtime::CaptureConsumer, public Live<CaptureSession> {
+class CaptureSession final : public runtime::CaptureConsumer {
  public:
   CaptureSession(runtime::Session& session, Osp::Media::IAudioInEventListener& listener);
   ~CaptureSession() override;

@@ -11,14 +11,13 @@
 
 #include "media/ClipFeed.h"
 #include "media/ClipSound.h"
-#include "media/Live.h"
 #include "osp/Player.h"
 #include "runtime/Session.h"
 #include "ui/VideoSurface.h"
 
 namespace osp::media {
 
-class ClipPlayback : public Live<ClipPlayback> {
+class ClipPlayback {
  public:
   // Pictures taken from the feed ahead of their time, at most.
   static constexpr std::size_t kPicturesAhead = 16;

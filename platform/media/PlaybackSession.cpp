@@ -5,10 +5,15 @@ namespace osp::media {
 using namespace Osp::Media;
 
 PlaybackSession::PlaybackSession(runtime::Session& session, AudioOut& device, IAudioOutEventListener& listener)
-    : session_(session), device_(device), listener_(listener) {}
+    : session_(session), device_(device), listener_(listener) {
+  session_.Devices().playbacks.push_back(this);
+}
 
 PlaybackSession::~PlaybackSession() {
-  if (runtime::Session::Current() == &session_) Speaker::Current().Remove(*this);
+  if (runtime::Session::Current() == &session_) {
+    session_.GetSpeaker().Remove(*this);
+    std::erase(session_.Devices().playbacks, this);
+  }
 }
 
 result PlaybackSession::Prepare() {
@@ -27,14 +32,14 @@ result PlaybackSession::Write(const Osp::Base::ByteBuffer& chunk) {
   chunks_.emplace_back(bytes, bytes + chunk.GetPosition());
   available_ += static_cast<std::size_t>(chunk.GetPosition());
   ++outstanding_;
-  if (state_ == AUDIOOUT_STATE_PLAYING) Speaker::Current().Refill();
+  if (state_ == AUDIOOUT_STATE_PLAYING) session_.GetSpeaker().Refill();
   return E_SUCCESS;
 }
 
 result PlaybackSession::Start() {
   if (state_ != AUDIOOUT_STATE_PREPARED && state_ != AUDIOOUT_STATE_STOPPED) return E_INVALID_STATE;
   state_ = AUDIOOUT_STATE_PLAYING;
-  Speaker::Current().Add(*this);
+  session_.GetSpeaker().Add(*this);
   return E_SUCCESS;
 }
 
@@ -42,7 +47,7 @@ result PlaybackSession::Stop() {
   if (state_ != AUDIOOUT_STATE_PLAYING) return E_INVALID_STATE;
   state_ = AUDIOOUT_STATE_STOPPED;
   // What the speaker already took plays out; the rest waits for Start or Reset.
-  Speaker::Current().Remove(*this);
+  session_.GetSpeaker().Remove(*this);
   return E_SUCCESS;
 }
 
@@ -80,7 +85,7 @@ void PlaybackSession::MixInto(std::span<std::int32_t> out) {
       chunks_.pop_front();
       offset_ = 0;
       // Stream positions run on from what the speaker wrote before this mix.
-      ReportEndOnceHeard(Speaker::Current().Written() + i);
+      ReportEndOnceHeard(session_.GetSpeaker().Written() + i);
     }
   }
   available_ -= i;
@@ -107,7 +112,7 @@ void PlaybackSession::OnDeviceAdded() {
 }
 
 void PlaybackSession::ReportEndOnceHeard(std::uint64_t end) {
-  Speaker::Current().WhenPlayed(end, [this, weak = std::weak_ptr<PlaybackSession*>(self_), generation = generation_] {
+  session_.GetSpeaker().WhenPlayed(end, [this, weak = std::weak_ptr<PlaybackSession*>(self_), generation = generation_] {
     if (weak.expired() || generation_ != generation) return;
     --outstanding_;
     runtime::TraceEvent("IAudioOutEventListener::OnAudioOutBufferEndReached", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));

@@ -9,14 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "media/Live.h"
 #include "media/Speaker.h"
 #include "osp/AudioOut.h"
 #include "runtime/Session.h"
 
 namespace osp::media {
 
-class PlaybackSession final : public SpeakerSource, public Live<PlaybackSession> {
+class PlaybackSession final : public SpeakerSource {
  public:
   PlaybackSession(runtime::Session& session, Osp::Media::AudioOut& device,
                   Osp::Media::IAudioOutEventListener& listener);

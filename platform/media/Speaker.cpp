@@ -5,16 +5,13 @@
 
 #include "osp/Log.h"
 #include "runtime/PacedOutput.h"
-#include "runtime/Session.h"
 
 namespace osp::media {
 
-Speaker::Speaker(runtime::Host& host)
-    : host_(host), lead_(host.GetClock().IsRealTime() ? kRealTimeLead : kVirtualLead) {}
+Speaker::Speaker(runtime::Host& host, runtime::EventLoop& loop)
+    : host_(host), loop_(loop), lead_(host.GetClock().IsRealTime() ? kRealTimeLead : kVirtualLead) {}
 
 Speaker::~Speaker() = default;
-
-Speaker& Speaker::Current() { return runtime::Session::Current()->Service<Speaker>(); }
 
 void Speaker::Add(SpeakerSource& source) {
   if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.push_back(&source);
@@ -35,7 +32,7 @@ void Speaker::Open() {
     // at the speaker's pace, unheard.
     if (!openFailed_) AppLog("[Error] no speaker, playing into nothing: %s", error.c_str());
     openFailed_ = true;
-    stream_ = std::make_unique<runtime::PacedOutput>(runtime::Session::Current()->Loop(), *this);
+    stream_ = std::make_unique<runtime::PacedOutput>(loop_, *this);
   } else {
     openFailed_ = false;
   }
@@ -81,8 +78,7 @@ void Speaker::RunPlayedWatches() {
   if (due == playedWatches_.begin()) return;
   std::vector<PlayedWatch> ready(std::make_move_iterator(playedWatches_.begin()), std::make_move_iterator(due));
   playedWatches_.erase(playedWatches_.begin(), due);
-  runtime::EventLoop& loop = runtime::Session::Current()->Loop();
-  for (PlayedWatch& watch : ready) loop.Post(std::move(watch.done));
+  for (PlayedWatch& watch : ready) loop_.Post(std::move(watch.done));
 }
 
 void Speaker::OnPlayed(std::size_t samples) {
@@ -106,7 +102,7 @@ void Speaker::OnPlaybackLost(const std::string& reason) {
   for (SpeakerSource* source : sources) source->OnOutputLost();
   // The sources go on, through the next output to be found or into nothing.
   // From a later task: the host is still inside its report of the loss.
-  runtime::Session::Current()->Loop().Post([weak = std::weak_ptr<Speaker*>(self_)] {
+  loop_.Post([weak = std::weak_ptr<Speaker*>(self_)] {
     if (auto self = weak.lock()) (*self)->Refill();
   });
 }

@@ -51,13 +51,10 @@ class Speaker final : public runtime::PlaybackConsumer {
   // and the way back through the room.
   static constexpr std::chrono::milliseconds kAudibleTail{250};
 
-  explicit Speaker(runtime::Host& host);
+  Speaker(runtime::Host& host, runtime::EventLoop& loop);
   ~Speaker() override;
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
-
-  // The speaker of the running session (made on first use).
-  static Speaker& Current();
 
   // A source begins or stops contributing. Removing one mid-play keeps what
   // was already written to the stream.
@@ -97,6 +94,7 @@ class Speaker final : public runtime::PlaybackConsumer {
   void RunPlayedWatches();
 
   runtime::Host& host_;
+  runtime::EventLoop& loop_;
   const std::size_t lead_;
   std::unique_ptr<runtime::PlaybackStream> stream_;
   std::vector<SpeakerSource*> sources_;

@@ -2,6 +2,9 @@
 
 #include <cassert>
 
+// The speaker is part of every run, so the session makes it.
+#include "media/Speaker.h"
+
 namespace osp::runtime {
 
 namespace {
@@ -12,11 +15,12 @@ Session::Session(Host& host, const SessionOptions& options)
     : host_(host), loop_(host.GetClock(), host.GetWaiter()), logger_(options.log), resources_(options.resourceRoot) {
   assert(current == nullptr && "one session at a time");
   tracer_.SetSink(options.trace);
+  speaker_ = std::make_unique<media::Speaker>(host_, loop_);
   current = this;
 }
 
 Session::~Session() {
-  services_.clear();
+  speaker_.reset();
   current = nullptr;
 }
 

@@ -120,7 +120,7 @@ class Stage {
   // Plays the clip to its end.
   Play PlayOnce(const std::string& clip) {
     Play play;
-    auto& speaker = osp::media::Speaker::Current();
+    auto& speaker = session_.GetSpeaker();
     int last = -1;
     std::uint64_t playedBefore = ~0ull;
     session_.Loop().AfterEachTask([&] {
@@ -213,14 +213,14 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
   std::vector<typename Stage<ServerHost>::Play> plays;
   for (int k = 0; k < kPlays; ++k) {
     if (k == kPlays / 2) {
-      osp::media::Speaker::Current().Add(steady);
+      osp::runtime::Session::Current()->GetSpeaker().Add(steady);
       stage.RunFor(300ms);
     }
     playStarts.push_back(stage.host_.written.size());
     plays.push_back(stage.PlayOnce(clip));
     stage.RunFor(300ms);
   }
-  osp::media::Speaker::Current().Remove(steady);
+  osp::runtime::Session::Current()->GetSpeaker().Remove(steady);
   stage.RunFor(600ms);
   std::vector<std::int16_t> heard = recording.Stop();
 
