@@ -14,6 +14,7 @@
 
 #include "AudioDevices.h"
 #include "DeviceOutage.h"
+#include "DeviceRemoval.h"
 #include "DeviceStatus.h"
 #include "LoopPoster.h"
 #include "Recording.h"
@@ -97,6 +98,7 @@ class DesktopHost final : public osp::runtime::Host {
   osp::runtime::EventLoop* loop_ = nullptr;
   osp::runtime::HostEvents* events_ = nullptr;
   std::shared_ptr<LoopPoster> poster_;
+  DeviceRemoval removals_;
   std::vector<osp::runtime::EventLoop::TimerId> outageTimers_;
   TitleState title_;
   std::unique_ptr<Recording> recording_;

@@ -19,7 +19,7 @@ constexpr Uint16 kCaptureFrames = 2048;
 }  // namespace
 
 std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPoster> poster,
-                                                         CaptureConsumer& consumer,
+                                                         DeviceRemoval& removal, CaptureConsumer& consumer,
                                                          const std::optional<std::string>& device,
                                                          std::string& error) {
   DeviceCloser::Drain();  // the same microphone may still be closing
@@ -38,7 +38,8 @@ std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPos
   SDL_AudioSpec have{};
   stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, have, error);
   if (stream->device_ == 0) return nullptr;
-  DeviceRemoval::Watch(stream->device_, Direction::Capture, [link = stream->feed_->link] {
+  stream->removal_ = &removal;
+  removal.Watch(stream->device_, Direction::Capture, [link = stream->feed_->link] {
     if (link->consumer) link->consumer->OnCaptureLost("the microphone was disconnected");
   });
   SDL_PauseAudioDevice(stream->device_, 0);
@@ -54,7 +55,7 @@ SdlCaptureStream::~SdlCaptureStream() {
   // What the device thread posts from now on finds no consumer.
   feed_->link->consumer = nullptr;
   if (device_ != 0) {
-    DeviceRemoval::Forget(device_);
+    removal_->Forget(device_);
     DeviceCloser::Close(device_, [feed = std::shared_ptr<Feed>(std::move(feed_))] {});
   }
 }

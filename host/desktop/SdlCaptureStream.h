@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AudioDevices.h"
+#include "DeviceRemoval.h"
 #include "LoopPoster.h"
 #include "runtime/Host.h"
 
@@ -17,7 +18,7 @@ namespace mimlow::desktop {
 class SdlCaptureStream final : public osp::runtime::CaptureStream {
  public:
   // Null, with the reason, when the device cannot be opened.
-  static std::unique_ptr<SdlCaptureStream> Open(std::shared_ptr<LoopPoster> poster,
+  static std::unique_ptr<SdlCaptureStream> Open(std::shared_ptr<LoopPoster> poster, DeviceRemoval& removal,
                                                 osp::runtime::CaptureConsumer& consumer,
                                                 const std::optional<std::string>& device, std::string& error);
   ~SdlCaptureStream() override;
@@ -35,6 +36,7 @@ class SdlCaptureStream final : public osp::runtime::CaptureStream {
 
   AudioSubsystem audio_;
   std::unique_ptr<Feed> feed_;
+  DeviceRemoval* removal_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
 };
 

@@ -48,7 +48,7 @@ class ServerHost final : public osp::runtime::Host {
   std::unique_ptr<osp::runtime::PlaybackStream> OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
                                                              std::string& error) override {
     if (!poster_) poster_ = std::make_shared<desktop::LoopPoster>(osp::runtime::Session::Current()->Loop());
-    auto stream = desktop::SdlPlaybackStream::Open(poster_, consumer, ServerSpeaker(), error);
+    auto stream = desktop::SdlPlaybackStream::Open(poster_, removals_, consumer, ServerSpeaker(), error);
     if (!stream) return nullptr;
     return std::make_unique<Copying>(std::move(stream), written);
   }
@@ -71,6 +71,7 @@ class ServerHost final : public osp::runtime::Host {
   osp::runtime::RealClock clock_;
   osp::runtime::RealWaiter waiter_{clock_};
   std::shared_ptr<desktop::LoopPoster> poster_;
+  desktop::DeviceRemoval removals_;
 };
 
 // Another sound going on meanwhile, as a replay would: a steady level that
