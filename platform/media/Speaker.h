@@ -40,11 +40,18 @@ class SpeakerSource {
 
 class Speaker final : public runtime::PlaybackConsumer {
  public:
-  // How far ahead of the output the speaker writes: on the real clock, far
-  // enough to ride out an event thread held up for a few frames (measured
-  // under ThreadSanitizer: stalls of 200 ms while video frames are shown).
+  // How far ahead of the output the speaker writes. It is also how late a
+  // sound that joins a playing one starts, and how long one that stops goes
+  // on. On the real clock it covers what the device holds (two buffers of
+  // about 43 ms) and an event thread held up for a few frames; a build
+  // instrumented for ThreadSanitizer runs several times slower (stalls of
+  // 200 ms while video frames are shown) and keeps more.
   static constexpr std::size_t kVirtualLead = runtime::kSpeakerRate / 10;
+#if defined(__SANITIZE_THREAD__)
   static constexpr std::size_t kRealTimeLead = runtime::kSpeakerRate / 2;
+#else
+  static constexpr std::size_t kRealTimeLead = runtime::kSpeakerRate / 4;
+#endif
   // What the real clock's loop may take to answer a played chunk.
   static constexpr std::size_t kRealTimeAnswer = runtime::kSpeakerRate / 10;
   // Heard after the output took the last sample: the device's own latency
