@@ -12,12 +12,12 @@ namespace osp::media {
 using namespace Osp::Media;
 
 CaptureSession::CaptureSession(runtime::Session& session, IAudioInEventListener& listener)
-    : session_(session), listener_(listener), runEnd_(session.AtRunEnd([this] { CloseStream(); })) {
+    : session_(session), sessionSerial_(session.Serial()), listener_(listener), runEnd_(session.AtRunEnd([this] { CloseStream(); })) {
   session_.Devices().captures.push_back(this);
 }
 
 CaptureSession::~CaptureSession() {
-  if (runtime::Session::Current() == &session_) {
+  if (runtime::Session::IsCurrent(sessionSerial_)) {
     session_.CancelRunEnd(runEnd_);
     std::erase(session_.Devices().captures, this);
   }

@@ -45,6 +45,7 @@ class CaptureSession final : public runtime::CaptureConsumer {
   void Later(std::function<void(CaptureSession&)> task);
 
   runtime::Session& session_;
+  const std::uint64_t sessionSerial_;
   Osp::Media::IAudioInEventListener& listener_;
   Osp::Media::AudioInState state_ = Osp::Media::AUDIOIN_STATE_INITIALIZED;
   static constexpr std::uint8_t kSilence = 128;

@@ -32,6 +32,7 @@ result OpenFailure(const std::filesystem::path& path) {
 ClipPlayback::ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventListener& listener,
                            std::shared_ptr<ui::VideoSurface> surface)
     : session_(session),
+      sessionSerial_(session.Serial()),
       listener_(listener),
       surface_(std::move(surface)),
       sound_({[this] {

@@ -48,7 +48,7 @@ class ClipPlayback {
     std::shared_ptr<const av::Picture> image;
   };
 
-  bool SessionAlive() const { return runtime::Session::Current() == &session_; }
+  bool SessionAlive() const { return runtime::Session::IsCurrent(sessionSerial_); }
   std::unique_ptr<ClipFeed> MakeFeed(const std::filesystem::path& path);
   void Opened(const std::filesystem::path& path, bool ok, const std::string& error, const ClipInfo& info);
   void Begin();
@@ -72,6 +72,7 @@ class ClipPlayback {
               std::function<void(Osp::Media::IPlayerEventListener&)> deliver);
 
   runtime::Session& session_;
+  const std::uint64_t sessionSerial_;
   Osp::Media::IPlayerEventListener& listener_;
   std::shared_ptr<ui::VideoSurface> surface_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -5,12 +5,12 @@ namespace osp::media {
 using namespace Osp::Media;
 
 PlaybackSession::PlaybackSession(runtime::Session& session, AudioOut& device, IAudioOutEventListener& listener)
-    : session_(session), device_(device), listener_(listener) {
+    : session_(session), sessionSerial_(session.Serial()), device_(device), listener_(listener) {
   session_.Devices().playbacks.push_back(this);
 }
 
 PlaybackSession::~PlaybackSession() {
-  if (runtime::Session::Current() == &session_) {
+  if (runtime::Session::IsCurrent(sessionSerial_)) {
     session_.GetSpeaker().Remove(*this);
     std::erase(session_.Devices().playbacks, this);
   }

@@ -51,6 +51,7 @@ class PlaybackSession final : public SpeakerSource {
   void Drop();
 
   runtime::Session& session_;
+  const std::uint64_t sessionSerial_;
   Osp::Media::AudioOut& device_;
   Osp::Media::IAudioOutEventListener& listener_;
   Osp::Media::AudioOutState state_ = Osp::Media::AUDIOOUT_STATE_INITIALIZED;

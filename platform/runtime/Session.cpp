@@ -9,10 +9,11 @@ namespace osp::runtime {
 
 namespace {
 Session* current = nullptr;
+std::uint64_t sessionsMade = 0;  // sessions are made on the event thread, one at a time
 }
 
 Session::Session(Host& host, const SessionOptions& options)
-    : host_(host), loop_(host.GetClock(), host.GetWaiter()), logger_(options.log), resources_(options.resourceRoot) {
+    : host_(host), serial_(++sessionsMade), loop_(host.GetClock(), host.GetWaiter()), logger_(options.log), resources_(options.resourceRoot) {
   assert(current == nullptr && "one session at a time");
   tracer_.SetSink(options.trace);
   speaker_ = std::make_unique<media::Speaker>(host_, loop_);
@@ -39,6 +40,8 @@ void Session::EndRun() {
 }
 
 Session* Session::Current() { return current; }
+
+bool Session::IsCurrent(std::uint64_t serial) { return current && current->serial_ == serial; }
 
 std::optional<result> InjectedFault(std::string_view operation) {
   Session* s = Session::Current();

@@ -64,6 +64,11 @@ class Session {
 
   // The session being run, or null outside one.
   static Session* Current();
+  // Whether the session numbered `serial` is the one being run: what an
+  // object that may outlive its session asks before it touches it, since a
+  // later session may be made at the same address.
+  static bool IsCurrent(std::uint64_t serial);
+  std::uint64_t Serial() const { return serial_; }
 
   Host& GetHost() { return host_; }
   EventLoop& Loop() { return loop_; }
@@ -95,6 +100,7 @@ class Session {
 
  private:
   Host& host_;
+  const std::uint64_t serial_;
   EventLoop loop_;
   Faults faults_;
   Tracer tracer_;

@@ -10,6 +10,7 @@ std::shared_ptr<VideoSurface> VideoSurface::Create(const Osp::Ui::Controls::Over
   // A panel made outside a run has a surface that no player finds.
   if (runtime::Session* session = runtime::Session::Current()) {
     surface->session_ = session;
+    surface->sessionSerial_ = session->Serial();
     session->VideoSurfaces()[surface.get()] = surface;
   }
   return surface;
@@ -19,7 +20,7 @@ VideoSurface::VideoSurface(const Osp::Ui::Controls::OverlayPanel& panel) : panel
 
 VideoSurface::~VideoSurface() {
   // The panel may outlive its run (the application's frame is kept).
-  if (session_ && runtime::Session::Current() == session_) session_->VideoSurfaces().erase(this);
+  if (session_ && runtime::Session::IsCurrent(sessionSerial_)) session_->VideoSurfaces().erase(this);
 }
 
 std::shared_ptr<VideoSurface> VideoSurface::FromBufferInfo(const Osp::Graphics::BufferInfo& info) {

@@ -43,6 +43,7 @@ class VideoSurface {
  private:
   const Osp::Ui::Controls::OverlayPanel& panel_;
   runtime::Session* session_ = nullptr;  // that it is registered in
+  std::uint64_t sessionSerial_ = 0;
   std::shared_ptr<const av::Picture> frame_;
   bool keepAspect_ = false;
   std::uint64_t framesShown_ = 0;
