@@ -12,7 +12,10 @@ namespace osp::media {
 using namespace Osp::Media;
 
 CaptureSession::CaptureSession(runtime::Session& session, IAudioInEventListener& listener)
-    : session_(session), sessionSerial_(session.Serial()), listener_(listener), runEnd_(session.AtRunEnd([this] { CloseStream(); })) {
+    : session_(session),
+      sessionSerial_(session.Serial()),
+      listener_(listener),
+      runEnd_(session.AtRunEnd([this] { CloseStream(); })) {
   session_.Devices().captures.push_back(this);
 }
 

@@ -122,6 +122,8 @@ class Speaker final : public runtime::PlaybackConsumer {
 
 // The number of speaker samples that span `d`, and back.
 inline std::int64_t SamplesIn(runtime::Duration d) { return runtime::SamplesIn(d, runtime::kSpeakerRate); }
-inline runtime::Duration DurationOf(std::int64_t samples) { return runtime::DurationOf(samples, runtime::kSpeakerRate); }
+inline runtime::Duration DurationOf(std::int64_t samples) {
+  return runtime::DurationOf(samples, runtime::kSpeakerRate);
+}
 
 }  // namespace osp::media

@@ -13,7 +13,11 @@ std::uint64_t sessionsMade = 0;  // sessions are made on the event thread, one a
 }
 
 Session::Session(Host& host, const SessionOptions& options)
-    : host_(host), serial_(++sessionsMade), loop_(host.GetClock(), host.GetWaiter()), logger_(options.log), resources_(options.resourceRoot) {
+    : host_(host),
+      serial_(++sessionsMade),
+      loop_(host.GetClock(), host.GetWaiter()),
+      logger_(options.log),
+      resources_(options.resourceRoot) {
   assert(current == nullptr && "one session at a time");
   tracer_.SetSink(options.trace);
   speaker_ = std::make_unique<media::Speaker>(host_, loop_);
