@@ -5,6 +5,7 @@
 
 #include "media/Speaker.h"
 #include "osp/Log.h"
+#include "runtime/Call.h"
 #include "runtime/SampleTime.h"
 
 namespace osp::media {
@@ -15,7 +16,8 @@ CaptureSession::CaptureSession(runtime::Session& session, IAudioInEventListener&
     : session_(session),
       sessionSerial_(session.Serial()),
       listener_(listener),
-      runEnd_(session.AtRunEnd([this] { CloseStream(); })) {
+      runEnd_(session.AtRunEnd([this] { CloseStream(); })),
+      later_(session.Loop()) {
   session_.Devices().captures.push_back(this);
 }
 
@@ -85,14 +87,8 @@ result CaptureSession::Unprepare() {
 void CaptureSession::CloseStream() { stream_.reset(); }
 
 void CaptureSession::CloseStreamLater() {
-  Later([](CaptureSession& s) {
-    if (s.state_ != AUDIOIN_STATE_RECORDING) s.CloseStream();
-  });
-}
-
-void CaptureSession::Later(std::function<void(CaptureSession&)> task) {
-  session_.Loop().Post([weak = std::weak_ptr<CaptureSession*>(self_), task = std::move(task)] {
-    if (auto self = weak.lock()) task(**self);
+  later_.Post([this] {
+    if (state_ != AUDIOIN_STATE_RECORDING) CloseStream();
   });
 }
 
@@ -103,9 +99,9 @@ void CaptureSession::OnCaptureLost(const std::string& reason) {
     resumeOnReturn_ = true;
   }
   interrupted_ = true;
-  Later([](CaptureSession& s) {
-    runtime::TraceEvent("IAudioInEventListener::OnAudioInInterrupted", runtime::TraceArgs());
-    s.listener_.OnAudioInInterrupted();
+  later_.Post([this] {
+    runtime::DeliverEvent("IAudioInEventListener::OnAudioInInterrupted", runtime::TraceArgs(),
+                          [this] { listener_.OnAudioInInterrupted(); });
   });
   CloseStream();  // last: the stream is the caller
 }
@@ -126,9 +122,9 @@ void CaptureSession::OnDeviceAdded() {
     }
   }
   resumeOnReturn_ = false;
-  Later([](CaptureSession& s) {
-    runtime::TraceEvent("IAudioInEventListener::OnAudioInReleased", runtime::TraceArgs());
-    s.listener_.OnAudioInReleased();
+  later_.Post([this] {
+    runtime::DeliverEvent("IAudioInEventListener::OnAudioInReleased", runtime::TraceArgs(),
+                          [this] { listener_.OnAudioInReleased(); });
   });
 }
 
@@ -161,8 +157,8 @@ void CaptureSession::OnCaptured(std::span<const std::uint8_t> heard) {
     filled_ = 0;
     // A device event, not a reply to a call: the listener runs now, and may
     // queue the next buffer for the rest of these samples.
-    runtime::TraceEvent("IAudioInEventListener::OnAudioInBufferIsFilled", runtime::TraceArgs(buffer));
-    listener_.OnAudioInBufferIsFilled(buffer);
+    runtime::DeliverEvent("IAudioInEventListener::OnAudioInBufferIsFilled", runtime::TraceArgs(buffer),
+                          [&] { listener_.OnAudioInBufferIsFilled(buffer); });
   }
   // Whatever is left found no buffer queued: it is dropped.
 }

@@ -9,7 +9,10 @@
 namespace osp::media {
 
 Speaker::Speaker(runtime::Host& host, runtime::EventLoop& loop)
-    : host_(host), loop_(loop), lead_(host.GetClock().IsRealTime() ? kRealTimeLead : kVirtualLead) {}
+    : host_(host),
+      loop_(loop),
+      lead_(host.GetClock().IsRealTime() ? kRealTimeLead : kVirtualLead),
+      later_(loop) {}
 
 Speaker::~Speaker() = default;
 
@@ -102,9 +105,7 @@ void Speaker::OnPlaybackLost(const std::string& reason) {
   for (SpeakerSource* source : sources) source->OnOutputLost();
   // The sources go on, through the next output to be found or into nothing.
   // From a later task: the host is still inside its report of the loss.
-  loop_.Post([weak = std::weak_ptr<Speaker*>(self_)] {
-    if (auto self = weak.lock()) (*self)->Refill();
-  });
+  later_.Post([this] { Refill(); });
 }
 
 void Speaker::OnDeviceAdded() {
