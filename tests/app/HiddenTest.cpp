@@ -93,12 +93,12 @@ struct Seen {
   bool recording = false, replaying = false, clipPlaying = false, timerArmed = false, stillShown = false;
 };
 
-// The devices of the run now going on are the newest.
 Seen Look(const std::vector<std::string>& trace) {
   Seen seen;
-  const auto captures = osp::media::Live<osp::media::CaptureSession>::All();
-  const auto playbacks = osp::media::Live<osp::media::PlaybackSession>::All();
-  const auto players = osp::media::Live<osp::media::ClipPlayback>::All();
+  const osp::runtime::LiveDevices& devices = osp::runtime::Session::Current()->Devices();
+  const auto& captures = devices.captures;
+  const auto& playbacks = devices.playbacks;
+  const auto& players = devices.players;
   seen.recording = !captures.empty() && captures.back()->State() == Osp::Media::AUDIOIN_STATE_RECORDING;
   seen.replaying = !playbacks.empty() && playbacks.back()->State() == Osp::Media::AUDIOOUT_STATE_PLAYING;
   seen.clipPlaying = !players.empty() && players.back()->State() == Osp::Media::PLAYER_STATE_PLAYING;
