@@ -68,8 +68,6 @@ void Deliver(Change c, HostEvents& h) {
   }
 }
 
-bool Hides(Change c) { return c == Change::Background || c == Change::ScreenOff; }
-
 struct Sequence {
   const char* name;
   std::vector<Change> hide;  // delivered in the state
@@ -226,7 +224,9 @@ TEST(Hidden, EveryStateMeetsEveryOrderOfHidingAndShowingAsItShould) {
           EXPECT_TRUE(Matching(during, line).empty()) << line << " while hidden: " << Matching(during, line).front();
         }
         EXPECT_FALSE(Replayed(speaker, unheard)) << "sound heard while hidden was replayed";
-        if (TalkUnderWay(state)) EXPECT_FALSE(Replayed(speaker, FirstUtterance(state))) << "the rest of the replay played";
+        if (TalkUnderWay(state)) {
+          EXPECT_FALSE(Replayed(speaker, FirstUtterance(state))) << "the rest of the replay played";
+        }
       }
       if (shown && !(TalkUnderWay(state) && !hides)) {
         ASSERT_TRUE(back.has_value());
