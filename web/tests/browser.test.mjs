@@ -1,0 +1,113 @@
+// The web edition in a real Chromium, headless, with the sample sentence as
+// its microphone: the mimic cycle, the touch regions, the page hidden and
+// shown, and what the speaker played.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { ConsoleLog, launchBrowser, paddedWav, serveSite, sourceDir, tapScreen } from './support.mjs';
+
+describe('the web edition', () => {
+  let server;
+  let browser;
+  let page;
+  let log;
+
+  before(async () => {
+    server = await serveSite();
+    // Long enough a silence that the looping fake microphone says the
+    // sentence once in the whole run.
+    browser = await launchBrowser(paddedWav(path.join(sourceDir, 'samples/sentence.wav'), 90));
+    page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    log = new ConsoleLog(page);
+    await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  test('shows the screen at the largest whole scale, behind the tap-to-start layer', async () => {
+    await log.waitFor(/first frame at \d+ ms/);
+    const size = await page.$eval('#screen', (c) => [c.clientWidth, c.clientHeight]);
+    assert.deepEqual(size, [800, 480]);
+    assert.equal(await page.$eval('#start', (e) => e.hidden), false);
+  });
+
+  test('repeats what the microphone heard, then listens again', async () => {
+    const start = log.lines.length;
+    await page.click('#start');
+    const stopped = await log.waitFor(/ INFO .*StopRecording, 0$/, start);
+    const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/talking\.avi\.3GP", true\)/, stopped);
+    const replay = await log.waitFor(/ INFO .*StartPlayBack\(\) .*> Prepared OK$/, opened);
+    const ended = await log.waitFor(/ INFO .*StopPlayBack$/, replay, 40000);
+    await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, ended);
+
+    // The replay is the utterance's whole seconds, sample for sample, as
+    // the speaker played them.
+    const { heard, captured } = await page.evaluate(() => ({
+      heard: MimlowPage.heard.flatMap((chunk) => Array.from(chunk)),
+      captured: MimlowPage.captured.map((second) => Array.from(second)),
+    }));
+    const seconds = captured.map((second) => second.map((b) => (b - 128) * 256));
+    const matchesAt = (second, at) => at >= 0 && at + second.length <= heard.length && second.every((s, i) => s === heard[at + i]);
+    // Where a second lies in what was heard, found by its first sound.
+    const placeOf = (second) => {
+      const lead = second.findIndex((s) => s !== 0);
+      if (lead < 0) return -1;
+      for (let j = heard.indexOf(second[lead], lead); j >= 0; j = heard.indexOf(second[lead], j + 1)) {
+        if (matchesAt(second, j - lead)) return j - lead;
+      }
+      return -1;
+    };
+    let startSecond = -1;
+    let first = -1;
+    for (let k = 0; k < seconds.length && first < 0; ++k) {
+      first = placeOf(seconds[k]);
+      startSecond = k;
+    }
+    assert.ok(first >= 0, 'no second that the microphone gave was played whole');
+    let matched = 0;
+    for (let k = startSecond; k < seconds.length && matchesAt(seconds[k], first + matched); ++k) matched += seconds[k].length;
+    assert.ok(matched >= 2 * 32000, `only ${matched} samples of the utterance were replayed whole`);
+    assert.ok(heard.slice(first + matched, first + matched + 4800).every((s) => s === 0), 'the replay goes on past the utterance');
+  });
+
+  for (const [region, x, y, clip] of [
+    ['horn', 70, 120, 'horn'],
+    ['neck', 190, 120, 'neck'],
+    ['udder', 320, 120, 'vumya'],
+  ]) {
+    test(`a touch on the ${region} plays its clip`, async () => {
+      const start = log.lines.length;
+      await tapScreen(page, x, y);
+      const opened = await log.waitFor(new RegExp(`call Player::OpenFile\\("/Res/240x400/Video/${clip}\\.avi\\.3GP", (true|false)\\) = 0`), start);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerOpened\(0\)/, opened);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+    });
+  }
+
+  test('hiding the page sends the application to the background, showing it brings it back', async () => {
+    const setVisibility = (state) =>
+      page.evaluate((s) => {
+        Object.defineProperty(document, 'visibilityState', { value: s, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, state);
+    let at = log.lines.length;
+    await setVisibility('hidden');
+    at = await log.waitFor(/event Application::OnBackground\(\)/, at);
+    await log.waitFor(/ INFO .*StopRecording, 0$/, at);
+    await setVisibility('visible');
+    at = await log.waitFor(/event Application::OnForeground\(\)/, at);
+    await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, at);
+  });
+
+  test('logs every record in the desktop format, and no errors', () => {
+    const records = log.lines.filter((line) => / (INFO|EXCEPTION) /.test(line) && !/^\d+\.\d{3} (call|event) /.test(line));
+    assert.ok(records.length > 10);
+    for (const line of records) assert.match(line, /^\d+\.\d{3} (INFO|EXCEPTION) .+ \(\d+\) > /);
+    assert.deepEqual(log.lines.filter((line) => /EXCEPTION|page error|Aborted/.test(line)), []);
+  });
+});

@@ -1,0 +1,111 @@
+// What the browser tests share: the served site, a headless Chromium with a
+// fake microphone, and the page's console read as Mimlow's log.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+export const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const siteDir = process.env.MIMLOW_WEB_SITE || path.join(sourceDir, 'build-web/site');
+
+// Serves the site with the project's own server; resolves to its address.
+export async function serveSite() {
+  const server = spawn('bash', [path.join(sourceDir, 'scripts/serve-web.sh'), '0', siteDir], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+    detached: true,
+  });
+  let output = '';
+  for await (const chunk of server.stdout) {
+    output += chunk;
+    const match = output.match(/http:\/\/localhost:\d+\//);
+    if (match) return { url: match[0], stop: () => process.kill(-server.pid, 'SIGTERM') };
+  }
+  throw new Error(`the site server ended: ${output}`);
+}
+
+// A 16-bit PCM WAV file with `seconds` of silence after its sound, so that
+// the fake microphone, which plays its file in a loop, says it only once
+// in a test's time.
+export function paddedWav(file, seconds) {
+  const wav = fs.readFileSync(file);
+  if (wav.toString('latin1', 0, 4) !== 'RIFF' || wav.toString('latin1', 36, 40) !== 'data') {
+    throw new Error(`${file}: not a plain PCM WAV file`);
+  }
+  const rate = wav.readUInt32LE(24);
+  const blockAlign = wav.readUInt16LE(32);
+  const data = wav.subarray(44, 44 + wav.readUInt32LE(40));
+  const padded = Buffer.concat([wav.subarray(0, 44), data, Buffer.alloc(rate * blockAlign * seconds)]);
+  padded.writeUInt32LE(padded.length - 8, 4);
+  padded.writeUInt32LE(padded.length - 44, 40);
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), 'microphone.wav');
+  fs.writeFileSync(out, padded);
+  return out;
+}
+
+export async function launchBrowser(microphoneWav) {
+  const args = [
+    '--use-fake-ui-for-media-stream',
+    '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-audio-capture=${microphoneWav}`,
+    '--autoplay-policy=no-user-gesture-required',
+    '--mute-audio',
+  ];
+  // Chromium's sandbox refuses to run as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args,
+  });
+}
+
+// The page's console as Mimlow's log: every message kept, in order, with a
+// way to wait for the next one that matches.
+export class ConsoleLog {
+  constructor(page) {
+    this.lines = [];
+    this.waiters = [];
+    page.on('console', (message) => this.add(message.text()));
+    page.on('pageerror', (error) => this.add(`page error: ${error.message}`));
+  }
+
+  add(line) {
+    this.lines.push(line);
+    if (process.env.MIMLOW_WEB_VERBOSE) console.log(line);
+    for (const waiter of [...this.waiters]) waiter();
+  }
+
+  // The index of the first line from `from` on that matches `pattern`.
+  find(pattern, from = 0) {
+    for (let i = from; i < this.lines.length; ++i) if (pattern.test(this.lines[i])) return i;
+    return -1;
+  }
+
+  async waitFor(pattern, from = 0, timeoutMs = 30000) {
+    let found = this.find(pattern, from);
+    if (found >= 0) return found;
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.waiters = this.waiters.filter((w) => w !== check);
+        reject(new Error(`no console line matching ${pattern} after line ${from} within ${timeoutMs} ms; the log:\n${this.lines.slice(from).join('\n')}`));
+      }, timeoutMs);
+      const check = () => {
+        found = this.find(pattern, from);
+        if (found < 0) return;
+        clearTimeout(timer);
+        this.waiters = this.waiters.filter((w) => w !== check);
+        resolve(found);
+      };
+      this.waiters.push(check);
+    });
+  }
+}
+
+// A tap on the canvas at a point of the 400 x 240 screen.
+export async function tapScreen(page, x, y) {
+  const box = await (await page.$('#screen')).boundingBox();
+  await page.mouse.click(box.x + ((x + 0.5) * box.width) / 400, box.y + ((y + 0.5) * box.height) / 240, { delay: 100 });
+}
