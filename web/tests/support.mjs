@@ -20,8 +20,10 @@ export async function serveSite() {
   let output = '';
   for await (const chunk of server.stdout) {
     output += chunk;
-    const match = output.match(/http:\/\/localhost:\d+\//);
-    if (match) return { url: match[0], stop: () => process.kill(-server.pid, 'SIGTERM') };
+    const match = output.match(/http:\/\/localhost:(\d+)\//);
+    // The server listens on the IPv4 loopback, which "localhost" may not
+    // be tried on first.
+    if (match) return { url: `http://127.0.0.1:${match[1]}/`, stop: () => process.kill(-server.pid, 'SIGTERM') };
   }
   throw new Error(`the site server ended: ${output}`);
 }
