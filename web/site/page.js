@@ -212,6 +212,6 @@ var Module = {
   },
 };
 
-if ('serviceWorker' in navigator && !testMode) {
-  navigator.serviceWorker.register('service-worker.js').catch(() => {});
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('service-worker.js').catch((error) => console.warn(`no offline copy: ${error.message || error}`));
 }

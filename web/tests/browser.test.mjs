@@ -111,3 +111,62 @@ describe('the web edition', () => {
     assert.deepEqual(log.lines.filter((line) => /EXCEPTION|page error|Aborted/.test(line)), []);
   });
 });
+
+describe('the web edition, installed', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await serveSite();
+    browser = await launchBrowser(paddedWav(path.join(sourceDir, 'samples/sentence.wav'), 1));
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  test('has a manifest for the home screen: name, icons, landscape, full screen', async () => {
+    const page = await browser.newPage();
+    await page.goto(server.url, { waitUntil: 'load' });
+    const href = await page.$eval('link[rel=manifest]', (link) => link.href);
+    const manifest = await page.evaluate(async (url) => (await fetch(url)).json(), href);
+    assert.equal(manifest.name, 'Mimlow');
+    assert.equal(manifest.orientation, 'landscape');
+    assert.equal(manifest.display, 'fullscreen');
+    const sizes = [];
+    for (const icon of manifest.icons) {
+      const [width, height] = await page.evaluate(async (src) => {
+        const image = new Image();
+        image.src = src;
+        await image.decode();
+        return [image.naturalWidth, image.naturalHeight];
+      }, new URL(icon.src, href).href);
+      assert.equal(`${width}x${height}`, icon.sizes);
+      sizes.push(width);
+    }
+    assert.ok(sizes.includes(512), 'no 512 x 512 icon');
+    await page.close();
+  });
+
+  test('loads and runs with the network gone after the first visit', async () => {
+    const page = await browser.newPage();
+    const log = new ConsoleLog(page);
+    await page.goto(server.url, { waitUntil: 'load' });
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+    });
+    await log.waitFor(/first frame at/);
+    // No server: every request the page makes fails unless answered from
+    // its own cache.
+    server.stop();
+    server = null;
+    const from = log.lines.length;
+    await page.reload({ waitUntil: 'load' });
+    await log.waitFor(/ INFO .*> Application started\.$/, from);
+    await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, from);
+    await log.waitFor(/first frame at/, from);
+    assert.equal(await page.evaluate(() => crossOriginIsolated), true);
+    await page.close();
+  });
+});
