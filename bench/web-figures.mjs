@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { ConsoleLog, launchBrowser, paddedWav, serveSite, siteDir, sourceDir } from '../web/tests/support.mjs';
+import { ConsoleLog, launchBrowser, serveSite, silentWav, siteDir } from '../web/tests/support.mjs';
 
 const runs = Number(process.argv[2] || 5);
 const idleSeconds = Number(process.argv[3] || 30);
@@ -34,9 +34,7 @@ function treeCpuSeconds(pid) {
 
 const server = await serveSite();
 // The fake microphone hears nothing at all.
-const silence = paddedWav(path.join(sourceDir, 'samples/sentence.wav'), 60);
-const silent = fs.readFileSync(silence);
-fs.writeFileSync(silence, silent.fill(0, 44));
+const silence = silentWav(60);
 try {
   const firstFrames = [];
   for (let i = 0; i < runs; ++i) {

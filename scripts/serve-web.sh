@@ -36,7 +36,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         pass
 
 server = http.server.ThreadingHTTPServer(("127.0.0.1", port), functools.partial(Handler, directory=site))
-print(f"serve-web: http://localhost:{server.server_address[1]}/ (from {site}; Ctrl+C ends)", flush=True)
+try:
+    print(f"serve-web: http://localhost:{server.server_address[1]}/ (from {site}; Ctrl+C ends)", flush=True)
+except BrokenPipeError:
+    pass  # whoever started the server stopped reading; it serves on all the same
 try:
     server.serve_forever()
 except KeyboardInterrupt:

@@ -66,6 +66,10 @@ void Log(std::string_view line, bool isError) {
   MAIN_THREAD_EM_ASM({ MimlowPage.log(UTF8ToString($0), $1); }, text.c_str(), isError ? 1 : 0);
 }
 
+void Connected() {
+  MAIN_THREAD_ASYNC_EM_ASM({ MimlowPage.connected(); });
+}
+
 bool TraceWanted() {
   return MAIN_THREAD_EM_ASM_INT({ return MimlowPage.traceWanted ? 1 : 0; }) != 0;
 }

@@ -19,6 +19,8 @@ void OpenMicrophone(int stream);
 void CloseMicrophone(int stream);
 // One console message; an EXCEPTION record as an error.
 void Log(std::string_view line, bool isError);
+// The page's calls reach the application from now on.
+void Connected();
 // True when the page asks for the platform trace too (its address has
 // "trace" among its parameters).
 bool TraceWanted();

@@ -87,4 +87,9 @@ EMSCRIPTEN_KEEPALIVE void mimlow_microphone_refused(const char* reason) {
   if (host) host->RefuseMicrophone(reason && *reason ? reason : "the microphone was refused");
 }
 
+EMSCRIPTEN_KEEPALIVE void mimlow_sound_started() {
+  WebHost* host = pageHost.load();
+  if (host) host->SoundStarted();
+}
+
 }  // extern "C"

@@ -45,6 +45,14 @@ void WebHost::RefuseMicrophone(std::string reason) {
   });
 }
 
+void WebHost::SoundStarted() {
+  {
+    std::lock_guard lock(loopMutex_);
+    soundStarted_ = true;
+  }
+  PostEvent([](HostEvents& events) { events.OnPlaybackDeviceAdded(); });
+}
+
 void WebHost::Attach(EventLoop& loop, HostEvents& events) {
   events_ = &events;
   std::lock_guard lock(loopMutex_);
@@ -84,6 +92,13 @@ std::unique_ptr<PlaybackStream> WebHost::OpenPlayback(PlaybackConsumer& consumer
   if (playback_) {
     error = "the speaker is already open";
     return nullptr;
+  }
+  {
+    std::lock_guard lock(loopMutex_);
+    if (!soundStarted_) {
+      error = "the page has no sound until it is tapped";
+      return nullptr;
+    }
   }
   auto stream = std::make_unique<WebPlaybackStream>(*this, consumer, nextStream_++);
   playback_ = stream.get();

@@ -36,6 +36,10 @@ class WebHost final : public osp::runtime::Host {
   // The page may not have the microphone: the open stream is lost, and
   // every later open fails with this reason.
   void RefuseMicrophone(std::string reason);
+  // Browsers start sound only after a gesture on the page; until then the
+  // speaker cannot be opened, so the platform plays into silence at the
+  // output's pace, and leaves that for the page's speaker once it starts.
+  void SoundStarted();
 
   // osp::runtime::Host
   osp::runtime::Clock& GetClock() override { return clock_; }
@@ -59,6 +63,7 @@ class WebHost final : public osp::runtime::Host {
   std::mutex loopMutex_;
   osp::runtime::EventLoop* loop_ = nullptr;  // guarded by loopMutex_
   std::string microphoneRefused_;            // guarded by loopMutex_
+  bool soundStarted_ = false;                // guarded by loopMutex_
 
   // Event thread only.
   osp::runtime::HostEvents* events_ = nullptr;

@@ -24,6 +24,7 @@ int main() {
   {
     osp::runtime::Session session(host, {"/res", &log, traced ? &trace : nullptr});
     mimlow::web::ConnectPage(&host);
+    mimlow::web::page::Connected();
     char name[] = "mimlow";
     char* argv[] = {name, nullptr};
     status = OspMain(1, argv) == 0 ? 0 : 1;

@@ -16,10 +16,9 @@ const parameters = new URLSearchParams(location.search);
 // "test": the page keeps what the speaker played and the microphone gave.
 const testMode = parameters.has('test');
 
-let ready = false; // the program's functions can be called
+let ready = false; // the program runs and takes the page's calls
 let audio = null; // { context, speaker, microphone } once started
 let speakerStream = 0;
-let speakerPending = []; // written before the sound could start
 let microphoneStream = 0;
 let microphoneRefused = null; // the reason, once refused
 
@@ -115,6 +114,14 @@ async function startMicrophone(context) {
   return node;
 }
 
+// The program may open the speaker from now on. It may not run yet (a tap
+// before it has loaded): then it is told as soon as it does.
+let soundIsOn = false;
+function soundStarted() {
+  soundIsOn = true;
+  if (ready) Module._mimlow_sound_started();
+}
+
 async function startSound() {
   const context = new AudioContext({ sampleRate: kSpeakerRate, latencyHint: 'interactive' });
   await context.audioWorklet.addModule('audio-worklet.js');
@@ -140,14 +147,13 @@ async function startSound() {
   };
   audio = { context, speaker, microphone: null };
   if (speakerStream) speaker.port.postMessage({ open: speakerStream });
-  for (const samples of speakerPending) speaker.port.postMessage({ stream: speakerStream, samples }, [samples.buffer]);
-  speakerPending = [];
   await context.resume();
+  soundStarted();
   try {
     audio.microphone = await startMicrophone(context);
   } catch (error) {
     microphoneRefused = error && error.name === 'NotAllowedError' ? 'the microphone was refused' : `no microphone: ${error.message || error}`;
-    Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
+    if (ready) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
     say(`No microphone (${microphoneRefused.replace(/^the microphone was /, '')}): the cow still reacts to touches and idles.`);
   }
 }
@@ -170,18 +176,15 @@ const MimlowPage = {
   },
   openSpeaker(stream) {
     speakerStream = stream;
-    speakerPending = [];
     if (audio) audio.speaker.port.postMessage({ open: stream });
   },
   writeSpeaker(stream, samples) {
     if (stream !== speakerStream) return;
     if (audio) audio.speaker.port.postMessage({ stream, samples }, [samples.buffer]);
-    else speakerPending.push(samples);
   },
   closeSpeaker(stream) {
     if (stream !== speakerStream) return;
     speakerStream = 0;
-    speakerPending = [];
     if (audio) audio.speaker.port.postMessage({ close: stream });
   },
   openMicrophone(stream) {
@@ -196,6 +199,13 @@ const MimlowPage = {
     if (isError) console.error(line);
     else console.log(line);
   },
+  // The program runs and takes calls: it hears what happened before.
+  connected() {
+    ready = true;
+    if (soundIsOn) Module._mimlow_sound_started();
+    if (microphoneRefused) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
+    if (document.visibilityState !== 'visible') Module._mimlow_visible(0);
+  },
   ended(status) {
     ready = false;
     say(status === 0 ? 'Mimlow has ended.' : 'Mimlow ended with an error; see the console.');
@@ -203,10 +213,6 @@ const MimlowPage = {
 };
 
 var Module = {
-  onRuntimeInitialized() {
-    ready = true;
-    if (document.visibilityState !== 'visible') Module._mimlow_visible(0);
-  },
   printErr(text) {
     console.warn(text);
   },

@@ -2,10 +2,13 @@
 // its microphone: the mimic cycle, the touch regions, the page hidden and
 // shown, and what the speaker played.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { ConsoleLog, launchBrowser, paddedWav, serveSite, sourceDir, tapScreen } from './support.mjs';
+import { ConsoleLog, launchBrowser, paddedWav, serveSite, silentWav, sourceDir, tapScreen } from './support.mjs';
 
 describe('the web edition', () => {
   let server;
@@ -118,7 +121,7 @@ describe('the web edition, installed', () => {
 
   before(async () => {
     server = await serveSite();
-    browser = await launchBrowser(paddedWav(path.join(sourceDir, 'samples/sentence.wav'), 1));
+    browser = await launchBrowser(silentWav(5));
   });
 
   after(async () => {
@@ -167,6 +170,96 @@ describe('the web edition, installed', () => {
     await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, from);
     await log.waitFor(/first frame at/, from);
     assert.equal(await page.evaluate(() => crossOriginIsolated), true);
+    await page.close();
+  });
+});
+
+describe('the web edition beside the headless backend', () => {
+  const mimlow = process.env.MIMLOW_BINARY || path.join(sourceDir, 'build/bin/mimlow');
+  const moments = [
+    // name, the touch that starts it (none: the still picture), seconds after it
+    ['still', null, 0.5],
+    ['horn', [70, 120], 1.0],
+    ['udder', [320, 120], 1.0],
+  ];
+  let server;
+  let browser;
+  let snapshots;
+
+  before(async () => {
+    if (!fs.existsSync(mimlow)) return;
+    // The same moments headless, where they are exact: each touch at a
+    // quiet time, its snapshot the given seconds later.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-snapshots-'));
+    const lines = [];
+    const files = {};
+    let t = 1;
+    for (const [name, touch, after] of moments) {
+      if (touch) lines.push(`${t} touch ${touch[0]} ${touch[1]}`);
+      // The browser's moment is known to a few hundredths of a second only:
+      // the frames around it, at twice the clips' rate.
+      files[name] = [];
+      for (let k = touch ? -6 : 0; k <= (touch ? 6 : 0); ++k) {
+        const file = `${name}${k + 6}.png`;
+        lines.push(`${((touch ? t : 0) + after + k / 30).toFixed(3)} snapshot ${file}`);
+        files[name].push(file);
+      }
+      if (touch) t += 6;
+    }
+    lines.push(`${t} quit`);
+    fs.writeFileSync(path.join(dir, 'moments.script'), `${lines.join('\n')}\n`);
+    execFileSync(mimlow, ['--headless', '--script', 'moments.script', '--log', 'log.txt'], { cwd: dir });
+    snapshots = Object.fromEntries(
+      Object.entries(files).map(([name, list]) => [name, list.map((f) => fs.readFileSync(path.join(dir, f)).toString('base64'))]),
+    );
+    server = await serveSite();
+    browser = await launchBrowser(silentWav(5));
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  test('the canvas shows what the headless snapshots show at the same moments', async (t) => {
+    if (!snapshots) return t.skip(`no headless launcher at ${mimlow} (build it with scripts/build.sh)`);
+    const page = await browser.newPage();
+    const log = new ConsoleLog(page);
+    await page.goto(`${server.url}?trace`, { waitUntil: 'load' });
+    await log.waitFor(/first frame at/);
+    // The mean difference per colour channel, 0 to 255, of the canvas from
+    // the nearest of some PNG pictures.
+    const differenceFrom = (pngs) =>
+      page.evaluate(async (list) => {
+        const have = document.getElementById('screen').getContext('2d').getImageData(0, 0, 400, 240).data;
+        const scratch = new OffscreenCanvas(400, 240).getContext('2d', { willReadFrequently: true });
+        let best = Infinity;
+        for (const data of list) {
+          scratch.drawImage(await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob()), 0, 0);
+          const want = scratch.getImageData(0, 0, 400, 240).data;
+          let sum = 0;
+          for (let i = 0; i < want.length; i += 4) for (let c = 0; c < 3; ++c) sum += Math.abs(want[i + c] - have[i + c]);
+          best = Math.min(best, sum / ((want.length / 4) * 3));
+        }
+        return best;
+      }, pngs);
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    const differences = {};
+    for (const [name, touch, after] of moments) {
+      if (touch) {
+        const from = log.lines.length;
+        await tapScreen(page, touch[0], touch[1]);
+        await log.waitFor(/call Player::OpenFile\(/, from);
+        await sleep(after * 1000);
+      } else {
+        await sleep(Math.max(0, after * 1000 - (await page.evaluate(() => performance.now()))));
+      }
+      differences[name] = await differenceFrom(snapshots[name]);
+      if (touch) await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, log.lines.length - 1, 20000);
+      if (name === 'still') await page.click('#start');
+      await sleep(500);
+    }
+    for (const [name, difference] of Object.entries(differences)) assert.ok(difference < 2, `${name}: ${difference.toFixed(2)}`);
     await page.close();
   });
 });

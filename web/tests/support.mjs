@@ -1,7 +1,6 @@
 // What the browser tests share: the served site, a headless Chromium with a
 // fake microphone, and the page's console read as Mimlow's log.
 import { spawn } from 'node:child_process';
-import { once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -12,20 +11,23 @@ export const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url
 export const siteDir = process.env.MIMLOW_WEB_SITE || path.join(sourceDir, 'build-web/site');
 
 // Serves the site with the project's own server; resolves to its address.
-export async function serveSite() {
+export function serveSite() {
   const server = spawn('bash', [path.join(sourceDir, 'scripts/serve-web.sh'), '0', siteDir], {
     stdio: ['ignore', 'pipe', 'inherit'],
     detached: true,
   });
-  let output = '';
-  for await (const chunk of server.stdout) {
-    output += chunk;
-    const match = output.match(/http:\/\/localhost:(\d+)\//);
-    // The server listens on the IPv4 loopback, which "localhost" may not
-    // be tried on first.
-    if (match) return { url: `http://127.0.0.1:${match[1]}/`, stop: () => process.kill(-server.pid, 'SIGTERM') };
-  }
-  throw new Error(`the site server ended: ${output}`);
+  return new Promise((resolve, reject) => {
+    let output = '';
+    // The server's output is read to its end, so that it never writes into a closed pipe.
+    server.stdout.on('data', (chunk) => {
+      output += chunk;
+      const match = output.match(/http:\/\/localhost:(\d+)\//);
+      // The server listens on the IPv4 loopback, which "localhost" may not
+      // be tried on first.
+      if (match) resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => server.exitCode === null && process.kill(-server.pid, 'SIGTERM') });
+    });
+    server.on('exit', (code, signal) => reject(new Error(`the site server ended (${signal || code}): ${output}`)));
+  });
 }
 
 // A 16-bit PCM WAV file with `seconds` of silence after its sound, so that
@@ -44,6 +46,27 @@ export function paddedWav(file, seconds) {
   padded.writeUInt32LE(padded.length - 44, 40);
   const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), 'microphone.wav');
   fs.writeFileSync(out, padded);
+  return out;
+}
+
+// A WAV file of silence, for a microphone that hears nothing.
+export function silentWav(seconds) {
+  const rate = 16000;
+  const wav = Buffer.alloc(44 + rate * 2 * seconds);
+  wav.write('RIFF', 0, 'latin1');
+  wav.writeUInt32LE(wav.length - 8, 4);
+  wav.write('WAVEfmt ', 8, 'latin1');
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20); // PCM
+  wav.writeUInt16LE(1, 22); // mono
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write('data', 36, 'latin1');
+  wav.writeUInt32LE(wav.length - 44, 40);
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), 'silence.wav');
+  fs.writeFileSync(out, wav);
   return out;
 }
 
