@@ -27,14 +27,17 @@ function say(text) {
   notice.hidden = !text;
 }
 
-// The largest whole scale that fits; on a screen too small for that, the
-// largest that fits at all. Either way the rest is letterbox.
+// The largest whole scale, in the display's own pixels, that fits; on a
+// screen too small for that, the largest that fits at all. Either way the
+// rest is letterbox.
 function layOut() {
-  const fit = Math.min(window.innerWidth / kWidth, window.innerHeight / kHeight);
-  const scale = fit >= 1 ? Math.floor(fit) : fit;
+  const ratio = window.devicePixelRatio || 1;
+  const fit = Math.min((window.innerWidth * ratio) / kWidth, (window.innerHeight * ratio) / kHeight);
+  const scale = (fit >= 1 ? Math.floor(fit) : fit) / ratio;
   screenCanvas.style.width = `${kWidth * scale}px`;
   screenCanvas.style.height = `${kHeight * scale}px`;
 }
+// A phone turned the other way, and a zoom, are resizes too.
 window.addEventListener('resize', layOut);
 layOut();
 

@@ -174,6 +174,61 @@ describe('the web edition, installed', () => {
   });
 });
 
+describe('the web edition on a phone, without a microphone', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await serveSite();
+    browser = await launchBrowser(silentWav(5), { refuseMicrophone: true });
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  test('fits the screen to a phone held either way, letterboxed', async () => {
+    const page = await browser.newPage();
+    // Whole scales of the display's own pixels.
+    for (const [width, height, ratio, expected] of [
+      [360, 640, 3, [800 / 3, 480 / 3]],
+      [640, 360, 3, [1600 / 3, 960 / 3]],
+      [1280, 720, 1, [1200, 720]],
+      [300, 500, 1, [300, 180]], // too small for a whole scale: fitted
+    ]) {
+      await page.setViewport({ width, height, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
+      await page.goto(server.url, { waitUntil: 'load' });
+      const box = await page.$eval('#screen', (c) => {
+        const r = c.getBoundingClientRect();
+        return [r.width, r.height, r.left, r.top];
+      });
+      const label = `${width} x ${height} at ${ratio}`;
+      assert.ok(Math.abs(box[0] - expected[0]) < 0.5 && Math.abs(box[1] - expected[1]) < 0.5, `${label}: ${box}`);
+      // Centred: the letterbox is even on both sides.
+      assert.ok(Math.abs(box[2] - (width - expected[0]) / 2) <= 1 && Math.abs(box[3] - (height - expected[1]) / 2) <= 1);
+    }
+    await page.close();
+  });
+
+  test('says so when the microphone is refused, and the cow still reacts to touches', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    const log = new ConsoleLog(page);
+    await page.goto(`${server.url}?trace`, { waitUntil: 'load' });
+    await log.waitFor(/first frame at/);
+    await page.click('#start');
+    await page.waitForFunction(() => !document.getElementById('notice').hidden);
+    assert.match(await page.$eval('#notice', (e) => e.textContent), /microphone.*refused|refused.*microphone/i);
+    await log.waitFor(/call AudioIn::/);
+    const from = log.lines.length;
+    await tapScreen(page, 70, 120);
+    const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, from);
+    await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+    await page.close();
+  });
+});
+
 describe('the web edition beside the headless backend', () => {
   const mimlow = process.env.MIMLOW_BINARY || path.join(sourceDir, 'build/bin/mimlow');
   const moments = [

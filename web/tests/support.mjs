@@ -70,9 +70,10 @@ export function silentWav(seconds) {
   return out;
 }
 
-export async function launchBrowser(microphoneWav) {
+// With `refuseMicrophone` the browser says no when the page asks for it.
+export async function launchBrowser(microphoneWav, { refuseMicrophone = false } = {}) {
   const args = [
-    '--use-fake-ui-for-media-stream',
+    refuseMicrophone ? '--deny-permission-prompts' : '--use-fake-ui-for-media-stream',
     '--use-fake-device-for-media-stream',
     `--use-file-for-fake-audio-capture=${microphoneWav}`,
     '--autoplay-policy=no-user-gesture-required',
