@@ -79,8 +79,12 @@ function onKey(event, down) {
 window.addEventListener('keydown', (event) => onKey(event, true));
 window.addEventListener('keyup', (event) => onKey(event, false));
 
+// Hidden, Mimlow neither listens nor plays, so the sound stops with it
+// rather than running for nothing.
 document.addEventListener('visibilitychange', () => {
-  if (ready) Module._mimlow_visible(document.visibilityState === 'visible' ? 1 : 0);
+  const visible = document.visibilityState === 'visible';
+  if (ready) Module._mimlow_visible(visible ? 1 : 0);
+  if (audio) (visible ? audio.context.resume() : audio.context.suspend()).catch(() => {});
 });
 
 function reportMicrophoneLost(reason) {
@@ -168,6 +172,7 @@ startLayer.addEventListener('click', () => {
 
 const MimlowPage = {
   traceWanted: parameters.has('trace'),
+  soundState: () => (audio ? audio.context.state : 'not started'),
   heard: [], // test mode only
   captured: [], // test mode only
   showFrame(pixels, width, height) {

@@ -85,10 +85,17 @@ describe('the web edition', () => {
   ]) {
     test(`a touch on the ${region} plays its clip`, async () => {
       const start = log.lines.length;
+      const heardBefore = await page.evaluate(() => MimlowPage.heard.length);
       await tapScreen(page, x, y);
       const opened = await log.waitFor(new RegExp(`call Player::OpenFile\\("/Res/240x400/Video/${clip}\\.avi\\.3GP", (true|false)\\) = 0`), start);
       await log.waitFor(/event IPlayerEventListener::OnPlayerOpened\(0\)/, opened);
       await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+      // The clip's sound came out of the speaker too.
+      const sounding = await page.evaluate(
+        (from) => MimlowPage.heard.slice(from).reduce((n, chunk) => n + chunk.filter((s) => s !== 0).length, 0),
+        heardBefore,
+      );
+      assert.ok(sounding > 48000 / 4, `only ${sounding} samples of sound while the ${clip} clip played`);
     });
   }
 
@@ -102,9 +109,11 @@ describe('the web edition', () => {
     await setVisibility('hidden');
     at = await log.waitFor(/event Application::OnBackground\(\)/, at);
     await log.waitFor(/ INFO .*StopRecording, 0$/, at);
+    await page.waitForFunction(() => MimlowPage.soundState() === 'suspended');
     await setVisibility('visible');
     at = await log.waitFor(/event Application::OnForeground\(\)/, at);
     await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, at);
+    await page.waitForFunction(() => MimlowPage.soundState() === 'running');
   });
 
   test('logs every record in the desktop format, and no errors', () => {
