@@ -169,6 +169,14 @@ startLayer.addEventListener('click', () => {
   startLayer.hidden = true;
   startSound().catch((error) => say(`Sound could not start: ${error.message || error}`));
 });
+// A key press is a gesture too, for those who use the keyboard.
+startLayer.addEventListener('keydown', (event) => {
+  if (event.key !== 'Enter' && event.key !== ' ') return;
+  event.preventDefault();
+  event.stopPropagation();
+  startLayer.click();
+});
+startLayer.focus();
 
 const MimlowPage = {
   traceWanted: parameters.has('trace'),
