@@ -238,6 +238,42 @@ describe('the web edition on a phone, without a microphone', () => {
   });
 });
 
+// The samples of a 16-bit mono WAV file.
+function wavSamples(wav) {
+  for (let at = 12; at + 8 <= wav.length; ) {
+    const size = wav.readUInt32LE(at + 4);
+    if (wav.toString('latin1', at, at + 4) === 'data') {
+      const data = wav.subarray(at + 8, at + 8 + Math.min(size, wav.length - at - 8));
+      return new Int16Array(data.buffer.slice(data.byteOffset, data.byteOffset + (data.length & ~1)));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error('no data in the WAV file');
+}
+
+// How far one sound is from another, as the RMS of their difference over
+// the RMS of `want`, from where each begins to sound, with the best
+// alignment within a millisecond and a half.
+function soundError(have, want) {
+  const start = (samples) => samples.findIndex((s) => s !== 0);
+  const a = start(have);
+  const b = start(want);
+  assert.ok(a >= 0 && b >= 0, 'no sound to compare');
+  const length = Math.min(have.length - a, want.length - b, 48000) - 80;
+  let best = Infinity;
+  for (let d = -72; d <= 72; ++d) {
+    let error = 0;
+    let signal = 0;
+    for (let i = 80; i < length; ++i) {
+      const w = want[b + i];
+      error += (have[a + i + d] - w) ** 2;
+      signal += w * w;
+    }
+    best = Math.min(best, Math.sqrt(error / signal));
+  }
+  return best;
+}
+
 describe('the web edition beside the headless backend', () => {
   const mimlow = process.env.MIMLOW_BINARY || path.join(sourceDir, 'build/bin/mimlow');
   const moments = [
@@ -249,6 +285,8 @@ describe('the web edition beside the headless backend', () => {
   let server;
   let browser;
   let snapshots;
+  let speaker; // what the headless speaker played
+  const touchedAt = {}; // seconds, headless
 
   before(async () => {
     if (!fs.existsSync(mimlow)) return;
@@ -260,6 +298,7 @@ describe('the web edition beside the headless backend', () => {
     let t = 1;
     for (const [name, touch, after] of moments) {
       if (touch) lines.push(`${t} touch ${touch[0]} ${touch[1]}`);
+      if (touch) touchedAt[name] = t;
       // The browser's moment is known to a few hundredths of a second only:
       // the frames around it, at twice the clips' rate.
       files[name] = [];
@@ -272,7 +311,8 @@ describe('the web edition beside the headless backend', () => {
     }
     lines.push(`${t} quit`);
     fs.writeFileSync(path.join(dir, 'moments.script'), `${lines.join('\n')}\n`);
-    execFileSync(mimlow, ['--headless', '--script', 'moments.script', '--log', 'log.txt'], { cwd: dir });
+    execFileSync(mimlow, ['--headless', '--script', 'moments.script', '--log', 'log.txt', '--speaker', 'speaker.wav'], { cwd: dir });
+    speaker = wavSamples(fs.readFileSync(path.join(dir, 'speaker.wav')));
     snapshots = Object.fromEntries(
       Object.entries(files).map(([name, list]) => [name, list.map((f) => fs.readFileSync(path.join(dir, f)).toString('base64'))]),
     );
@@ -285,11 +325,11 @@ describe('the web edition beside the headless backend', () => {
     server?.stop();
   });
 
-  test('the canvas shows what the headless snapshots show at the same moments', async (t) => {
+  test('the canvas and the speaker give what the headless backend gives at the same moments', async (t) => {
     if (!snapshots) return t.skip(`no headless launcher at ${mimlow} (build it with scripts/build.sh)`);
     const page = await browser.newPage();
     const log = new ConsoleLog(page);
-    await page.goto(`${server.url}?trace`, { waitUntil: 'load' });
+    await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
     await log.waitFor(/first frame at/);
     // The mean difference per colour channel, 0 to 255, of the canvas from
     // the nearest of some PNG pictures.
@@ -309,7 +349,9 @@ describe('the web edition beside the headless backend', () => {
       }, pngs);
     const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
     const differences = {};
+    const soundErrors = {};
     for (const [name, touch, after] of moments) {
+      const heardBefore = await page.evaluate(() => MimlowPage.heard.length);
       if (touch) {
         const from = log.lines.length;
         await tapScreen(page, touch[0], touch[1]);
@@ -319,11 +361,18 @@ describe('the web edition beside the headless backend', () => {
         await sleep(Math.max(0, after * 1000 - (await page.evaluate(() => performance.now()))));
       }
       differences[name] = await differenceFrom(snapshots[name]);
-      if (touch) await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, log.lines.length - 1, 20000);
+      if (touch) {
+        await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, log.lines.length - 1, 20000);
+        const heard = await page.evaluate((from) => MimlowPage.heard.slice(from).flatMap((c) => Array.from(c)), heardBefore);
+        soundErrors[name] = soundError(heard, speaker.subarray(Math.round(touchedAt[name] * 48000)));
+      }
       if (name === 'still') await page.click('#start');
       await sleep(500);
     }
     for (const [name, difference] of Object.entries(differences)) assert.ok(difference < 2, `${name}: ${difference.toFixed(2)}`);
+    // The clip's sound as the browser played it, against the headless
+    // speaker's: the same decoder, but floating point of another machine.
+    for (const [name, error] of Object.entries(soundErrors)) assert.ok(error < 0.01, `${name}: sound off by ${(error * 100).toFixed(1)} %`);
     await page.close();
   });
 });
