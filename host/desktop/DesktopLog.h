@@ -42,8 +42,8 @@ class DesktopLog final : public osp::runtime::LineSink {
       : file_(std::move(file)), everyRecordToStderr_(everyRecordToStderr), named_(named) {}
 
   std::unique_ptr<osp::runtime::LineSink> file_;
-  osp::runtime::FileSink* named_;
   bool everyRecordToStderr_;
+  osp::runtime::FileSink* named_;
 };
 
 }  // namespace mimlow::desktop
