@@ -7,6 +7,7 @@
 #include "media/Speaker.h"
 #include "osp/Controls.h"
 #include "runtime/Call.h"
+#include "ui/ControlInternals.h"
 
 namespace osp::app {
 
@@ -87,7 +88,7 @@ void Runner::OnTouch(runtime::TouchPhase phase, int x, int y) {
 
 void Runner::OnKey(runtime::KeyPhase phase, int keyCode) {
   if (!ReceivesInput()) return;
-  Osp::Ui::Controls::Form* form = appFrame_->FrameRef().CurrentForm();
+  Osp::Ui::Controls::Form* form = appFrame_->FrameRef().GetInternals().current;
   if (!form) return;
   const auto code = static_cast<Osp::Ui::KeyCode>(keyCode);
   auto deliver = [form, code](const char* name, void (Osp::Ui::IKeyEventListener::*callback)(const Osp::Ui::Control&, Osp::Ui::KeyCode)) {
