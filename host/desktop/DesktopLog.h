@@ -42,8 +42,8 @@ class DesktopLog final : public osp::runtime::LineSink {
       : file_(std::move(file)), named_(named), everyRecordToStderr_(everyRecordToStderr) {}
 
   std::unique_ptr<osp::runtime::LineSink> file_;
-  bool everyRecordToStderr_;
   osp::runtime::FileSink* named_;
+  bool everyRecordToStderr_;
 };
 
 }  // namespace mimlow::desktop
