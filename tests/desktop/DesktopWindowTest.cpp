@@ -2,6 +2,7 @@
 // like a user: what it shows, where clicks land, and how it reacts to the
 // window being hidden, switched off and closed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "AppRun.h"
+#include "FileContents.h"
 #include "ChildProcess.h"
 #include "XSession.h"
 #include "av/ClipDecoder.h"
@@ -23,6 +25,7 @@ namespace mimlow::test {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Contents;
 
 const char* kShown = "call Form::Show() = 0";
 
@@ -57,23 +60,29 @@ class DesktopWindow : public ::testing::Test {
     std::vector<std::string> argv = {MIMLOW_BINARY, "--res", res.string(), "--trace", Trace().string()};
     if (logFile) argv.insert(argv.end(), {"--log", (folder_ / "log.txt").string()});
     argv.insert(argv.end(), extra.begin(), extra.end());
-    auto environment = sound.value_or(std::map<std::string, std::string>{
-                                              {"SDL_AUDIODRIVER", "disk"},
-                                              {"SDL_DISKAUDIOFILEIN", (folder_ / "mic.raw").string()},
-                                              {"SDL_DISKAUDIOFILE", (folder_ / "speaker.raw").string()},
-                                          });
-    // The user's folders are the test's own.
-    environment.insert({{"HOME", (folder_ / "home").string()},
-                        {"XDG_CONFIG_HOME", (folder_ / "config").string()},
-                        {"XDG_STATE_HOME", (folder_ / "state").string()},
-                        {"XDG_PICTURES_DIR", (folder_ / "pictures").string()},
-                        {"XDG_VIDEOS_DIR", (folder_ / "videos").string()}});
-    app_ = std::make_unique<ChildProcess>(argv, folder_, environment);
+    app_ = std::make_unique<ChildProcess>(argv, folder_, Environment(sound));
     EXPECT_TRUE(app_->Started());
     const unsigned long window = x_.WaitForWindow();
     EXPECT_NE(window, 0u) << app_->Stderr();
     EXPECT_TRUE(WaitForLines(Trace(), kShown)) << app_->Stderr();
     return window;
+  }
+
+  // SDL's disk sound card unless `sound` says otherwise, and the test's own
+  // user folders.
+  std::map<std::string, std::string> Environment(
+      std::optional<std::map<std::string, std::string>> sound = std::nullopt) const {
+    auto environment = sound.value_or(std::map<std::string, std::string>{
+                                              {"SDL_AUDIODRIVER", "disk"},
+                                              {"SDL_DISKAUDIOFILEIN", (folder_ / "mic.raw").string()},
+                                              {"SDL_DISKAUDIOFILE", (folder_ / "speaker.raw").string()},
+                                          });
+    environment.insert({{"HOME", (folder_ / "home").string()},
+                        {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                        {"XDG_STATE_HOME", (folder_ / "state").string()},
+                        {"XDG_PICTURES_DIR", (folder_ / "pictures").string()},
+                        {"XDG_VIDEOS_DIR", (folder_ / "videos").string()}});
+    return environment;
   }
 
   // Ends the launcher with Ctrl+Q; its exit status.
@@ -584,6 +593,53 @@ TEST_F(DesktopWindow, ALogThatCannotBeWrittenEndsTheRun) {
   EXPECT_EQ(app.Wait(), 1);
   EXPECT_NE(app.Stderr().find("cannot write /dev/full: No space left on device"), std::string::npos)
       << app.Stderr();
+}
+
+// A trace that fills the disk ends the run with status 1, and the trace an
+// earlier run left stays as it was, with nothing hidden beside it; the log,
+// written whole, says how the run ended.
+TEST_F(DesktopWindow, ATraceOnAFullDiskEndsTheRunAndKeepsTheEarlierFile) {
+  const fs::path out = folder_ / "out";
+  fs::create_directories(out);
+  for (const char* name : {"log.txt", "trace.txt"}) std::ofstream(out / name) << "earlier\n";
+  // Writes past 4 KiB fail with "File too large": a full disk for one process.
+  ChildProcess app({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"", MIMLOW_BINARY, "--res",
+                    FixtureResources().string(), "--scale", "1", "--log", (out / "log.txt").string(), "--trace",
+                    (out / "trace.txt").string()},
+                   folder_, Environment());
+  const unsigned long window = x_.WaitForWindow();
+  // The horn, again and again, until the run ends.
+  for (int i = 0; window && i < 20 && x_.Click(window, 70, 120); ++i) x_.Xdotool("sleep 0.2");
+  EXPECT_EQ(app.Wait(), 1) << app.Stderr();
+  EXPECT_NE(app.Stderr().find("cannot write " + (out / "trace.txt").string() + ": File too large"), std::string::npos)
+      << app.Stderr();
+  const auto files = Contents(out);
+  EXPECT_EQ(files.size(), 2u) << "nothing but the two files";
+  EXPECT_EQ(files.at("trace.txt"), "earlier\n");
+  EXPECT_NE(files.at("log.txt").find("> Application finished."), std::string::npos) << files.at("log.txt");
+}
+
+// A trace into a FIFO whose reader stopped reading: the event thread goes
+// on, dropping what the reader does not take, and Ctrl+Q still ends the run.
+TEST_F(DesktopWindow, AFifoWhoseReaderStopsNeverStopsTheEventThread) {
+  const fs::path fifo = folder_ / "trace.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);  // the smallest pipe, full within the start
+  ChildProcess app({MIMLOW_BINARY, "--res", FixtureResources().string(), "--scale", "1", "--log",
+                    (folder_ / "log.txt").string(), "--trace", fifo.string()},
+                   folder_, Environment());
+  const unsigned long window = x_.WaitForWindow();
+  ASSERT_NE(window, 0u) << app.Stderr();
+  for (int i = 0; i < 5; ++i) x_.Click(window, 70, 120), x_.Xdotool("sleep 0.2");
+  EXPECT_TRUE(WaitForLines(folder_ / "log.txt", "openVideo()", 5)) << Log();
+  x_.Key(window, "ctrl+q");
+  EXPECT_EQ(app.Wait(std::chrono::seconds(5)), 0) << app.Stderr();
+  EXPECT_NE(app.Stderr().find("lines never reached " + fifo.string() + ": its reader did not take them"),
+            std::string::npos)
+      << app.Stderr();
+  close(reader);
 }
 
 TEST_F(DesktopWindow, PlusAndMinusChangeTheScale) {
