@@ -37,6 +37,10 @@ endif()
 if(NOT EXISTS ${root}/usr/${PRIVATE_LIBDIR}/libosp.so.0)
   message(FATAL_ERROR "libosp is not in usr/${PRIVATE_LIBDIR}")
 endif()
+file(READ_ELF ${root}/usr/bin/mimlow RUNPATH runpath)
+if(NOT runpath STREQUAL "$ORIGIN/../${PRIVATE_LIBDIR}")
+  message(FATAL_ERROR "the launcher's run path is ${runpath}, not $ORIGIN/../${PRIVATE_LIBDIR}")
+endif()
 if(APPSTREAMCLI)
   # The metainfo, the desktop entry and the icons, as software centres find them.
   execute_process(COMMAND ${APPSTREAMCLI} validate-tree --no-net --pedantic ${root}
