@@ -387,7 +387,7 @@ struct RecordedClip {
   int width = 0, height = 0;
   int frames = 0;
   std::chrono::nanoseconds lastFrame{0};
-  std::optional<std::chrono::nanoseconds> firstChange;  // the first picture unlike the first
+  std::vector<std::chrono::nanoseconds> changes;  // each picture unlike the one before
   std::optional<std::chrono::nanoseconds> soundOnset;   // the first loud sample
   std::size_t samples = 0;
   bool hasAudio = false;
@@ -402,13 +402,13 @@ RecordedClip ReadRecording(const fs::path& file) {
   clip.height = decoder.Height();
   clip.hasAudio = decoder.HasAudio();
   osp::av::ClipItem item;
-  std::optional<osp::av::Image> first;
+  std::optional<osp::av::Image> last;
   while (decoder.Next(item, error) == osp::av::ClipDecoder::Status::Ok) {
     if (auto* frame = std::get_if<osp::av::VideoFrame>(&item)) {
       ++clip.frames;
       clip.lastFrame = frame->pts;
-      if (!first) first = frame->picture.rgba();
-      else if (!clip.firstChange && !(frame->picture.rgba() == *first)) clip.firstChange = frame->pts;
+      if (last && !(frame->picture.rgba() == *last)) clip.changes.push_back(frame->pts);
+      last = frame->picture.rgba();
       continue;
     }
     const auto& block = std::get<osp::av::AudioBlock>(item);
@@ -455,9 +455,11 @@ TEST_F(DesktopWindow, F9RecordsTheScreenAndTheSoundUntilPressedAgainOrTheWindowC
   EXPECT_EQ(clip.height, 240);
   EXPECT_GT(clip.frames, 10) << "the horn clip's frames";
   EXPECT_TRUE(clip.hasAudio);
-  // The horn's sound begins as long after its first picture as in the clip,
-  // when the speaker played it: a player far behind (under a sanitizer on a
-  // busy machine) may leave out a late clip's sound altogether.
+  // The horn's sound begins as long after the picture it goes with as in the
+  // clip, when the speaker played it: a player far behind (under a sanitizer
+  // on a busy machine) may leave out a late clip's sound altogether. The
+  // clip's first picture is shown at once and the rest wait for the sound,
+  // so the recording's second change is the clip's first.
   std::ifstream played(folder_ / "speaker.raw", std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(played), {}};
   bool heard = false;
@@ -468,11 +470,9 @@ TEST_F(DesktopWindow, F9RecordsTheScreenAndTheSoundUntilPressedAgainOrTheWindowC
   }
   if (heard) {
     const RecordedClip horn = ReadRecording(res / "Video" / "horn.avi.3GP");
-    ASSERT_TRUE(clip.firstChange && clip.soundOnset && horn.soundOnset);
-    const auto offset = (*clip.soundOnset - *clip.firstChange) - *horn.soundOnset;
-    // Measured 41 to 42 ms on the disk driver since the speaker accounts for
-    // the device's own delay; the aim is 40.
-    EXPECT_LE(std::abs(std::chrono::duration<double, std::milli>(offset).count()), 50.0)
+    ASSERT_TRUE(clip.changes.size() >= 2 && !horn.changes.empty() && clip.soundOnset && horn.soundOnset);
+    const auto offset = (*clip.soundOnset - clip.changes[1]) - (*horn.soundOnset - horn.changes[0]);
+    EXPECT_LE(std::abs(std::chrono::duration<double, std::milli>(offset).count()), 40.0)
         << "sound " << std::chrono::duration<double, std::milli>(offset).count() << " ms after its picture";
   } else {
     std::cerr << "note: the speaker did not play the horn's sound; its timing in the recording is not checked\n";
