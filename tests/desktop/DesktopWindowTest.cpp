@@ -455,11 +455,13 @@ TEST_F(DesktopWindow, F9RecordsTheScreenAndTheSoundUntilPressedAgainOrTheWindowC
   EXPECT_EQ(clip.height, 240);
   EXPECT_GT(clip.frames, 10) << "the horn clip's frames";
   EXPECT_TRUE(clip.hasAudio);
-  // The horn's sound begins as long after the picture it goes with as in the
-  // clip, when the speaker played it: a player far behind (under a sanitizer
-  // on a busy machine) may leave out a late clip's sound altogether. The
-  // clip's first picture is shown at once and the rest wait for the sound,
-  // so the recording's second change is the clip's first.
+  // The horn's sound lies where its pictures do, when the speaker played it:
+  // a player far behind (under a sanitizer on a busy machine) may leave out
+  // a late clip's sound altogether. The clip's first picture is shown at once
+  // and the rest wait for the sound, so the recording's second change is the
+  // clip's first. A picture shown late, or left out, by an event thread held
+  // up only comes later, so the earliest of them tells where the pictures
+  // were meant to be.
   std::ifstream played(folder_ / "speaker.raw", std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(played), {}};
   bool heard = false;
@@ -471,9 +473,20 @@ TEST_F(DesktopWindow, F9RecordsTheScreenAndTheSoundUntilPressedAgainOrTheWindowC
   if (heard) {
     const RecordedClip horn = ReadRecording(res / "Video" / "horn.avi.3GP");
     ASSERT_TRUE(clip.changes.size() >= 2 && !horn.changes.empty() && clip.soundOnset && horn.soundOnset);
-    const auto offset = (*clip.soundOnset - clip.changes[1]) - (*horn.soundOnset - horn.changes[0]);
-    EXPECT_LE(std::abs(std::chrono::duration<double, std::milli>(offset).count()), 40.0)
-        << "sound " << std::chrono::duration<double, std::milli>(offset).count() << " ms after its picture";
+    const auto ms = [](std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    auto pictures = clip.changes[1] - horn.changes[0];
+    std::string shown;
+    // Up to the clip's first repeated picture (a gap longer than the first
+    // change, one frame in): the encoder refines a repeated picture over a
+    // few frames, so from there the recording has changes the clip has not.
+    for (std::size_t i = 1; i < clip.changes.size() && i - 1 < horn.changes.size(); ++i) {
+      if (i > 1 && horn.changes[i - 1] - horn.changes[i - 2] > horn.changes[0]) break;
+      pictures = std::min(pictures, clip.changes[i] - horn.changes[i - 1]);
+      shown += " " + std::to_string(static_cast<int>(ms(clip.changes[i] - horn.changes[i - 1])));
+    }
+    const auto offset = (*clip.soundOnset - *horn.soundOnset) - pictures;
+    EXPECT_LE(std::abs(ms(offset)), 40.0) << "sound " << ms(offset) << " ms after its picture; the sound at "
+                                          << ms(*clip.soundOnset - *horn.soundOnset) << " ms, the pictures at" << shown;
   } else {
     std::cerr << "note: the speaker did not play the horn's sound; its timing in the recording is not checked\n";
   }
