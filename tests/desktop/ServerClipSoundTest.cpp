@@ -11,13 +11,13 @@
 #include <cstdio>
 
 #include "ClipFixtures.h"
-#include "LoopPoster.h"
 #include "SdlPlaybackStream.h"
 #include "SoundServer.h"
 #include "TestHost.h"
 #include "media/Speaker.h"
 #include "osp/Controls.h"
 #include "osp/Player.h"
+#include "runtime/GuardedPoster.h"
 #include "runtime/Session.h"
 #include "ui/VideoSurface.h"
 
@@ -47,13 +47,10 @@ class ServerHost final : public osp::runtime::Host {
   }
   std::unique_ptr<osp::runtime::PlaybackStream> OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
                                                              std::string& error) override {
-    if (!poster_) poster_ = std::make_shared<desktop::LoopPoster>(osp::runtime::Session::Current()->Loop());
-    auto stream = desktop::SdlPlaybackStream::Open(poster_, consumer, ServerSpeaker(), error);
+    if (!poster_) poster_.emplace(osp::runtime::Session::Current()->Loop());
+    auto stream = desktop::SdlPlaybackStream::Open(poster_->Share(), consumer, ServerSpeaker(), error);
     if (!stream) return nullptr;
     return std::make_unique<Copying>(std::move(stream), written);
-  }
-  ~ServerHost() override {
-    if (poster_) poster_->Disconnect();
   }
 
  private:
@@ -70,7 +67,7 @@ class ServerHost final : public osp::runtime::Host {
   };
   osp::runtime::RealClock clock_;
   osp::runtime::RealWaiter waiter_{clock_};
-  std::shared_ptr<desktop::LoopPoster> poster_;
+  std::optional<osp::runtime::GuardedPoster> poster_;
 };
 
 // Another sound going on meanwhile, as a replay would: a steady level that
@@ -304,18 +301,18 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
                                       [&](const auto& p) { return p.first > position; });
     ASSERT_NE(heardAt, play.played.end());
     // The samples reported played with it played after it.
-    const Time heard =
+    const Time firstHeard =
         heardAt->second - osp::media::DurationOf(static_cast<std::int64_t>(heardAt->first - position - 1));
     Duration worst{0};
     for (const auto& shown : play.shown) {
       if (shown.frame == 0) continue;  // shown at once, before any sound
-      const Time due = heard + shown.frame * 50ms;
+      const Time due = firstHeard + shown.frame * 50ms;
       worst = std::max(worst, shown.at > due ? shown.at - due : due - shown.at);
     }
     std::string detail;
     for (const auto& shown : play.shown)
       detail += " " + std::to_string(shown.frame) + "@" +
-                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(shown.at - heard).count());
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(shown.at - firstHeard).count());
     EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count(), 40)
         << "ms between a frame and its sound; frames at ms after the sound:" << detail;
   }
