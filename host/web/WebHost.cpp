@@ -9,7 +9,7 @@ using namespace osp::runtime;
 
 void WebHost::Post(std::function<void()> task) {
   std::lock_guard lock(loopMutex_);
-  if (loop_) loop_->Post(std::move(task));
+  loop_.Post(std::move(task));
 }
 
 void WebHost::PostEvent(std::function<void(HostEvents&)> event) {
@@ -39,8 +39,7 @@ void WebHost::PostCaptureLost(int stream, std::string reason) {
 void WebHost::RefuseMicrophone(std::string reason) {
   std::lock_guard lock(loopMutex_);
   microphoneRefused_ = reason;
-  if (!loop_) return;
-  loop_->Post([this, reason = std::move(reason)] {
+  loop_.Post([this, reason = std::move(reason)] {
     if (capture_) capture_->Lost(reason);
   });
 }
@@ -55,15 +54,17 @@ void WebHost::SoundStarted() {
 
 void WebHost::Attach(EventLoop& loop, HostEvents& events) {
   events_ = &events;
+  poster_.emplace(loop);
   std::lock_guard lock(loopMutex_);
-  loop_ = &loop;
+  loop_ = poster_->Share();
 }
 
 void WebHost::Detach() {
   {
     std::lock_guard lock(loopMutex_);
-    loop_ = nullptr;
+    loop_ = {};
   }
+  poster_.reset();  // what the page posted meanwhile is dropped
   events_ = nullptr;
 }
 

@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
 namespace mimlow::web {
@@ -61,11 +63,12 @@ class WebHost final : public osp::runtime::Host {
   osp::runtime::RealWaiter waiter_{clock_};
 
   std::mutex loopMutex_;
-  osp::runtime::EventLoop* loop_ = nullptr;  // guarded by loopMutex_
-  std::string microphoneRefused_;            // guarded by loopMutex_
-  bool soundStarted_ = false;                // guarded by loopMutex_
+  osp::runtime::GuardedPoster::Handle loop_;  // guarded by loopMutex_; the page thread posts through it
+  std::string microphoneRefused_;             // guarded by loopMutex_
+  bool soundStarted_ = false;                 // guarded by loopMutex_
 
   // Event thread only.
+  std::optional<osp::runtime::GuardedPoster> poster_;
   osp::runtime::HostEvents* events_ = nullptr;
   WebPlaybackStream* playback_ = nullptr;
   WebCaptureStream* capture_ = nullptr;
