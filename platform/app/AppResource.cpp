@@ -1,7 +1,9 @@
 #include "av/PictureDecoder.h"
 #include "av/Image.h"
+#include "graphics/BitmapInternals.h"
 #include "osp/Application.h"
 #include "osp/Log.h"
+#include "runtime/Call.h"
 #include "runtime/Session.h"
 
 namespace Osp::App {
@@ -9,12 +11,9 @@ namespace Osp::App {
 using osp::runtime::TraceArgs;
 
 Graphics::Bitmap* AppResource::GetBitmapN(const Base::String& resourceName) const {
-  const TraceArgs args(resourceName);
-  auto fail = [&](result) -> Graphics::Bitmap* {
-    osp::runtime::TraceNamed("AppResource::GetBitmapN", args, "null");
-    return nullptr;
-  };
-  if (auto fault = osp::runtime::InjectedFault("AppResource::GetBitmapN")) return fail(*fault);
+  const osp::runtime::Call call("AppResource::GetBitmapN", TraceArgs(resourceName));
+  auto fail = [&](result) { return call.ReturnObject<Graphics::Bitmap>(nullptr, ""); };
+  if (auto fault = call.InjectedFault()) return fail(*fault);
   osp::runtime::Session* session = osp::runtime::Session::Current();
   if (!session) return fail(E_INVALID_STATE);
   const std::string name = resourceName.ToUtf8();
@@ -31,10 +30,9 @@ Graphics::Bitmap* AppResource::GetBitmapN(const Base::String& resourceName) cons
     return fail(E_INVALID_DATA);
   }
   auto* bitmap = new Graphics::Bitmap();
-  bitmap->SetImage(std::make_shared<const osp::av::Image>(std::move(*image)));
-  osp::runtime::TraceNamed("AppResource::GetBitmapN", args,
-                           "Bitmap(" + std::to_string(bitmap->GetWidth()) + "x" + std::to_string(bitmap->GetHeight()) + ")");
-  return bitmap;
+  bitmap->GetInternals().image = std::make_shared<const osp::av::Image>(std::move(*image));
+  return call.ReturnObject(bitmap, "Bitmap(" + std::to_string(bitmap->GetWidth()) + "x" +
+                                       std::to_string(bitmap->GetHeight()) + ")");
 }
 
 }  // namespace Osp::App

@@ -1,5 +1,7 @@
 #include "ui/Screen.h"
 
+#include "ui/ControlInternals.h"
+
 namespace osp::ui {
 
 namespace {
@@ -24,7 +26,7 @@ Screen::~Screen() {
 Screen* Screen::Current() { return current; }
 
 void Screen::Compose() {
-  Osp::Ui::Controls::Form* form = frame_.CurrentForm();
+  Osp::Ui::Controls::Form* form = frame_.GetInternals().current;
   std::vector<Layer> layers = form ? LayOut(*form) : std::vector<Layer>{};
   // An unchanged screen keeps its picture, and the pixels already worked out.
   if (layers != composed_->Layers()) composed_ = std::make_shared<const Composition>(std::move(layers));
@@ -36,7 +38,7 @@ void Screen::Present() {
 }
 
 void Screen::OnVideoFrame(const Osp::Ui::Controls::OverlayPanel& panel) {
-  Osp::Ui::Controls::Form* form = frame_.CurrentForm();
+  Osp::Ui::Controls::Form* form = frame_.GetInternals().current;
   if (!form || !powered_ || IsCovered(panel)) return;
   for (const Osp::Ui::Control* c = &panel; c; c = c->GetParent()) {
     if (c == form) {
