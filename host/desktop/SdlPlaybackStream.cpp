@@ -15,7 +15,7 @@ constexpr Uint16 kPlaybackFrames = 1024;
 }  // namespace
 
 std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::GuardedPoster::Handle& loop,
-                                                           PlaybackConsumer& consumer,
+                                                           DeviceRemoval& removal, PlaybackConsumer& consumer,
                                                            const std::optional<std::string>& device,
                                                            std::string& error, std::shared_ptr<PlayedTap> tap) {
   auto stream = std::unique_ptr<SdlPlaybackStream>(new SdlPlaybackStream(loop, consumer));
@@ -40,7 +40,8 @@ std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::G
   stream->held_ = have.samples + (server > 0 ? server : have.samples);
   // PulseAudio may mix a new stream in over up to half its latency.
   stream->primer_ = std::max<std::size_t>(have.samples, server / 2);
-  DeviceRemoval::Watch(stream->device_, Direction::Playback, stream->poster_.Guard([&consumer] {
+  stream->removal_ = &removal;
+  removal.Watch(stream->device_, Direction::Playback, stream->poster_.Guard([&consumer] {
     consumer.OnPlaybackLost("the speaker was disconnected");
   }));
   return stream;
@@ -53,7 +54,7 @@ SdlPlaybackStream::~SdlPlaybackStream() {
   // Closing waits for a running callback, so none posts after this; what
   // it posted before is dropped with the poster.
   if (device_ != 0) {
-    DeviceRemoval::Forget(device_);
+    removal_->Forget(device_);
     SDL_CloseAudioDevice(device_);
   }
 }

@@ -1,12 +1,11 @@
 #include "ui/Screen.h"
 
+#include "runtime/Session.h"
 #include "ui/ControlInternals.h"
 
 namespace osp::ui {
 
 namespace {
-Screen* current = nullptr;
-
 std::shared_ptr<const Composition> Black() {
   static const auto black = std::make_shared<const Composition>(std::vector<Layer>{});
   return black;
@@ -15,15 +14,14 @@ std::shared_ptr<const Composition> Black() {
 }  // namespace
 
 Screen::Screen(runtime::Host& host, Osp::Ui::Controls::Frame& frame)
-    : host_(host), frame_(frame), composed_(Black()), shown_(Black()) {
-  current = this;
-}
+    : host_(host), frame_(frame), composed_(Black()), shown_(Black()) {}
 
-Screen::~Screen() {
-  if (current == this) current = nullptr;
-}
+Screen::~Screen() = default;
 
-Screen* Screen::Current() { return current; }
+Screen* Screen::Current() {
+  runtime::Session* session = runtime::Session::Current();
+  return session ? session->GetScreen() : nullptr;
+}
 
 void Screen::Compose() {
   Osp::Ui::Controls::Form* form = frame_.GetInternals().current;

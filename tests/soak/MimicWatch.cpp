@@ -78,9 +78,10 @@ void MimicWatch::Check() {
   if (failure_ || !started_) return;
   Osp::Ui::Controls::Form* form = test::AppRun::CurrentForm();
   if (!form || form->GetControlCount() < 3) return;
-  const auto captures = osp::media::Live<osp::media::CaptureSession>::All();
-  const auto playbacks = osp::media::Live<osp::media::PlaybackSession>::All();
-  const auto players = osp::media::Live<osp::media::ClipPlayback>::All();
+  const osp::runtime::LiveDevices& devices = osp::runtime::Session::Current()->Devices();
+  const auto& captures = devices.captures;
+  const auto& playbacks = devices.playbacks;
+  const auto& players = devices.players;
   if (captures.size() != 1 || playbacks.size() != 1 || players.size() != 1) {
     Fail("expected one capture device, one playback device and one player, found " +
          std::to_string(captures.size()) + ", " + std::to_string(playbacks.size()) + ", " +
