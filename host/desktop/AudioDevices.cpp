@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <string_view>
 
 #include "DeviceCloser.h"
 #include "osp/Log.h"
@@ -49,6 +50,10 @@ namespace {
 
 int subsystemUsers = 0;  // the event thread's alone
 
+// What the sound server may hold of a stream: room for a late wake-up of
+// several tens of milliseconds, at the cost of that much more latency.
+constexpr const char* kServerLatencyMs = "100";
+
 // ALSA's library prints its complaints itself (eight lines for each device
 // SDL tries on a machine without a card); the reason reaches the user once,
 // through SDL's error, as one line.
@@ -64,6 +69,10 @@ bool InitAudio() {
   // library takes them from the environment.
   setenv("PULSE_PROP_application.icon_name", "mimlow", 0);
   setenv("PULSE_PROP_media.role", "game", 0);
+  // SDL 2.26 lets PulseAudio hold little more than one device buffer, so a
+  // wake-up of SDL's thread a few milliseconds late is heard as a gap. The
+  // client library takes a longer latency from the environment.
+  setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
@@ -144,6 +153,16 @@ SDL_AudioDeviceID OpenAudioDevice(Direction direction, const std::optional<std::
   }
   LogOnce(direction, device ? *device : "default", have);
   return id;
+}
+
+std::size_t ServerLatencyFrames(int rate) {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  const char* latency = std::getenv("PULSE_LATENCY_MSEC");
+  if (!driver || std::string_view(driver) != "pulseaudio" || !latency) return 0;
+  char* end = nullptr;
+  const long ms = std::strtol(latency, &end, 10);
+  if (end == latency || *end != '\0' || ms <= 0 || ms > 10'000) return 0;
+  return static_cast<std::size_t>(ms) * static_cast<std::size_t>(rate) / 1000;
 }
 
 bool AudioDeviceOpens(Direction direction, const std::optional<std::string>& name) {

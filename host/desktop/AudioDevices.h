@@ -4,6 +4,7 @@
 
 #include <SDL_audio.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ std::optional<std::string> MatchDeviceName(const std::string& wanted, const std:
 // `have` is what the device was opened with.
 SDL_AudioDeviceID OpenAudioDevice(Direction direction, const std::optional<std::string>& name,
                                   const SDL_AudioSpec& wanted, SDL_AudioSpec& have, std::string& error);
+
+// How long the sound server holds what a stream gives it before it is
+// heard, in frames at `rate`; 0 when the driver does not say.
+std::size_t ServerLatencyFrames(int rate);
 
 // Whether the device could be opened now (it is opened and closed again).
 bool AudioDeviceOpens(Direction direction, const std::optional<std::string>& name);

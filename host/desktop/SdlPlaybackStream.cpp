@@ -9,11 +9,9 @@ namespace mimlow::desktop {
 using osp::runtime::PlaybackConsumer;
 
 namespace {
-// About 43 ms at 48000 Hz, SDL's own choice for this rate. SDL writes to
-// PulseAudio only once the server has room for a whole buffer, so a late
-// wake-up of SDL's thread is heard as a quarter buffer of silence; on a busy
-// machine that happened more often with 21 ms buffers.
-constexpr Uint16 kPlaybackFrames = 2048;
+// About 21 ms at 48000 Hz. The sound server holds far more than this
+// (ServerLatencyFrames), so a late wake-up of SDL's thread is not heard.
+constexpr Uint16 kPlaybackFrames = 1024;
 }  // namespace
 
 std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::GuardedPoster::Handle& loop,
@@ -36,7 +34,12 @@ std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::G
   SDL_AudioSpec have{};
   stream->device_ = OpenAudioDevice(Direction::Playback, device, wanted, have, error);
   if (stream->device_ == 0) return nullptr;
-  stream->held_ = 2 * static_cast<std::size_t>(have.samples);
+  // A driver that does not say how much it holds is taken to hold one
+  // more buffer.
+  const std::size_t server = ServerLatencyFrames(have.freq);
+  stream->held_ = have.samples + (server > 0 ? server : have.samples);
+  // PulseAudio may mix a new stream in over up to half its latency.
+  stream->primer_ = std::max<std::size_t>(have.samples, server / 2);
   stream->removal_ = &removal;
   removal.Watch(stream->device_, Direction::Playback, stream->poster_.Guard([&consumer] {
     consumer.OnPlaybackLost("the speaker was disconnected");
@@ -79,7 +82,7 @@ void SdlPlaybackStream::Callback(void* self, Uint8* bytes, int length) {
 }
 
 void SdlPlaybackStream::Fill(std::int16_t* out, std::size_t frames) {
-  const bool priming = handed_ == 0;
+  const bool priming = !flowing_;
   FillFromQueue(out, frames);
   // The device's priming silence is none of the application's sound.
   if (!priming && tap_ && tap_->on.load(std::memory_order_relaxed)) {
@@ -92,16 +95,21 @@ void SdlPlaybackStream::Fill(std::int16_t* out, std::size_t frames) {
 
 void SdlPlaybackStream::FillFromQueue(std::int16_t* out, std::size_t frames) {
   std::size_t played = 0;
-  if (handed_ == 0) {
-    // A sound server that starts a stream on an idle output drops the start
-    // of what it is first given (PulseAudio: a quarter of the buffer), so
-    // the first buffer is silence rather than ours.
-    std::fill(out, out + frames, std::int16_t{0});
-    handed_ = frames;
-    return;
-  }
   {
     std::lock_guard lock(mutex_);
+    // A sound server that starts a stream on an idle output mixes it in
+    // over what the output has already rendered, and a recording of the
+    // output misses that much of the start, so it starts with silence.
+    // Then the server asks for all it holds at once: silence until the
+    // queue has that much, or until the server holds silence enough to ask
+    // at its playing pace, so that what the queue lacks is not heard as a
+    // gap in its midst.
+    if (!flowing_ && (handed_ < primer_ || (queue_.size() < held_ && handed_ < held_))) {
+      std::fill(out, out + frames, std::int16_t{0});
+      handed_ += frames;
+      return;
+    }
+    flowing_ = true;
     const std::size_t n = std::min(frames, queue_.size());
     std::copy_n(queue_.begin(), n, out);
     std::fill(out + n, out + frames, std::int16_t{0});

@@ -42,6 +42,7 @@ class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
 
   void Write(std::span<const std::int16_t> samples) override;
   std::size_t Queued() const override;
+  std::size_t TakenAhead() const override { return held_; }
 
  private:
   // Samples of ours the device took in one callback, and where the device
@@ -67,14 +68,17 @@ class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
   SDL_AudioDeviceID device_ = 0;
   bool started_ = false;  // event thread only
   // Frames handed to the device that it may not have played yet: the buffer
-  // it was just given, and one more that the driver or sound server holds.
+  // it was just given, and what the driver or sound server holds.
   std::size_t held_ = 0;
+  // Silence the device starts with.
+  std::size_t primer_ = 0;
 
   mutable std::mutex mutex_;
   std::deque<std::int16_t> queue_;  // guarded by mutex_
   std::deque<Taken> taken_;         // guarded by mutex_; not yet reported played
   std::size_t takenCount_ = 0;      // guarded by mutex_; the sum of taken_
   std::uint64_t handed_ = 0;        // device thread only
+  bool flowing_ = false;            // device thread only: ours have begun
 };
 
 }  // namespace mimlow::desktop

@@ -75,7 +75,10 @@ void Speaker::WhenPlayed(std::uint64_t end, std::function<void()> done) {
 }
 
 void Speaker::RunPlayedWatches() {
-  const std::uint64_t margin = largestTake_ + (host_.GetClock().IsRealTime() ? kRealTimeAnswer : 0);
+  // The next chunk must come while the output still has samples to take,
+  // and it takes them ahead of playing them.
+  const std::uint64_t margin = largestTake_ + (stream_ ? stream_->TakenAhead() : 0) +
+                               (host_.GetClock().IsRealTime() ? kRealTimeAnswer : 0);
   auto due = playedWatches_.begin();
   while (due != playedWatches_.end() && due->end <= played_ + margin) ++due;
   if (due == playedWatches_.begin()) return;

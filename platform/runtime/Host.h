@@ -88,6 +88,9 @@ class PlaybackStream {
   virtual void Write(std::span<const std::int16_t> samples) = 0;
   // Samples written and not yet reported played.
   virtual std::size_t Queued() const = 0;
+  // How many samples the output takes ahead of those it reports played:
+  // what it holds once taken, before they are heard.
+  virtual std::size_t TakenAhead() const { return 0; }
 };
 
 // A 400 x 240 picture for the display. Its pixels are worked out the first

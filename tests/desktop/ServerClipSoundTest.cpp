@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "ClipFixtures.h"
 #include "SdlPlaybackStream.h"
@@ -62,6 +61,7 @@ class ServerHost final : public osp::runtime::Host {
       stream->Write(samples);
     }
     std::size_t Queued() const override { return stream->Queued(); }
+    std::size_t TakenAhead() const override { return stream->TakenAhead(); }
     std::unique_ptr<osp::runtime::PlaybackStream> stream;
     std::vector<std::int16_t>& copy;
   };
@@ -226,17 +226,13 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
   // both, the steady level taken off. The null sink's monitor misses the
   // first few milliseconds of a stream that starts on an idle sink, so the
   // sound is found by a piece 10 ms in, and its first 6 ms may be missing.
-  constexpr std::size_t kCueAt = 480, kMayMiss = 288, kServerSilence = 512;
+  constexpr std::size_t kCueAt = 480, kMayMiss = 288;
   auto level = [](int k) { return static_cast<std::int16_t>(k >= kPlays / 2 ? Steady::kLevel : 0); };
   auto cueOf = [&](int k) {
     std::vector<std::int16_t> cue(reference.begin() + kCueAt, reference.begin() + kCueAt + 48);
     for (auto& s : cue) s = static_cast<std::int16_t>(s + level(k));
     return cue;
   };
-  std::size_t serverSilences = 0;
-  int brokenPlays = 0;
-  // The recording itself may begin a few milliseconds into the first play.
-  heard.insert(heard.begin(), kCueAt, 0);
   auto from = heard.begin() + static_cast<std::ptrdiff_t>(kCueAt);
   for (int k = 0; k < kPlays; ++k) {
     SCOPED_TRACE("play " + std::to_string(k + 1) + " of " + clip);
@@ -244,37 +240,22 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
     const auto found = std::search(from, heard.end(), cue.begin(), cue.end(), Near);
     ASSERT_NE(found, heard.end()) << "the sound was not heard";
     const auto at = found - static_cast<std::ptrdiff_t>(kCueAt);
-    ASSERT_GE(heard.end() - at, static_cast<std::ptrdiff_t>(reference.size() + 4800));
-    // Compared sample by sample; a silence the server put in (PulseAudio:
-    // a quarter of SDL's buffer when SDL's thread wrote late) is stepped
-    // over and counted, and must stay rare.
-    std::size_t differing = 0, first = reference.size(), end = 0, j = 0;
-    for (std::size_t i = 0; i < reference.size() + 4800; ++i, ++j) {
-      auto sample = [&](std::size_t n) { return at[static_cast<std::ptrdiff_t>(n)] - level(k); };
-      if (i >= kMayMiss && i < reference.size() && std::abs(sample(j) - reference[i]) > 2) {
-        std::size_t zeros = 0;
-        while (zeros < kServerSilence && sample(j + zeros) == 0) ++zeros;
-        if (zeros == kServerSilence && reference[i] != 0) {
-          ++serverSilences;
-          j += zeros;
-        }
-      }
-      const int s = sample(j);
+    constexpr std::size_t kAfter = 4800;
+    ASSERT_GE(heard.end() - at, static_cast<std::ptrdiff_t>(reference.size() + kAfter));
+    // Sample by sample: no silence put in, nothing cut off, nothing after.
+    std::size_t differing = 0, first = reference.size(), end = 0;
+    for (std::size_t i = 0; i < reference.size() + kAfter; ++i) {
+      const int s = at[static_cast<std::ptrdiff_t>(i)] - level(k);
       if (i >= kMayMiss && i < reference.size()) differing += std::abs(s - reference[i]) > 2;
       if (s != 0) {
         first = std::min(first, i);
         end = i + 1;
       }
     }
-    // A play the server broke up further (a dropout longer than its usual
-    // silence, seen on a loaded machine) is counted; such plays must stay rare.
-    const double heardMs = (end - first) / 48.0;
-    if (differing > 0 || first > kMayMiss || std::abs(heardMs - reference.size() / 48.0) > 20) {
-      ++brokenPlays;
-      std::printf("note: play %d of %s heard broken: %zu samples differ, %.1f ms heard\n", k + 1, clip.c_str(),
-                  differing, heardMs);
-    }
-    from = at + static_cast<std::ptrdiff_t>(j - 4800 + kCueAt);
+    EXPECT_EQ(differing, 0u) << "samples heard otherwise than the clip's sound";
+    EXPECT_LE(first, kMayMiss) << "the start was not heard";
+    EXPECT_NEAR((end - first) / 48.0, reference.size() / 48.0, 20) << "ms heard against the clip's sound";
+    from = at + static_cast<std::ptrdiff_t>(reference.size() + kCueAt);
 
     // What the speaker wrote holds the clip's sound exactly, whatever the
     // server did with it.
@@ -317,9 +298,6 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
     EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count(), 40)
         << "ms between a frame and its sound; frames at ms after the sound:" << detail;
   }
-  EXPECT_LE(serverSilences, 2u) << "silences the server put into the sound";
-  EXPECT_LE(brokenPlays, 1) << "plays heard otherwise than the clip's sound";
-  if (serverSilences > 0) std::printf("the server put %zu silence(s) into %d plays\n", serverSilences, kPlays);
 }
 
 INSTANTIATE_TEST_SUITE_P(AppClips, ServerClipSound,

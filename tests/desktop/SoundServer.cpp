@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace mimlow::test {
 
@@ -32,6 +34,14 @@ SpeakerRecording::SpeakerRecording(const fs::path& folder) : file_(folder / "spe
                                "--channels=2", "--format=s16le", "--latency-msec=100", file_.string()},
       folder);
   EXPECT_TRUE(recorder_->Started());
+  // Recording once the monitor has delivered its first samples (silence),
+  // so that nothing played from now on is missed at the start.
+  for (int i = 0; i < 500; ++i) {
+    std::error_code error;
+    if (fs::file_size(file_, error) > 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ADD_FAILURE() << "the speaker's recording did not start";
 }
 
 std::vector<std::int16_t> SpeakerRecording::Stop() {

@@ -21,7 +21,8 @@ std::string ServerSpeaker();   // the speaker sink
 std::string ServerMicFeed();   // the sink the microphone hears
 std::string ServerMic();       // the microphone source
 
-// Everything the speaker plays from now on, 48000 Hz signed 16-bit mono.
+// Everything the speaker plays from now on, 48000 Hz signed 16-bit mono:
+// the recording has begun when the constructor returns.
 class SpeakerRecording {
  public:
   explicit SpeakerRecording(const std::filesystem::path& folder);
