@@ -50,7 +50,7 @@ DesktopHost::~DesktopHost() {
 void DesktopHost::Attach(osp::runtime::EventLoop& loop, HostEvents& events) {
   loop_ = &loop;
   events_ = &events;
-  poster_ = std::make_shared<LoopPoster>(loop);
+  poster_.emplace(loop);
   ScheduleOutage(config_.microphoneOutage, Direction::Capture);
   ScheduleOutage(config_.speakerOutage, Direction::Playback);
 }
@@ -93,7 +93,6 @@ void DesktopHost::Detach() {
   }
   outageTimers_.clear();
   noticeTimer_.reset();
-  if (poster_) poster_->Disconnect();
   poster_.reset();
   loop_ = nullptr;
   events_ = nullptr;
@@ -116,7 +115,7 @@ std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runti
     Missing(Direction::Capture, error);
     return nullptr;
   }
-  auto stream = SdlCaptureStream::Open(poster_, consumer, config_.micDevice, error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), consumer, config_.micDevice, error);
   Note(Direction::Capture, stream != nullptr, error);
   return stream;
 }
@@ -173,16 +172,13 @@ std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::run
     Missing(Direction::Playback, error);
     return nullptr;
   }
-  auto stream = SdlPlaybackStream::Open(poster_, consumer, config_.speakerDevice, error, speakerTap_);
+  auto stream = SdlPlaybackStream::Open(poster_->Share(), consumer, config_.speakerDevice, error, speakerTap_);
   Note(Direction::Playback, stream != nullptr, error);
   return stream;
 }
 
 void DesktopHost::Deliver(std::function<void(HostEvents&)> event) {
-  if (!loop_) return;
-  loop_->Post([this, event = std::move(event)] {
-    if (events_) event(*events_);
-  });
+  if (poster_) poster_->Post([this, event = std::move(event)] { event(*events_); });
 }
 
 void DesktopHost::OnSdlEvent(const SDL_Event& event) {

@@ -15,7 +15,6 @@
 #include "AudioDevices.h"
 #include "DeviceOutage.h"
 #include "DeviceStatus.h"
-#include "LoopPoster.h"
 #include "Recording.h"
 #include "SdlPlaybackStream.h"
 #include "SdlVideo.h"
@@ -23,6 +22,7 @@
 #include "Visibility.h"
 #include "Window.h"
 #include "WindowTitle.h"
+#include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
 namespace mimlow::desktop {
@@ -96,7 +96,8 @@ class DesktopHost final : public osp::runtime::Host {
 
   osp::runtime::EventLoop* loop_ = nullptr;
   osp::runtime::HostEvents* events_ = nullptr;
-  std::shared_ptr<LoopPoster> poster_;
+  // How device threads and later tasks reach the loop while it is attached.
+  std::optional<osp::runtime::GuardedPoster> poster_;
   std::vector<osp::runtime::EventLoop::TimerId> outageTimers_;
   TitleState title_;
   std::unique_ptr<Recording> recording_;

@@ -17,12 +17,12 @@ namespace {
 constexpr Uint16 kCaptureFrames = 32000;
 }  // namespace
 
-std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPoster> poster,
+std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(const osp::runtime::GuardedPoster::Handle& loop,
                                                          CaptureConsumer& consumer,
                                                          const std::optional<std::string>& device,
                                                          std::string& error) {
   DeviceCloser::Drain();  // the same microphone may still be closing
-  auto stream = std::unique_ptr<SdlCaptureStream>(new SdlCaptureStream(std::move(poster), consumer));
+  auto stream = std::unique_ptr<SdlCaptureStream>(new SdlCaptureStream(loop, consumer));
   if (!stream->audio_.Ok()) {
     error = stream->audio_.Error();
     return nullptr;
@@ -37,21 +37,19 @@ std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(std::shared_ptr<LoopPos
   SDL_AudioSpec have{};
   stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, have, error);
   if (stream->device_ == 0) return nullptr;
-  DeviceRemoval::Watch(stream->device_, Direction::Capture, [link = stream->feed_->link] {
-    if (link->consumer) link->consumer->OnCaptureLost("the microphone was disconnected");
-  });
+  DeviceRemoval::Watch(stream->device_, Direction::Capture, stream->poster_.Guard([&consumer] {
+    consumer.OnCaptureLost("the microphone was disconnected");
+  }));
   SDL_PauseAudioDevice(stream->device_, 0);
   return stream;
 }
 
-SdlCaptureStream::SdlCaptureStream(std::shared_ptr<LoopPoster> poster, CaptureConsumer& consumer)
-    : feed_(std::make_unique<Feed>(Feed{std::move(poster), std::make_shared<ConsumerLink<CaptureConsumer>>(), {}})) {
-  feed_->link->consumer = &consumer;
-}
+SdlCaptureStream::SdlCaptureStream(const osp::runtime::GuardedPoster::Handle& loop, CaptureConsumer& consumer)
+    : poster_(loop), feed_(std::make_unique<Feed>(Feed{poster_.Share(), &consumer, {}})) {}
 
 SdlCaptureStream::~SdlCaptureStream() {
-  // What the device thread posts from now on finds no consumer.
-  feed_->link->consumer = nullptr;
+  // What the device thread posts from now on is dropped.
+  poster_.Revoke();
   if (device_ != 0) {
     DeviceRemoval::Forget(device_);
     DeviceCloser::Close(device_, [feed = std::shared_ptr<Feed>(std::move(feed_))] {});
@@ -64,9 +62,7 @@ void SdlCaptureStream::Callback(void* feed, Uint8* samples, int length) {
   auto& f = *static_cast<Feed*>(feed);
   f.gathered.insert(f.gathered.end(), samples, samples + length);
   if (f.gathered.size() < static_cast<std::size_t>(osp::runtime::kCaptureRate)) return;
-  f.poster->Post([link = f.link, heard = std::move(f.gathered)] {
-    if (link->consumer) link->consumer->OnCaptured(heard);
-  });
+  f.poster.Post([consumer = f.consumer, heard = std::move(f.gathered)] { consumer->OnCaptured(heard); });
   f.gathered.clear();
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AudioDevices.h"
-#include "LoopPoster.h"
+#include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
 namespace mimlow::desktop {
@@ -17,23 +17,25 @@ namespace mimlow::desktop {
 class SdlCaptureStream final : public osp::runtime::CaptureStream {
  public:
   // Null, with the reason, when the device cannot be opened.
-  static std::unique_ptr<SdlCaptureStream> Open(std::shared_ptr<LoopPoster> poster,
+  static std::unique_ptr<SdlCaptureStream> Open(const osp::runtime::GuardedPoster::Handle& loop,
                                                 osp::runtime::CaptureConsumer& consumer,
                                                 const std::optional<std::string>& device, std::string& error);
   ~SdlCaptureStream() override;
 
  private:
-  // What the device thread uses; it outlives the stream until the device is closed.
+  // What the device thread uses; it outlives the stream until the device is
+  // closed, and what it posts then is dropped.
   struct Feed {
-    std::shared_ptr<LoopPoster> poster;
-    std::shared_ptr<ConsumerLink<osp::runtime::CaptureConsumer>> link;
-    std::vector<std::uint8_t> gathered;  // the device thread's alone
+    osp::runtime::GuardedPoster::Handle poster;
+    osp::runtime::CaptureConsumer* consumer;  // reached only by what it posts
+    std::vector<std::uint8_t> gathered;      // the device thread's alone
   };
 
-  SdlCaptureStream(std::shared_ptr<LoopPoster> poster, osp::runtime::CaptureConsumer& consumer);
+  SdlCaptureStream(const osp::runtime::GuardedPoster::Handle& loop, osp::runtime::CaptureConsumer& consumer);
   static void Callback(void* feed, Uint8* samples, int length);
 
   AudioSubsystem audio_;
+  osp::runtime::GuardedPoster poster_;  // the consumer hears nothing once the stream has gone
   std::unique_ptr<Feed> feed_;
   SDL_AudioDeviceID device_ = 0;
 };

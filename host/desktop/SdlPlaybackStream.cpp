@@ -16,11 +16,11 @@ namespace {
 constexpr Uint16 kPlaybackFrames = 2048;
 }  // namespace
 
-std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(std::shared_ptr<LoopPoster> poster,
+std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::GuardedPoster::Handle& loop,
                                                            PlaybackConsumer& consumer,
                                                            const std::optional<std::string>& device,
                                                            std::string& error, std::shared_ptr<PlayedTap> tap) {
-  auto stream = std::unique_ptr<SdlPlaybackStream>(new SdlPlaybackStream(std::move(poster), consumer));
+  auto stream = std::unique_ptr<SdlPlaybackStream>(new SdlPlaybackStream(loop, consumer));
   stream->tap_ = std::move(tap);
   if (!stream->audio_.Ok()) {
     error = stream->audio_.Error();
@@ -37,24 +37,22 @@ std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(std::shared_ptr<LoopP
   stream->device_ = OpenAudioDevice(Direction::Playback, device, wanted, have, error);
   if (stream->device_ == 0) return nullptr;
   stream->held_ = 2 * static_cast<std::size_t>(have.samples);
-  DeviceRemoval::Watch(stream->device_, Direction::Playback, [link = stream->link_] {
-    if (link->consumer) link->consumer->OnPlaybackLost("the speaker was disconnected");
-  });
+  DeviceRemoval::Watch(stream->device_, Direction::Playback, stream->poster_.Guard([&consumer] {
+    consumer.OnPlaybackLost("the speaker was disconnected");
+  }));
   return stream;
 }
 
-SdlPlaybackStream::SdlPlaybackStream(std::shared_ptr<LoopPoster> poster, PlaybackConsumer& consumer)
-    : poster_(std::move(poster)), link_(std::make_shared<ConsumerLink<PlaybackConsumer>>()) {
-  link_->consumer = &consumer;
-}
+SdlPlaybackStream::SdlPlaybackStream(const osp::runtime::GuardedPoster::Handle& loop, PlaybackConsumer& consumer)
+    : loop_(loop), consumer_(consumer), poster_(loop) {}
 
 SdlPlaybackStream::~SdlPlaybackStream() {
-  // Closing waits for a running callback, so none posts after this.
+  // Closing waits for a running callback, so none posts after this; what
+  // it posted before is dropped with the poster.
   if (device_ != 0) {
     DeviceRemoval::Forget(device_);
     SDL_CloseAudioDevice(device_);
   }
-  link_->consumer = nullptr;
 }
 
 void SdlPlaybackStream::Write(std::span<const std::int16_t> samples) {
@@ -84,7 +82,7 @@ void SdlPlaybackStream::Fill(std::int16_t* out, std::size_t frames) {
   FillFromQueue(out, frames);
   // The device's priming silence is none of the application's sound.
   if (!priming && tap_ && tap_->on.load(std::memory_order_relaxed)) {
-    poster_->Post([tap = tap_, samples = std::vector<std::int16_t>(out, out + frames)] {
+    loop_.Post([tap = tap_, samples = std::vector<std::int16_t>(out, out + frames)] {
       if (tap->on) tap->listener(samples);
     });
   }
@@ -120,9 +118,7 @@ void SdlPlaybackStream::FillFromQueue(std::int16_t* out, std::size_t frames) {
     }
   }
   if (played > 0) {
-    poster_->Post([link = link_, played] {
-      if (link->consumer) link->consumer->OnPlayed(played);
-    });
+    poster_.Post([this, played] { consumer_.OnPlayed(played); });
   }
 }
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "AudioDevices.h"
-#include "LoopPoster.h"
+#include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
 namespace mimlow::desktop {
@@ -32,7 +32,7 @@ class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
  public:
   // Null, with the reason, when the device cannot be opened. The device
   // starts with the first write.
-  static std::unique_ptr<SdlPlaybackStream> Open(std::shared_ptr<LoopPoster> poster,
+  static std::unique_ptr<SdlPlaybackStream> Open(const osp::runtime::GuardedPoster::Handle& loop,
                                                  osp::runtime::PlaybackConsumer& consumer,
                                                  const std::optional<std::string>& device, std::string& error,
                                                  std::shared_ptr<PlayedTap> tap = nullptr);
@@ -49,15 +49,18 @@ class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
     std::size_t count;
   };
 
-  SdlPlaybackStream(std::shared_ptr<LoopPoster> poster, osp::runtime::PlaybackConsumer& consumer);
+  SdlPlaybackStream(const osp::runtime::GuardedPoster::Handle& loop, osp::runtime::PlaybackConsumer& consumer);
   static void Callback(void* self, Uint8* bytes, int length);
   void Fill(std::int16_t* out, std::size_t frames);
   void FillFromQueue(std::int16_t* out, std::size_t frames);
 
   AudioSubsystem audio_;
-  std::shared_ptr<LoopPoster> poster_;
+  // The tap hears the last buffers even after the stream has gone; the
+  // consumer does not.
+  osp::runtime::GuardedPoster::Handle loop_;
   std::shared_ptr<PlayedTap> tap_;
-  std::shared_ptr<ConsumerLink<osp::runtime::PlaybackConsumer>> link_;
+  osp::runtime::PlaybackConsumer& consumer_;
+  osp::runtime::GuardedPoster poster_;
   SDL_AudioDeviceID device_ = 0;
   bool started_ = false;  // event thread only
   // Frames handed to the device that it may not have played yet: the buffer

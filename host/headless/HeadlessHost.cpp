@@ -63,9 +63,7 @@ void HeadlessHost::EndEarly() {
   std::lock_guard lock(endMutex_);
   if (endRequested_) return;
   endRequested_ = true;
-  if (loop_) loop_->Post([this] {
-    if (events_) events_->OnQuitRequested();
-  });
+  if (poster_) poster_->Post([this] { events_->OnQuitRequested(); });
 }
 
 void HeadlessHost::CheckRecorders() {
@@ -79,9 +77,8 @@ void HeadlessHost::Attach(osp::runtime::EventLoop& loop, HostEvents& events) {
     std::lock_guard lock(endMutex_);
     loop_ = &loop;
     events_ = &events;
-    if (endRequested_) loop.Post([this] {
-      if (events_) events_->OnQuitRequested();
-    });
+    poster_.emplace(loop);
+    if (endRequested_) poster_->Post([this] { events_->OnQuitRequested(); });
   }
   for (const ScriptEvent& event : config_.script.events) {
     scheduled_.push_back(loop.PostAt(event.at, [this, &event] { Play(event); }));
@@ -105,6 +102,7 @@ void HeadlessHost::Detach() {
   }
   scheduled_.clear();
   std::lock_guard lock(endMutex_);
+  poster_.reset();
   loop_ = nullptr;
   events_ = nullptr;
 }

@@ -15,6 +15,7 @@
 #include "ScreenRecorder.h"
 #include "Script.h"
 #include "SpeakerRecording.h"
+#include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
 namespace mimlow::headless {
@@ -95,8 +96,10 @@ class HeadlessHost final : public osp::runtime::Host {
   std::optional<EchoPath> echo_;
   bool outputsClosed_ = false;
   std::string snapshotError_;
-  // Guards loop_ against EndEarly from other threads.
+  // How EndEarly, from any thread, reaches the loop while it is attached;
+  // the lock guards the poster's coming and going against it.
   std::mutex endMutex_;
+  std::optional<osp::runtime::GuardedPoster> poster_;
   bool endRequested_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include "av/Image.h"
 #include "osp/Application.h"
 #include "osp/Log.h"
+#include "runtime/Call.h"
 #include "runtime/Session.h"
 
 namespace Osp::App {
@@ -9,12 +10,9 @@ namespace Osp::App {
 using osp::runtime::TraceArgs;
 
 Graphics::Bitmap* AppResource::GetBitmapN(const Base::String& resourceName) const {
-  const TraceArgs args(resourceName);
-  auto fail = [&](result) -> Graphics::Bitmap* {
-    osp::runtime::TraceNamed("AppResource::GetBitmapN", args, "null");
-    return nullptr;
-  };
-  if (auto fault = osp::runtime::InjectedFault("AppResource::GetBitmapN")) return fail(*fault);
+  const osp::runtime::Call call("AppResource::GetBitmapN", TraceArgs(resourceName));
+  auto fail = [&](result) { return call.ReturnObject<Graphics::Bitmap>(nullptr, ""); };
+  if (auto fault = call.InjectedFault()) return fail(*fault);
   osp::runtime::Session* session = osp::runtime::Session::Current();
   if (!session) return fail(E_INVALID_STATE);
   const std::string name = resourceName.ToUtf8();
@@ -32,9 +30,8 @@ Graphics::Bitmap* AppResource::GetBitmapN(const Base::String& resourceName) cons
   }
   auto* bitmap = new Graphics::Bitmap();
   bitmap->SetImage(std::make_shared<const osp::av::Image>(std::move(*image)));
-  osp::runtime::TraceNamed("AppResource::GetBitmapN", args,
-                           "Bitmap(" + std::to_string(bitmap->GetWidth()) + "x" + std::to_string(bitmap->GetHeight()) + ")");
-  return bitmap;
+  return call.ReturnObject(bitmap, "Bitmap(" + std::to_string(bitmap->GetWidth()) + "x" +
+                                       std::to_string(bitmap->GetHeight()) + ")");
 }
 
 }  // namespace Osp::App

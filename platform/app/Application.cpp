@@ -2,11 +2,13 @@
 #include "osp/Log.h"
 
 #include "app/Runner.h"
+#include "runtime/Call.h"
 #include "runtime/Session.h"
 
 namespace Osp::App {
 
 using osp::app::Runner;
+using osp::runtime::Call;
 using osp::runtime::TraceArgs;
 
 Application::Application() = default;
@@ -22,47 +24,45 @@ result Application::Execute(ApplicationInstanceFactory factory, const Base::Coll
     __App_info(__PRETTY_FUNCTION__, __LINE__, "[Error] no platform session to run the application in");
     return E_INVALID_STATE;
   }
-  if (auto fault = osp::runtime::InjectedFault("Application::Execute")) {
-    return osp::runtime::TraceResult("Application::Execute", args, *fault);
-  }
-  if (!factory) return osp::runtime::TraceResult("Application::Execute", args, E_INVALID_ARG);
-  Application* application = factory();
-  if (!application) {
-    __App_info(__PRETTY_FUNCTION__, __LINE__, "[Error] the application factory made no application");
-    return osp::runtime::TraceResult("Application::Execute", args, E_INIT_FAILED);
-  }
-  result outcome;
-  {
-    Runner runner(*session, *application);
-    outcome = runner.Run();
-  }
-  delete application;
-  return osp::runtime::TraceResult("Application::Execute", args, outcome);
+  return osp::runtime::TracedCall("Application::Execute", args, [&]() -> result {
+    if (!factory) return E_INVALID_ARG;
+    Application* application = factory();
+    if (!application) {
+      __App_info(__PRETTY_FUNCTION__, __LINE__, "[Error] the application factory made no application");
+      return E_INIT_FAILED;
+    }
+    result outcome;
+    {
+      Runner runner(*session, *application);
+      outcome = runner.Run();
+    }
+    delete application;
+    return outcome;
+  });
 }
 
 Application* Application::GetInstance() {
   Runner* runner = Runner::Current();
-  osp::runtime::TraceNamed("Application::GetInstance", TraceArgs(), runner ? "Application" : "null");
-  return runner ? &runner->GetApplication() : nullptr;
+  return Call("Application::GetInstance").ReturnObject(runner ? &runner->GetApplication() : nullptr, "Application");
 }
 
 AppFrame* Application::GetAppFrame() const {
   Runner* runner = Runner::Current();
-  osp::runtime::TraceNamed("Application::GetAppFrame", TraceArgs(), runner ? "AppFrame" : "null");
-  return runner ? &runner->GetAppFrame() : nullptr;
+  return Call("Application::GetAppFrame").ReturnObject(runner ? &runner->GetAppFrame() : nullptr, "AppFrame");
 }
 
 AppResource* Application::GetAppResource() const {
   Runner* runner = Runner::Current();
-  osp::runtime::TraceNamed("Application::GetAppResource", TraceArgs(), runner ? "AppResource" : "null");
-  return runner ? &runner->GetAppResource() : nullptr;
+  return Call("Application::GetAppResource").ReturnObject(runner ? &runner->GetAppResource() : nullptr, "AppResource");
 }
 
 result Application::Terminate() {
-  Runner* runner = Runner::Current();
-  if (!runner) return osp::runtime::TraceResult("Application::Terminate", TraceArgs(), E_INVALID_STATE);
-  runner->RequestTermination();
-  return osp::runtime::TraceResult("Application::Terminate", TraceArgs(), E_SUCCESS);
+  return osp::runtime::TracedCall("Application::Terminate", TraceArgs(), [] {
+    Runner* runner = Runner::Current();
+    if (!runner) return E_INVALID_STATE;
+    runner->RequestTermination();
+    return E_SUCCESS;
+  });
 }
 
 }  // namespace Osp::App

@@ -6,11 +6,12 @@
 #include "media/PlaybackSession.h"
 #include "media/Speaker.h"
 #include "osp/Controls.h"
+#include "runtime/Call.h"
 
 namespace osp::app {
 
+using runtime::DeliverEvent;
 using runtime::TraceArgs;
-using runtime::TraceEvent;
 
 namespace {
 
@@ -31,8 +32,7 @@ constexpr std::chrono::milliseconds kKeyLongPress{1000};
 AppFrameImpl::AppFrameImpl() : frame_(std::make_unique<Osp::Ui::Controls::Frame>()) { frame_->Construct(); }
 
 Osp::Ui::Controls::Frame* AppFrameImpl::GetFrame() {
-  runtime::TraceNamed("AppFrame::GetFrame", TraceArgs(), "Frame");
-  return frame_.get();
+  return runtime::Call("AppFrame::GetFrame").ReturnObject(frame_.get(), "Frame");
 }
 
 Runner::Runner(runtime::Session& session, Osp::App::Application& application)
@@ -52,8 +52,8 @@ result Runner::Run() {
   session_.GetHost().Attach(session_.Loop(), *this);
   session_.Loop().Run();
 
-  TraceEvent("Application::OnAppTerminating", TraceArgs(TraceArgs::Name{"AppRegistry"}, false));
-  application_.OnAppTerminating(registry_, false);
+  DeliverEvent("Application::OnAppTerminating", TraceArgs(TraceArgs::Name{"AppRegistry"}, false),
+               [this] { application_.OnAppTerminating(registry_, false); });
   session_.EndRun();
   session_.GetHost().Detach();
   if (keyLongPress_) session_.Loop().Cancel(*keyLongPress_);
@@ -65,8 +65,10 @@ result Runner::Run() {
 }
 
 void Runner::Initialize() {
-  TraceEvent("Application::OnAppInitializing", TraceArgs(TraceArgs::Name{"AppRegistry"}));
-  if (!application_.OnAppInitializing(registry_)) {
+  bool initialized = false;
+  DeliverEvent("Application::OnAppInitializing", TraceArgs(TraceArgs::Name{"AppRegistry"}),
+               [&] { initialized = application_.OnAppInitializing(registry_); });
+  if (!initialized) {
     outcome_ = E_INIT_FAILED;
     RequestTermination();
   }
@@ -91,8 +93,8 @@ void Runner::OnKey(runtime::KeyPhase phase, int keyCode) {
   auto deliver = [form, code](const char* name, void (Osp::Ui::IKeyEventListener::*callback)(const Osp::Ui::Control&, Osp::Ui::KeyCode)) {
     const auto listeners = form->KeyListeners();
     for (Osp::Ui::IKeyEventListener* listener : listeners) {
-      TraceEvent(std::string("IKeyEventListener::") + name, TraceArgs(TraceArgs::Name{"Form"}, static_cast<int>(code)));
-      (listener->*callback)(*form, code);
+      DeliverEvent(std::string("IKeyEventListener::") + name, TraceArgs(TraceArgs::Name{"Form"}, static_cast<int>(code)),
+                   [&] { (listener->*callback)(*form, code); });
     }
   };
   if (keyLongPress_) {
@@ -114,33 +116,28 @@ bool Runner::ReceivesInput() const { return inForeground_ && screen_->IsPowered(
 
 void Runner::OnBackground() {
   inForeground_ = false;
-  TraceEvent("Application::OnBackground", TraceArgs());
-  application_.OnBackground();
+  DeliverEvent("Application::OnBackground", TraceArgs(), [this] { application_.OnBackground(); });
 }
 
 void Runner::OnForeground() {
   inForeground_ = true;
-  TraceEvent("Application::OnForeground", TraceArgs());
-  application_.OnForeground();
+  DeliverEvent("Application::OnForeground", TraceArgs(), [this] { application_.OnForeground(); });
 }
 
 void Runner::OnScreenOff() {
   screen_->SetPowered(false);
   if (!screenListener_) return;
-  TraceEvent("IScreenEventListener::OnScreenOff", TraceArgs());
-  screenListener_->OnScreenOff();
+  DeliverEvent("IScreenEventListener::OnScreenOff", TraceArgs(), [this] { screenListener_->OnScreenOff(); });
 }
 
 void Runner::OnScreenOn() {
   screen_->SetPowered(true);
   if (!screenListener_) return;
-  TraceEvent("IScreenEventListener::OnScreenOn", TraceArgs());
-  screenListener_->OnScreenOn();
+  DeliverEvent("IScreenEventListener::OnScreenOn", TraceArgs(), [this] { screenListener_->OnScreenOn(); });
 }
 
 void Runner::OnLowMemory() {
-  TraceEvent("Application::OnLowMemory", TraceArgs());
-  application_.OnLowMemory();
+  DeliverEvent("Application::OnLowMemory", TraceArgs(), [this] { application_.OnLowMemory(); });
 }
 
 void Runner::OnQuitRequested() { RequestTermination(); }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/Session.h"
+#include "runtime/Call.h"
 
 namespace Osp::Base {
 

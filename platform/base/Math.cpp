@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "runtime/Session.h"
+#include "runtime/Call.h"
 
 namespace Osp::Base::Utility {
 
@@ -17,19 +17,16 @@ std::mt19937& Generator() {
 }  // namespace
 
 void Math::Srand(unsigned int seed) {
-  osp::runtime::TraceVoid("Math::Srand", osp::runtime::TraceArgs(seed));
+  osp::runtime::Call("Math::Srand", osp::runtime::TraceArgs(seed)).ReturnVoid();
   Generator().seed(seed);
 }
 
 int Math::Rand() {
-  const osp::runtime::TraceArgs args;
+  const osp::runtime::Call call("Math::Rand");
   // An injected "fault" here is the value to draw, so tests can pick either
   // parity without searching for seeds.
-  if (auto forced = osp::runtime::InjectedFault("Math::Rand")) {
-    return osp::runtime::TraceValue("Math::Rand", args, static_cast<int>(*forced & 0x7FFFFFFFu));
-  }
-  const int value = static_cast<int>(Generator()() >> 1);
-  return osp::runtime::TraceValue("Math::Rand", args, value);
+  if (auto forced = call.InjectedFault()) return call.ReturnValue(static_cast<int>(*forced & 0x7FFFFFFFu));
+  return call.ReturnValue(static_cast<int>(Generator()() >> 1));
 }
 
 }  // namespace Osp::Base::Utility

@@ -1,6 +1,7 @@
 #include "osp/AudioIn.h"
 
 #include "media/CaptureSession.h"
+#include "runtime/Call.h"
 
 namespace Osp::Media {
 
@@ -61,8 +62,7 @@ result AudioIn::Unprepare() {
 
 AudioInState AudioIn::GetState() const {
   const AudioInState state = session_ ? session_->State() : AUDIOIN_STATE_INITIALIZED;
-  osp::runtime::TraceValue("AudioIn::GetState", TraceArgs(), static_cast<int>(state));
-  return state;
+  return static_cast<AudioInState>(osp::runtime::Call("AudioIn::GetState").ReturnValue(static_cast<int>(state)));
 }
 
 }  // namespace Osp::Media

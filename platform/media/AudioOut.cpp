@@ -1,6 +1,7 @@
 #include "osp/AudioOut.h"
 
 #include "media/PlaybackSession.h"
+#include "runtime/Call.h"
 
 namespace Osp::Media {
 
@@ -56,8 +57,7 @@ result AudioOut::Unprepare() {
 
 AudioOutState AudioOut::GetState() const {
   const AudioOutState state = session_ ? session_->State() : AUDIOOUT_STATE_INITIALIZED;
-  osp::runtime::TraceValue("AudioOut::GetState", TraceArgs(), static_cast<int>(state));
-  return state;
+  return static_cast<AudioOutState>(osp::runtime::Call("AudioOut::GetState").ReturnValue(static_cast<int>(state)));
 }
 
 }  // namespace Osp::Media

@@ -5,13 +5,17 @@
 
 #include "media/Speaker.h"
 #include "osp/Log.h"
+#include "runtime/Call.h"
 
 namespace osp::media {
 
 using namespace Osp::Media;
 
 CaptureSession::CaptureSession(runtime::Session& session, IAudioInEventListener& listener)
-    : session_(session), listener_(listener), runEnd_(session.AtRunEnd([this] { CloseStream(); })) {}
+    : session_(session),
+      listener_(listener),
+      runEnd_(session.AtRunEnd([this] { CloseStream(); })),
+      later_(session.Loop()) {}
 
 CaptureSession::~CaptureSession() {
   if (runtime::Session::Current() == &session_) session_.CancelRunEnd(runEnd_);
@@ -76,14 +80,8 @@ result CaptureSession::Unprepare() {
 void CaptureSession::CloseStream() { stream_.reset(); }
 
 void CaptureSession::CloseStreamLater() {
-  Later([](CaptureSession& s) {
-    if (s.state_ != AUDIOIN_STATE_RECORDING) s.CloseStream();
-  });
-}
-
-void CaptureSession::Later(std::function<void(CaptureSession&)> task) {
-  session_.Loop().Post([weak = std::weak_ptr<CaptureSession*>(self_), task = std::move(task)] {
-    if (auto self = weak.lock()) task(**self);
+  later_.Post([this] {
+    if (state_ != AUDIOIN_STATE_RECORDING) CloseStream();
   });
 }
 
@@ -94,9 +92,9 @@ void CaptureSession::OnCaptureLost(const std::string& reason) {
     resumeOnReturn_ = true;
   }
   interrupted_ = true;
-  Later([](CaptureSession& s) {
-    runtime::TraceEvent("IAudioInEventListener::OnAudioInInterrupted", runtime::TraceArgs());
-    s.listener_.OnAudioInInterrupted();
+  later_.Post([this] {
+    runtime::DeliverEvent("IAudioInEventListener::OnAudioInInterrupted", runtime::TraceArgs(),
+                          [this] { listener_.OnAudioInInterrupted(); });
   });
   CloseStream();  // last: the stream is the caller
 }
@@ -117,9 +115,9 @@ void CaptureSession::OnDeviceAdded() {
     }
   }
   resumeOnReturn_ = false;
-  Later([](CaptureSession& s) {
-    runtime::TraceEvent("IAudioInEventListener::OnAudioInReleased", runtime::TraceArgs());
-    s.listener_.OnAudioInReleased();
+  later_.Post([this] {
+    runtime::DeliverEvent("IAudioInEventListener::OnAudioInReleased", runtime::TraceArgs(),
+                          [this] { listener_.OnAudioInReleased(); });
   });
 }
 
@@ -152,8 +150,8 @@ void CaptureSession::OnCaptured(std::span<const std::uint8_t> heard) {
     filled_ = 0;
     // A device event, not a reply to a call: the listener runs now, and may
     // queue the next buffer for the rest of these samples.
-    runtime::TraceEvent("IAudioInEventListener::OnAudioInBufferIsFilled", runtime::TraceArgs(buffer));
-    listener_.OnAudioInBufferIsFilled(buffer);
+    runtime::DeliverEvent("IAudioInEventListener::OnAudioInBufferIsFilled", runtime::TraceArgs(buffer),
+                          [&] { listener_.OnAudioInBufferIsFilled(buffer); });
   }
   // Whatever is left found no buffer queued: it is dropped.
 }

@@ -9,6 +9,7 @@
 
 #include "media/Live.h"
 #include "osp/AudioIn.h"
+#include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 #include "runtime/Session.h"
 
@@ -42,8 +43,6 @@ class CaptureSession final : public runtime::CaptureConsumer, public Live<Captur
   // Closes the stream from a later task: Stop may come from inside the
   // stream's own delivery.
   void CloseStreamLater();
-  // Runs `task` as a later loop task, unless this session is gone by then.
-  void Later(std::function<void(CaptureSession&)> task);
 
   runtime::Session& session_;
   Osp::Media::IAudioInEventListener& listener_;
@@ -58,7 +57,7 @@ class CaptureSession final : public runtime::CaptureConsumer, public Live<Captur
   bool resumeOnReturn_ = false;
   std::unique_ptr<runtime::CaptureStream> stream_;
   runtime::Session::HookId runEnd_;
-  std::shared_ptr<CaptureSession*> self_ = std::make_shared<CaptureSession*>(this);
+  runtime::GuardedPoster later_;
 };
 
 }  // namespace osp::media

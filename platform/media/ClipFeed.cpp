@@ -1,6 +1,7 @@
 #include "media/ClipFeed.h"
 
 #include "media/DecodeWorker.h"
+#include "runtime/GuardedPoster.h"
 
 namespace osp::media {
 
@@ -19,9 +20,8 @@ FeedItem Failure(std::string error) {
 // Decodes on the event thread as items are taken.
 class InlineFeed final : public ClipFeed {
  public:
-  InlineFeed(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened) {
-    loop.Post([alive = std::weak_ptr<bool>(alive_), this, path = std::move(path), opened = std::move(opened)] {
-      if (alive.expired()) return;
+  InlineFeed(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened) : later_(loop) {
+    later_.Post([this, path = std::move(path), opened = std::move(opened)] {
       av::ClipDecoder decoder;
       std::string error;
       const bool ok = decoder.Open(path, error);
@@ -30,7 +30,7 @@ class InlineFeed final : public ClipFeed {
     });
   }
 
-  explicit InlineFeed(av::ClipDecoder opened) { reader_.emplace(std::move(opened)); }
+  InlineFeed(runtime::EventLoop& loop, av::ClipDecoder opened) : later_(loop) { reader_.emplace(std::move(opened)); }
 
   std::optional<FeedItem> Take() override {
     if (!reader_ || failed_) return std::nullopt;
@@ -56,7 +56,7 @@ class InlineFeed final : public ClipFeed {
   }
 
  private:
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  runtime::GuardedPoster later_;
   std::optional<RoundReader> reader_;
   bool looping_ = false;
   bool rewind_ = false;
@@ -122,7 +122,7 @@ std::unique_ptr<ClipFeed> StartClipFeed(runtime::EventLoop& loop, std::filesyste
 std::unique_ptr<ClipFeed> StartClipFeed(runtime::EventLoop& loop, av::ClipDecoder opened, bool realTime,
                                         ClipFeed::ReadyHandler ready) {
   if (realTime) return std::make_unique<DecodeWorker>(loop, std::move(opened), std::move(ready));
-  return std::make_unique<InlineFeed>(std::move(opened));
+  return std::make_unique<InlineFeed>(loop, std::move(opened));
 }
 
 }  // namespace osp::media

@@ -1,6 +1,7 @@
 #include "media/ClipPlayback.h"
 
 #include "osp/Log.h"
+#include "runtime/Call.h"
 
 namespace osp::media {
 
@@ -40,7 +41,8 @@ ClipPlayback::ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventLi
                 return session_.Now() + DurationOf(static_cast<std::int64_t>(speaker.Written() - speaker.Played()));
               },
               [] { return Speaker::Current().Written(); }},
-             [this](runtime::Time due) { SoundHeard(due); }) {
+             [this](runtime::Time due) { SoundHeard(due); }),
+      later_(session_.Loop()) {
   runEnd_ = session_.AtRunEnd([this] { Shutdown(); });
 }
 
@@ -51,16 +53,14 @@ ClipPlayback::~ClipPlayback() {
   }
 }
 
+// The feed is ours and never calls its handlers once it is gone, so they
+// need no guard of their own; each open has a feed of its own.
 std::unique_ptr<ClipFeed> ClipPlayback::MakeFeed(const std::filesystem::path& path) {
-  const std::uint64_t generation = generation_;
-  auto opened = [this, alive = std::weak_ptr<bool>(alive_), generation, path](bool ok, const std::string& error,
-                                                                              const ClipInfo& info) {
-    if (!alive.expired() && generation == generation_) Opened(path, ok, error, info);
+  auto opened = [this, path](bool ok, const std::string& error, const ClipInfo& info) {
+    Opened(path, ok, error, info);
   };
-  auto ready = [this, alive = std::weak_ptr<bool>(alive_), generation] {
-    if (!alive.expired() && generation == generation_) Pump();
-  };
-  return StartClipFeed(session_.Loop(), path, session_.GetHost().GetClock().IsRealTime(), opened, ready);
+  return StartClipFeed(session_.Loop(), path, session_.GetHost().GetClock().IsRealTime(), opened,
+                       [this] { Pump(); });
 }
 
 result ClipPlayback::Open(const std::filesystem::path& path, bool async) {
@@ -79,11 +79,8 @@ result ClipPlayback::Open(const std::filesystem::path& path, bool async) {
     return OpenFailure(path);
   }
   info_ = ClipInfo{decoder.Width(), decoder.Height(), decoder.FrameDuration(), decoder.HasAudio()};
-  const std::uint64_t generation = generation_;
   feed_ = StartClipFeed(session_.Loop(), std::move(decoder), session_.GetHost().GetClock().IsRealTime(),
-                        [this, alive = std::weak_ptr<bool>(alive_), generation] {
-                          if (!alive.expired() && generation == generation_) Pump();
-                        });
+                        [this] { Pump(); });
   state_ = PLAYER_STATE_OPENED;
   return E_SUCCESS;
 }
@@ -260,12 +257,16 @@ void ClipPlayback::Pump() {
 }
 
 void ClipPlayback::Schedule(runtime::Time due) {
-  const std::uint64_t generation = generation_;
-  timer_ = session_.Loop().PostAt(due, [this, alive = std::weak_ptr<bool>(alive_), generation] {
-    if (alive.expired() || generation != generation_) return;
+  timer_ = later_.PostAt(due, ForThisOpen([this] {
     timer_.reset();
     Pump();
-  });
+  }));
+}
+
+runtime::EventLoop::Task ClipPlayback::ForThisOpen(std::function<void()> task) {
+  return [this, generation = generation_, task = std::move(task)] {
+    if (generation == generation_) task();
+  };
 }
 
 bool ClipPlayback::HoldingForSound(runtime::Time now) const {
@@ -356,12 +357,9 @@ void ClipPlayback::Shutdown() {
 
 void ClipPlayback::Notify(std::string_view callback, TraceArgs args,
                           std::function<void(Osp::Media::IPlayerEventListener&)> deliver) {
-  session_.Loop().Post([this, alive = std::weak_ptr<bool>(alive_), generation = generation_,
-                        callback = std::string(callback), args = std::move(args), deliver = std::move(deliver)] {
-    if (alive.expired() || generation != generation_) return;
-    runtime::TraceEvent(callback, args);
-    deliver(listener_);
-  });
+  later_.Post(ForThisOpen([this, callback = std::string(callback), args = std::move(args), deliver = std::move(deliver)] {
+    runtime::DeliverEvent(callback, args, [&] { deliver(listener_); });
+  }));
 }
 
 }  // namespace osp::media

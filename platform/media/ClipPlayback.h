@@ -13,6 +13,7 @@
 #include "media/ClipSound.h"
 #include "media/Live.h"
 #include "osp/Player.h"
+#include "runtime/GuardedPoster.h"
 #include "runtime/Session.h"
 #include "ui/VideoSurface.h"
 
@@ -67,6 +68,9 @@ class ClipPlayback : public Live<ClipPlayback> {
   void SoundOff();
   void Shutdown();
   void Schedule(runtime::Time due);
+  // `task`, made to do nothing unless the clip is still open as it is now:
+  // not closed, shut down or opened again since.
+  runtime::EventLoop::Task ForThisOpen(std::function<void()> task);
   // Reports to the listener as a loop task of its own, unless the clip has
   // been closed by then.
   void Notify(std::string_view callback, runtime::TraceArgs args,
@@ -75,7 +79,6 @@ class ClipPlayback : public Live<ClipPlayback> {
   runtime::Session& session_;
   Osp::Media::IPlayerEventListener& listener_;
   std::shared_ptr<ui::VideoSurface> surface_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::uint64_t generation_ = 0;  // one per open; tasks of older ones do nothing
   runtime::Session::HookId runEnd_ = 0;
 
@@ -97,6 +100,7 @@ class ClipPlayback : public Live<ClipPlayback> {
 
   ClipSound sound_;
   bool soundOn_ = false;
+  runtime::GuardedPoster later_;
 };
 
 }  // namespace osp::media

@@ -4,13 +4,13 @@ namespace osp::media {
 
 DecodeWorker::DecodeWorker(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened,
                            ReadyHandler ready)
-    : loop_(loop), opened_(std::move(opened)), ready_(std::move(ready)), thread_([this, path = std::move(path)] {
+    : opened_(std::move(opened)), ready_(std::move(ready)), later_(loop), thread_([this, path = std::move(path)] {
         Open(path);
         if (reader_) Run();
       }) {}
 
 DecodeWorker::DecodeWorker(runtime::EventLoop& loop, av::ClipDecoder opened, ReadyHandler ready)
-    : loop_(loop), ready_(std::move(ready)), reader_(std::in_place, std::move(opened)), thread_([this] { Run(); }) {}
+    : ready_(std::move(ready)), later_(loop), reader_(std::in_place, std::move(opened)), thread_([this] { Run(); }) {}
 
 DecodeWorker::~DecodeWorker() {
   {
@@ -29,13 +29,10 @@ void DecodeWorker::Open(const std::filesystem::path& path) {
     reader_.emplace(std::move(decoder));
     info = reader_->Info();
   }
-  loop_.Post([this, alive = std::weak_ptr<bool>(alive_), ok = reader_.has_value(), error, info] {
-    if (!alive.expired()) opened_(ok, error, info);
-  });
+  later_.Post([this, ok = reader_.has_value(), error, info] { opened_(ok, error, info); });
 }
 
 void DecodeWorker::Run() {
-  const std::weak_ptr<bool> alive = alive_;
   std::uint64_t epoch = 0;
   bool roundOver = false;
   bool failed = false;
@@ -60,9 +57,7 @@ void DecodeWorker::Run() {
     if (!item) item = reader_->Next();
     roundOver = item->kind == FeedItem::Kind::RoundEnd;
     failed = item->kind == FeedItem::Kind::Failed;
-    loop_.Post([this, alive, epoch, item = std::move(*item)]() mutable {
-      if (!alive.expired()) Arrive(epoch, std::move(item));
-    });
+    later_.Post([this, epoch, item = std::move(*item)]() mutable { Arrive(epoch, std::move(item)); });
   }
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "media/ClipFeed.h"
+#include "runtime/GuardedPoster.h"
 
 namespace osp::media {
 
@@ -36,12 +37,11 @@ class DecodeWorker final : public ClipFeed {
   void Arrive(std::uint64_t epoch, FeedItem item);
   void Release(std::size_t count);
 
-  runtime::EventLoop& loop_;
   OpenedHandler opened_;
   ReadyHandler ready_;
-  // Posted tasks reach the worker only while this lives; both are touched on
-  // the event thread only.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // How the thread reaches the event thread: what it posted and the worker
+  // has not taken by the time it goes is dropped.
+  runtime::GuardedPoster later_;
 
   // Event thread only.
   std::deque<FeedItem> items_;

@@ -1,11 +1,18 @@
 #include "media/PlaybackSession.h"
 
+#include "runtime/Call.h"
+
 namespace osp::media {
 
 using namespace Osp::Media;
 
+namespace {
+// Every callback of a playback device names the device and nothing else.
+const runtime::TraceArgs kDeviceArgs(runtime::TraceArgs::Name{"AudioOut"});
+}  // namespace
+
 PlaybackSession::PlaybackSession(runtime::Session& session, AudioOut& device, IAudioOutEventListener& listener)
-    : session_(session), device_(device), listener_(listener) {}
+    : session_(session), device_(device), listener_(listener), later_(session.Loop()) {}
 
 PlaybackSession::~PlaybackSession() {
   if (runtime::Session::Current() == &session_) Speaker::Current().Remove(*this);
@@ -91,34 +98,28 @@ void PlaybackSession::OnOutputLost() {
   // through whatever output the speaker finds next or into nothing at the
   // output's pace, so its chunks still end and a replay still finishes.
   interrupted_ = true;
-  Later([](PlaybackSession& s) {
-    runtime::TraceEvent("IAudioOutEventListener::OnAudioOutInterrupted", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));
-    s.listener_.OnAudioOutInterrupted(s.device_);
+  later_.Post([this] {
+    runtime::DeliverEvent("IAudioOutEventListener::OnAudioOutInterrupted", kDeviceArgs,
+                          [this] { listener_.OnAudioOutInterrupted(device_); });
   });
 }
 
 void PlaybackSession::OnDeviceAdded() {
   if (!interrupted_) return;
   interrupted_ = false;
-  Later([](PlaybackSession& s) {
-    runtime::TraceEvent("IAudioOutEventListener::OnAudioOutReleased", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));
-    s.listener_.OnAudioOutReleased(s.device_);
+  later_.Post([this] {
+    runtime::DeliverEvent("IAudioOutEventListener::OnAudioOutReleased", kDeviceArgs,
+                          [this] { listener_.OnAudioOutReleased(device_); });
   });
 }
 
 void PlaybackSession::ReportEndOnceHeard(std::uint64_t end) {
-  Speaker::Current().WhenPlayed(end, [this, weak = std::weak_ptr<PlaybackSession*>(self_), generation = generation_] {
-    if (weak.expired() || generation_ != generation) return;
+  Speaker::Current().WhenPlayed(end, later_.Guard([this, generation = generation_] {
+    if (generation_ != generation) return;
     --outstanding_;
-    runtime::TraceEvent("IAudioOutEventListener::OnAudioOutBufferEndReached", runtime::TraceArgs(runtime::TraceArgs::Name{"AudioOut"}));
-    listener_.OnAudioOutBufferEndReached(device_);
-  });
-}
-
-void PlaybackSession::Later(std::function<void(PlaybackSession&)> task) {
-  session_.Loop().Post([weak = std::weak_ptr<PlaybackSession*>(self_), task = std::move(task)] {
-    if (auto self = weak.lock()) task(**self);
-  });
+    runtime::DeliverEvent("IAudioOutEventListener::OnAudioOutBufferEndReached", kDeviceArgs,
+                          [this] { listener_.OnAudioOutBufferEndReached(device_); });
+  }));
 }
 
 }  // namespace osp::media

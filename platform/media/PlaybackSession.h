@@ -12,6 +12,7 @@
 #include "media/Live.h"
 #include "media/Speaker.h"
 #include "osp/AudioOut.h"
+#include "runtime/GuardedPoster.h"
 #include "runtime/Session.h"
 
 namespace osp::media {
@@ -47,8 +48,6 @@ class PlaybackSession final : public SpeakerSource, public Live<PlaybackSession>
   // The end of the chunk that ends at stream position `end` is told once the
   // output has nearly played it (see Speaker::WhenPlayed).
   void ReportEndOnceHeard(std::uint64_t end);
-  // Runs `task` as a later loop task, unless this session is gone by then.
-  void Later(std::function<void(PlaybackSession&)> task);
   void Drop();
 
   runtime::Session& session_;
@@ -62,7 +61,7 @@ class PlaybackSession final : public SpeakerSource, public Live<PlaybackSession>
   bool interrupted_ = false;
   // Ends reported after a reset belong to chunks that no longer exist.
   std::uint64_t generation_ = 0;
-  std::shared_ptr<PlaybackSession*> self_ = std::make_shared<PlaybackSession*>(this);
+  runtime::GuardedPoster later_;
 };
 
 }  // namespace osp::media

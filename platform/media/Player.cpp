@@ -3,6 +3,7 @@
 #include "osp/Log.h"
 
 #include "media/ClipPlayback.h"
+#include "runtime/Call.h"
 #include "runtime/Session.h"
 #include "ui/VideoSurface.h"
 
@@ -73,7 +74,7 @@ result Player::SetLooping(bool looping) {
 
 PlayerState Player::GetState() const {
   const PlayerState state = playback_ ? playback_->State() : PLAYER_STATE_INITIALIZED;
-  return static_cast<PlayerState>(osp::runtime::TraceValue("Player::GetState", TraceArgs(), static_cast<int>(state)));
+  return static_cast<PlayerState>(osp::runtime::Call("Player::GetState").ReturnValue(static_cast<int>(state)));
 }
 
 }  // namespace Osp::Media

@@ -17,7 +17,9 @@ runtime::Duration DurationOf(std::int64_t samples) {
 }
 
 Speaker::Speaker(runtime::Host& host)
-    : host_(host), lead_(host.GetClock().IsRealTime() ? kRealTimeLead : kVirtualLead) {}
+    : host_(host),
+      lead_(host.GetClock().IsRealTime() ? kRealTimeLead : kVirtualLead),
+      later_(runtime::Session::Current()->Loop()) {}
 
 Speaker::~Speaker() = default;
 
@@ -113,9 +115,7 @@ void Speaker::OnPlaybackLost(const std::string& reason) {
   for (SpeakerSource* source : sources) source->OnOutputLost();
   // The sources go on, through the next output to be found or into nothing.
   // From a later task: the host is still inside its report of the loss.
-  runtime::Session::Current()->Loop().Post([weak = std::weak_ptr<Speaker*>(self_)] {
-    if (auto self = weak.lock()) (*self)->Refill();
-  });
+  later_.Post([this] { Refill(); });
 }
 
 void Speaker::OnDeviceAdded() {

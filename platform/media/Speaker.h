@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
 namespace osp::media {
@@ -111,7 +112,7 @@ class Speaker final : public runtime::PlaybackConsumer {
   std::vector<PlayedWatch> playedWatches_;  // in the order of their ends
   runtime::Time audibleUntil_{std::numeric_limits<runtime::Time::rep>::min()};
   bool openFailed_ = false;
-  std::shared_ptr<Speaker*> self_ = std::make_shared<Speaker*>(this);
+  runtime::GuardedPoster later_;
 };
 
 // The number of speaker samples that span `d`, and back.

@@ -36,26 +36,4 @@ void Session::EndRun() {
 
 Session* Session::Current() { return current; }
 
-std::optional<result> InjectedFault(std::string_view operation) {
-  Session* s = Session::Current();
-  return s ? s->GetFaults().Take(operation) : std::nullopt;
-}
-
-result TraceResult(std::string_view operation, const TraceArgs& args, result r) {
-  if (Session* s = Session::Current()) s->GetTracer().Call(operation, args, std::to_string(r));
-  return r;
-}
-
-void TraceVoid(std::string_view operation, const TraceArgs& args) {
-  if (Session* s = Session::Current()) s->GetTracer().CallVoid(operation, args);
-}
-
-void TraceNamed(std::string_view operation, const TraceArgs& args, std::string_view resultName) {
-  if (Session* s = Session::Current()) s->GetTracer().Call(operation, args, resultName);
-}
-
-void TraceEvent(std::string_view callback, const TraceArgs& args) {
-  if (Session* s = Session::Current()) s->GetTracer().Event(callback, args);
-}
-
 }  // namespace osp::runtime

@@ -75,38 +75,4 @@ class Session {
   HookId nextHook_ = 1;
 };
 
-// Entry and exit of a traced platform operation.
-std::optional<result> InjectedFault(std::string_view operation);
-result TraceResult(std::string_view operation, const TraceArgs& args, result r);
-void TraceVoid(std::string_view operation, const TraceArgs& args);
-void TraceEvent(std::string_view callback, const TraceArgs& args);
-template <typename T>
-T TraceValue(std::string_view operation, const TraceArgs& args, T value) {
-  if (Session* s = Session::Current(); s && s->GetTracer().Enabled()) {
-    if constexpr (std::is_same_v<T, bool>) {
-      s->GetTracer().Call(operation, args, value ? "true" : "false");
-    } else {
-      s->GetTracer().Call(operation, args, std::to_string(value));
-    }
-  }
-  return value;
-}
-void TraceNamed(std::string_view operation, const TraceArgs& args, std::string_view resultName);
-
-// The shape of every traced operation that gives a result: an injected fault
-// answers for it, otherwise `body` does the work; either way it is traced.
-template <typename Body>
-result TracedCall(std::string_view operation, const TraceArgs& args, Body&& body) {
-  if (auto fault = InjectedFault(operation)) return TraceResult(operation, args, *fault);
-  return TraceResult(operation, args, body());
-}
-
-// The same for an operation on a device whose inside exists only once it is
-// constructed: before that, every call fails with E_INVALID_STATE.
-template <typename Inside, typename Body>
-result DeviceCall(std::string_view operation, const TraceArgs& args, const std::unique_ptr<Inside>& inside,
-                  Body&& body) {
-  return TracedCall(operation, args, [&] { return inside ? body(*inside) : E_INVALID_STATE; });
-}
-
 }  // namespace osp::runtime

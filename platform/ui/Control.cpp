@@ -1,13 +1,13 @@
 #include "osp/Controls.h"
 
-#include "runtime/Session.h"
+#include "runtime/Call.h"
 #include "ui/Screen.h"
 
 namespace Osp::Ui {
 
-using osp::runtime::InjectedFault;
+using osp::runtime::Call;
 using osp::runtime::TraceArgs;
-using osp::runtime::TraceResult;
+using osp::runtime::TracedCall;
 
 namespace {
 
@@ -26,41 +26,37 @@ void Control::MarkConstructed(const Graphics::Rectangle& bounds) {
 }
 
 result Control::SetShowState(bool show) {
-  const TraceArgs args(show);
-  if (auto fault = InjectedFault(Op(*this, "SetShowState"))) return TraceResult(Op(*this, "SetShowState"), args, *fault);
-  shown_ = show;
-  return TraceResult(Op(*this, "SetShowState"), args, E_SUCCESS);
+  return TracedCall(Op(*this, "SetShowState"), TraceArgs(show), [&] {
+    shown_ = show;
+    return E_SUCCESS;
+  });
 }
 
-bool Control::GetShowState() const {
-  return osp::runtime::TraceValue(Op(*this, "GetShowState"), TraceArgs(), shown_);
-}
+bool Control::GetShowState() const { return Call(Op(*this, "GetShowState")).ReturnValue(shown_); }
 
 result Control::Draw() {
-  const TraceArgs args;
-  if (auto fault = InjectedFault(Op(*this, "Draw"))) return TraceResult(Op(*this, "Draw"), args, *fault);
-  osp::ui::Screen* screen = osp::ui::Screen::Current();
-  if (!screen) return TraceResult(Op(*this, "Draw"), args, E_INVALID_STATE);
-  screen->Compose();
-  return TraceResult(Op(*this, "Draw"), args, E_SUCCESS);
+  return TracedCall(Op(*this, "Draw"), TraceArgs(), [] {
+    osp::ui::Screen* screen = osp::ui::Screen::Current();
+    if (!screen) return E_INVALID_STATE;
+    screen->Compose();
+    return E_SUCCESS;
+  });
 }
 
 result Control::Show() {
-  const TraceArgs args;
-  if (auto fault = InjectedFault(Op(*this, "Show"))) return TraceResult(Op(*this, "Show"), args, *fault);
-  osp::ui::Screen* screen = osp::ui::Screen::Current();
-  if (!screen) return TraceResult(Op(*this, "Show"), args, E_INVALID_STATE);
-  screen->Present();
-  return TraceResult(Op(*this, "Show"), args, E_SUCCESS);
+  return TracedCall(Op(*this, "Show"), TraceArgs(), [] {
+    osp::ui::Screen* screen = osp::ui::Screen::Current();
+    if (!screen) return E_INVALID_STATE;
+    screen->Present();
+    return E_SUCCESS;
+  });
 }
 
 result Control::SetBackgroundColor(const Graphics::Color& color) {
-  const TraceArgs args(color);
-  if (auto fault = InjectedFault(Op(*this, "SetBackgroundColor"))) {
-    return TraceResult(Op(*this, "SetBackgroundColor"), args, *fault);
-  }
-  background_ = color;
-  return TraceResult(Op(*this, "SetBackgroundColor"), args, E_SUCCESS);
+  return TracedCall(Op(*this, "SetBackgroundColor"), TraceArgs(color), [&] {
+    background_ = color;
+    return E_SUCCESS;
+  });
 }
 
 Graphics::Color Control::GetBackgroundColor() const { return background_; }
@@ -68,22 +64,25 @@ Graphics::Color Control::GetBackgroundColor() const { return background_; }
 Graphics::Rectangle Control::GetBounds() const { return bounds_; }
 
 result Control::SetBounds(const Graphics::Rectangle& bounds) {
-  const TraceArgs args(bounds);
-  if (bounds.width < 0 || bounds.height < 0) return TraceResult(Op(*this, "SetBounds"), args, E_INVALID_ARG);
-  bounds_ = bounds;
-  return TraceResult(Op(*this, "SetBounds"), args, E_SUCCESS);
+  return TracedCall(Op(*this, "SetBounds"), TraceArgs(bounds), [&] {
+    if (bounds.width < 0 || bounds.height < 0) return E_INVALID_ARG;
+    bounds_ = bounds;
+    return E_SUCCESS;
+  });
 }
 
 result Control::AddKeyEventListener(const IKeyEventListener& listener) {
-  const TraceArgs args(TraceArgs::Name{"IKeyEventListener"});
-  keyListeners_.push_back(const_cast<IKeyEventListener*>(&listener));
-  return TraceResult(Op(*this, "AddKeyEventListener"), args, E_SUCCESS);
+  return TracedCall(Op(*this, "AddKeyEventListener"), TraceArgs(TraceArgs::Name{"IKeyEventListener"}), [&] {
+    keyListeners_.push_back(const_cast<IKeyEventListener*>(&listener));
+    return E_SUCCESS;
+  });
 }
 
 result Control::AddTouchEventListener(const ITouchEventListener& listener) {
-  const TraceArgs args(TraceArgs::Name{"ITouchEventListener"});
-  touchListeners_.push_back(const_cast<ITouchEventListener*>(&listener));
-  return TraceResult(Op(*this, "AddTouchEventListener"), args, E_SUCCESS);
+  return TracedCall(Op(*this, "AddTouchEventListener"), TraceArgs(TraceArgs::Name{"ITouchEventListener"}), [&] {
+    touchListeners_.push_back(const_cast<ITouchEventListener*>(&listener));
+    return E_SUCCESS;
+  });
 }
 
 Container* Control::GetParent() const { return parent_; }
@@ -91,15 +90,14 @@ Container* Control::GetParent() const { return parent_; }
 Container::~Container() = default;
 
 result Container::AddControl(const Control& control) {
-  const TraceArgs args(TraceArgs::Name{control.GetClassName()});
-  const std::string op = Op(*this, "AddControl");
-  if (auto fault = InjectedFault(op)) return TraceResult(op, args, *fault);
-  auto& child = const_cast<Control&>(control);
-  if (&child == this || child.parent_ != nullptr) return TraceResult(op, args, E_INVALID_ARG);
-  child.parent_ = this;
-  children_.emplace_back(&child);
-  OnControlAdded(child);
-  return TraceResult(op, args, E_SUCCESS);
+  return TracedCall(Op(*this, "AddControl"), TraceArgs(TraceArgs::Name{control.GetClassName()}), [&] {
+    auto& child = const_cast<Control&>(control);
+    if (&child == this || child.parent_ != nullptr) return E_INVALID_ARG;
+    child.parent_ = this;
+    children_.emplace_back(&child);
+    OnControlAdded(child);
+    return E_SUCCESS;
+  });
 }
 
 int Container::GetControlCount() const { return static_cast<int>(children_.size()); }

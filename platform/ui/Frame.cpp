@@ -1,12 +1,10 @@
 #include "osp/Controls.h"
 #include "runtime/Host.h"
-#include "runtime/Session.h"
+#include "runtime/Call.h"
 
 namespace Osp::Ui::Controls {
 
-using osp::runtime::InjectedFault;
 using osp::runtime::TraceArgs;
-using osp::runtime::TraceResult;
 
 Frame::Frame() = default;
 Frame::~Frame() = default;
@@ -20,22 +18,18 @@ result Frame::Construct() {
 void Frame::OnControlAdded(Control& control) {
   // A form learns it has been added before AddControl returns.
   if (auto* form = dynamic_cast<Form*>(&control)) {
-    osp::runtime::TraceEvent("Form::OnInitializing", TraceArgs());
-    form->OnInitializing();
+    osp::runtime::DeliverEvent("Form::OnInitializing", TraceArgs(), [form] { form->OnInitializing(); });
   }
 }
 
 result Frame::SetCurrentForm(const Form& form) {
-  const TraceArgs args(TraceArgs::Name{"Form"});
-  if (auto fault = InjectedFault("Frame::SetCurrentForm")) return TraceResult("Frame::SetCurrentForm", args, *fault);
-  if (form.GetParent() != this) return TraceResult("Frame::SetCurrentForm", args, E_INVALID_ARG);
-  current_ = const_cast<Form*>(&form);
-  return TraceResult("Frame::SetCurrentForm", args, E_SUCCESS);
+  return osp::runtime::TracedCall("Frame::SetCurrentForm", TraceArgs(TraceArgs::Name{"Form"}), [&] {
+    if (form.GetParent() != this) return E_INVALID_ARG;
+    current_ = const_cast<Form*>(&form);
+    return E_SUCCESS;
+  });
 }
 
-Form* Frame::GetCurrentForm() const {
-  osp::runtime::TraceNamed("Frame::GetCurrentForm", TraceArgs(), current_ ? "Form" : "null");
-  return current_;
-}
+Form* Frame::GetCurrentForm() const { return osp::runtime::Call("Frame::GetCurrentForm").ReturnObject(current_, "Form"); }
 
 }  // namespace Osp::Ui::Controls

@@ -1,42 +1,37 @@
 #include "osp/Controls.h"
-#include "runtime/Session.h"
+#include "runtime/Call.h"
 #include "ui/VideoSurface.h"
 
 namespace Osp::Ui::Controls {
 
-using osp::runtime::InjectedFault;
 using osp::runtime::TraceArgs;
-using osp::runtime::TraceResult;
+using osp::runtime::TracedCall;
 
 OverlayPanel::OverlayPanel() : surface_(osp::ui::VideoSurface::Create(*this)) {}
 OverlayPanel::~OverlayPanel() = default;
 
 result OverlayPanel::Construct(const Graphics::Rectangle& rect) {
-  const TraceArgs args(rect);
-  if (auto fault = InjectedFault("OverlayPanel::Construct")) return TraceResult("OverlayPanel::Construct", args, *fault);
-  if (IsConstructed()) return TraceResult("OverlayPanel::Construct", args, E_INVALID_STATE);
-  if (rect.width <= 0 || rect.height <= 0) return TraceResult("OverlayPanel::Construct", args, E_INVALID_ARG);
-  MarkConstructed(rect);
-  return TraceResult("OverlayPanel::Construct", args, E_SUCCESS);
+  return TracedCall("OverlayPanel::Construct", TraceArgs(rect), [&] {
+    if (IsConstructed()) return E_INVALID_STATE;
+    if (rect.width <= 0 || rect.height <= 0) return E_INVALID_ARG;
+    MarkConstructed(rect);
+    return E_SUCCESS;
+  });
 }
 
 result OverlayPanel::GetBackgroundBufferInfo(Graphics::BufferInfo& info) const {
-  const TraceArgs args(TraceArgs::Name{"BufferInfo"});
-  if (auto fault = InjectedFault("OverlayPanel::GetBackgroundBufferInfo")) {
-    return TraceResult("OverlayPanel::GetBackgroundBufferInfo", args, *fault);
-  }
-  if (!IsConstructed()) return TraceResult("OverlayPanel::GetBackgroundBufferInfo", args, E_INVALID_STATE);
-  surface_->Describe(info, GetBounds().width, GetBounds().height);
-  return TraceResult("OverlayPanel::GetBackgroundBufferInfo", args, E_SUCCESS);
+  return TracedCall("OverlayPanel::GetBackgroundBufferInfo", TraceArgs(TraceArgs::Name{"BufferInfo"}), [&] {
+    if (!IsConstructed()) return E_INVALID_STATE;
+    surface_->Describe(info, GetBounds().width, GetBounds().height);
+    return E_SUCCESS;
+  });
 }
 
 result OverlayPanel::SetRendererAspectRatio(bool keepAspectRatio) {
-  const TraceArgs args(keepAspectRatio);
-  if (auto fault = InjectedFault("OverlayPanel::SetRendererAspectRatio")) {
-    return TraceResult("OverlayPanel::SetRendererAspectRatio", args, *fault);
-  }
-  surface_->SetKeepAspectRatio(keepAspectRatio);
-  return TraceResult("OverlayPanel::SetRendererAspectRatio", args, E_SUCCESS);
+  return TracedCall("OverlayPanel::SetRendererAspectRatio", TraceArgs(keepAspectRatio), [&] {
+    surface_->SetKeepAspectRatio(keepAspectRatio);
+    return E_SUCCESS;
+  });
 }
 
 }  // namespace Osp::Ui::Controls

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "runtime/Call.h"
 #include "runtime/Session.h"
 #include "ui/Compositor.h"
 
@@ -49,18 +50,19 @@ void TouchDispatcher::Deliver(Kind kind, Control& target, int x, int y) {
   // Listeners may be added while delivering; walk a copy.
   const auto listeners = target.TouchListeners();
   for (Osp::Ui::ITouchEventListener* listener : listeners) {
-    runtime::TraceEvent(std::string("ITouchEventListener::") + kNames[index],
-                        runtime::TraceArgs(runtime::TraceArgs::Name{target.GetClassName()}, local,
-                                           runtime::TraceArgs::Name{"TouchEventInfo"}));
-    switch (kind) {
-      case Kind::Pressed: listener->OnTouchPressed(target, local, info); break;
-      case Kind::LongPressed: listener->OnTouchLongPressed(target, local, info); break;
-      case Kind::Released: listener->OnTouchReleased(target, local, info); break;
-      case Kind::Moved: listener->OnTouchMoved(target, local, info); break;
-      case Kind::DoublePressed: listener->OnTouchDoublePressed(target, local, info); break;
-      case Kind::FocusIn: listener->OnTouchFocusIn(target, local, info); break;
-      case Kind::FocusOut: listener->OnTouchFocusOut(target, local, info); break;
-    }
+    const runtime::TraceArgs args(runtime::TraceArgs::Name{target.GetClassName()}, local,
+                                  runtime::TraceArgs::Name{"TouchEventInfo"});
+    runtime::DeliverEvent(std::string("ITouchEventListener::") + kNames[index], args, [&] {
+      switch (kind) {
+        case Kind::Pressed: listener->OnTouchPressed(target, local, info); break;
+        case Kind::LongPressed: listener->OnTouchLongPressed(target, local, info); break;
+        case Kind::Released: listener->OnTouchReleased(target, local, info); break;
+        case Kind::Moved: listener->OnTouchMoved(target, local, info); break;
+        case Kind::DoublePressed: listener->OnTouchDoublePressed(target, local, info); break;
+        case Kind::FocusIn: listener->OnTouchFocusIn(target, local, info); break;
+        case Kind::FocusOut: listener->OnTouchFocusOut(target, local, info); break;
+      }
+    });
   }
 }
 

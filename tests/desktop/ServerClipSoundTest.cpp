@@ -11,13 +11,13 @@
 #include <cstdio>
 
 #include "ClipFixtures.h"
-#include "LoopPoster.h"
 #include "SdlPlaybackStream.h"
 #include "SoundServer.h"
 #include "TestHost.h"
 #include "media/Speaker.h"
 #include "osp/Controls.h"
 #include "osp/Player.h"
+#include "runtime/GuardedPoster.h"
 #include "runtime/Session.h"
 #include "ui/VideoSurface.h"
 
@@ -47,13 +47,10 @@ class ServerHost final : public osp::runtime::Host {
   }
   std::unique_ptr<osp::runtime::PlaybackStream> OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
                                                              std::string& error) override {
-    if (!poster_) poster_ = std::make_shared<desktop::LoopPoster>(osp::runtime::Session::Current()->Loop());
-    auto stream = desktop::SdlPlaybackStream::Open(poster_, consumer, ServerSpeaker(), error);
+    if (!poster_) poster_.emplace(osp::runtime::Session::Current()->Loop());
+    auto stream = desktop::SdlPlaybackStream::Open(poster_->Share(), consumer, ServerSpeaker(), error);
     if (!stream) return nullptr;
     return std::make_unique<Copying>(std::move(stream), written);
-  }
-  ~ServerHost() override {
-    if (poster_) poster_->Disconnect();
   }
 
  private:
@@ -70,7 +67,7 @@ class ServerHost final : public osp::runtime::Host {
   };
   osp::runtime::RealClock clock_;
   osp::runtime::RealWaiter waiter_{clock_};
-  std::shared_ptr<desktop::LoopPoster> poster_;
+  std::optional<osp::runtime::GuardedPoster> poster_;
 };
 
 // Another sound going on meanwhile, as a replay would: a steady level that

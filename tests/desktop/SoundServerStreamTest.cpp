@@ -19,6 +19,7 @@
 #include "SdlWaiter.h"
 #include "SoundServer.h"
 #include "runtime/EventLoop.h"
+#include "runtime/GuardedPoster.h"
 
 namespace mimlow::desktop {
 namespace {
@@ -47,10 +48,10 @@ class ServerStreams : public ::testing::Test {
       if (e.type == SDL_AUDIODEVICEADDED) ++added_[e.adevice.iscapture ? 0 : 1];
     });
     loop_ = std::make_unique<osp::runtime::EventLoop>(clock_, *waiter_);
-    poster_ = std::make_shared<LoopPoster>(*loop_);
+    poster_.emplace(*loop_);
   }
   void TearDown() override {
-    if (poster_) poster_->Disconnect();
+    poster_.reset();
     if (!folder_.empty() && !HasFailure()) fs::remove_all(folder_);
   }
 
@@ -84,7 +85,7 @@ class ServerStreams : public ::testing::Test {
   osp::runtime::RealClock clock_;
   std::unique_ptr<SdlWaiter> waiter_;
   std::unique_ptr<osp::runtime::EventLoop> loop_;
-  std::shared_ptr<LoopPoster> poster_;
+  std::optional<osp::runtime::GuardedPoster> poster_;
   int added_[2] = {0, 0};  // capture, playback
 };
 
@@ -127,7 +128,7 @@ std::vector<std::int16_t> Signed(const std::vector<std::uint8_t>& bytes) {
 TEST_F(ServerStreams, TheMicrophoneHearsWhatIsPlayedIntoItsFeed) {
   Heard heard;
   std::string error;
-  auto stream = SdlCaptureStream::Open(poster_, heard, test::ServerMic(), error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), heard, test::ServerMic(), error);
   ASSERT_TRUE(stream) << error;
   ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty(); }));
   test::WriteWav(folder_ / "tone.wav", Tone(700));
@@ -151,7 +152,7 @@ TEST_F(ServerStreams, WrittenSoundIsHeardWholeAndReportedPlayedOnlyOnceItCanHave
   for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<std::int16_t>(sound[i] / 2 + 100 + (i % 997) * 8);
   Played played(clock_);
   std::string error;
-  auto stream = SdlPlaybackStream::Open(poster_, played, test::ServerSpeaker(), error);
+  auto stream = SdlPlaybackStream::Open(poster_->Share(), played, test::ServerSpeaker(), error);
   ASSERT_TRUE(stream) << error;
   const auto start = clock_.Now();
   for (std::size_t at = 0; at < sound.size(); at += 4800) {  // in tenths of a second
@@ -184,7 +185,7 @@ TEST_F(ServerStreams, WrittenSoundIsHeardWholeAndReportedPlayedOnlyOnceItCanHave
 TEST_F(ServerStreams, ASpeakerThatGoesAwayIsReportedAndFoundAgainByItsNameWhenItReturns) {
   Played played(clock_);
   std::string error;
-  auto stream = SdlPlaybackStream::Open(poster_, played, test::ServerSpeaker(), error);
+  auto stream = SdlPlaybackStream::Open(poster_->Share(), played, test::ServerSpeaker(), error);
   ASSERT_TRUE(stream) << error;
   stream->Write(Tone(3000));
   ASSERT_TRUE(RunUntil([&] { return played.total > 0; }));
@@ -197,7 +198,7 @@ TEST_F(ServerStreams, ASpeakerThatGoesAwayIsReportedAndFoundAgainByItsNameWhenIt
   }
   ASSERT_TRUE(RunUntil([&] { return added_[1] > addedBefore; })) << "the return was not reported";
   Played again(clock_);
-  stream = SdlPlaybackStream::Open(poster_, again, test::ServerSpeaker(), error);
+  stream = SdlPlaybackStream::Open(poster_->Share(), again, test::ServerSpeaker(), error);
   ASSERT_TRUE(stream) << error;
   stream->Write(Tone(100));
   EXPECT_TRUE(RunUntil([&] { return again.total == 4800; }));
@@ -206,7 +207,7 @@ TEST_F(ServerStreams, ASpeakerThatGoesAwayIsReportedAndFoundAgainByItsNameWhenIt
 TEST_F(ServerStreams, AMicrophoneThatGoesAwayIsReportedAndFoundAgainByItsNameWhenItReturns) {
   Heard heard;
   std::string error;
-  auto stream = SdlCaptureStream::Open(poster_, heard, test::ServerMic(), error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), heard, test::ServerMic(), error);
   ASSERT_TRUE(stream) << error;
   ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty(); }));
   const int addedBefore = added_[0];
@@ -218,7 +219,7 @@ TEST_F(ServerStreams, AMicrophoneThatGoesAwayIsReportedAndFoundAgainByItsNameWhe
   }
   ASSERT_TRUE(RunUntil([&] { return added_[0] > addedBefore; })) << "the return was not reported";
   Heard again;
-  stream = SdlCaptureStream::Open(poster_, again, test::ServerMic(), error);
+  stream = SdlCaptureStream::Open(poster_->Share(), again, test::ServerMic(), error);
   ASSERT_TRUE(stream) << error;
   EXPECT_TRUE(RunUntil([&] { return again.bytes.size() >= 3200; }));
 }
