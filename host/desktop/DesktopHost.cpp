@@ -67,8 +67,8 @@ void PushAudioDeviceEvent(Uint32 type, Uint32 which, Direction direction) {
 
 void DesktopHost::ScheduleOutage(const DeviceOutage& outage, Direction direction) {
   if (outage.lostAt) {
-    outageTimers_.push_back(loop_->PostAt(*outage.lostAt, [direction] {
-      for (SDL_AudioDeviceID device : DeviceRemoval::Watched(direction))
+    outageTimers_.push_back(loop_->PostAt(*outage.lostAt, [this, direction] {
+      for (SDL_AudioDeviceID device : removals_.Watched(direction))
         PushAudioDeviceEvent(SDL_AUDIODEVICEREMOVED, device, direction);
     }));
   }
@@ -115,7 +115,7 @@ std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runti
     Missing(Direction::Capture, error);
     return nullptr;
   }
-  auto stream = SdlCaptureStream::Open(poster_->Share(), consumer, config_.micDevice, error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, consumer, config_.micDevice, error);
   Note(Direction::Capture, stream != nullptr, error);
   return stream;
 }
@@ -172,7 +172,8 @@ std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::run
     Missing(Direction::Playback, error);
     return nullptr;
   }
-  auto stream = SdlPlaybackStream::Open(poster_->Share(), consumer, config_.speakerDevice, error, speakerTap_);
+  auto stream =
+      SdlPlaybackStream::Open(poster_->Share(), removals_, consumer, config_.speakerDevice, error, speakerTap_);
   Note(Direction::Playback, stream != nullptr, error);
   return stream;
 }
@@ -193,7 +194,7 @@ void DesktopHost::OnSdlEvent(const SDL_Event& event) {
     case SDL_MOUSEMOTION: OnMouseMotion(event.motion); break;
     case SDL_AUDIODEVICEREMOVED: {
       const Direction direction = event.adevice.iscapture ? Direction::Capture : Direction::Playback;
-      if (DeviceRemoval::Removed(event.adevice.which)) {
+      if (removals_.Removed(event.adevice.which)) {
         Missing(direction, direction == Direction::Capture ? "the microphone was disconnected"
                                                             : "the speaker was disconnected");
       }

@@ -14,6 +14,7 @@
 
 #include "AudioDevices.h"
 #include "DeviceOutage.h"
+#include "DeviceRemoval.h"
 #include "DeviceStatus.h"
 #include "Recording.h"
 #include "SdlPlaybackStream.h"
@@ -98,6 +99,7 @@ class DesktopHost final : public osp::runtime::Host {
   osp::runtime::HostEvents* events_ = nullptr;
   // How device threads and later tasks reach the loop while it is attached.
   std::optional<osp::runtime::GuardedPoster> poster_;
+  DeviceRemoval removals_;
   std::vector<osp::runtime::EventLoop::TimerId> outageTimers_;
   TitleState title_;
   std::unique_ptr<Recording> recording_;

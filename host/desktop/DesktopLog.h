@@ -39,7 +39,7 @@ class DesktopLog final : public osp::runtime::LineSink {
  private:
   DesktopLog(std::unique_ptr<osp::runtime::LineSink> file, bool everyRecordToStderr,
              osp::runtime::FileSink* named = nullptr)
-      : file_(std::move(file)), everyRecordToStderr_(everyRecordToStderr), named_(named) {}
+      : file_(std::move(file)), named_(named), everyRecordToStderr_(everyRecordToStderr) {}
 
   std::unique_ptr<osp::runtime::LineSink> file_;
   osp::runtime::FileSink* named_;

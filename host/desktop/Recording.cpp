@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/Host.h"
+#include "runtime/SampleTime.h"
 
 namespace mimlow::desktop {
 
@@ -31,7 +32,7 @@ std::chrono::milliseconds Recording::Since(Time now) const {
 }
 
 std::int64_t Recording::SampleAt(Time now) const {
-  return std::max<std::int64_t>(0, (now - start_).count() * osp::av::VideoWriter::kAudioRate / 1'000'000'000);
+  return std::max<std::int64_t>(0, osp::runtime::SamplesIn(now - start_, osp::av::VideoWriter::kAudioRate));
 }
 
 void Recording::Flush() {

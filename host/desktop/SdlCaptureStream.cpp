@@ -18,7 +18,7 @@ constexpr Uint16 kCaptureFrames = 32000;
 }  // namespace
 
 std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(const osp::runtime::GuardedPoster::Handle& loop,
-                                                         CaptureConsumer& consumer,
+                                                         DeviceRemoval& removal, CaptureConsumer& consumer,
                                                          const std::optional<std::string>& device,
                                                          std::string& error) {
   DeviceCloser::Drain();  // the same microphone may still be closing
@@ -37,7 +37,8 @@ std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(const osp::runtime::Gua
   SDL_AudioSpec have{};
   stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, have, error);
   if (stream->device_ == 0) return nullptr;
-  DeviceRemoval::Watch(stream->device_, Direction::Capture, stream->poster_.Guard([&consumer] {
+  stream->removal_ = &removal;
+  removal.Watch(stream->device_, Direction::Capture, stream->poster_.Guard([&consumer] {
     consumer.OnCaptureLost("the microphone was disconnected");
   }));
   SDL_PauseAudioDevice(stream->device_, 0);
@@ -51,7 +52,7 @@ SdlCaptureStream::~SdlCaptureStream() {
   // What the device thread posts from now on is dropped.
   poster_.Revoke();
   if (device_ != 0) {
-    DeviceRemoval::Forget(device_);
+    removal_->Forget(device_);
     DeviceCloser::Close(device_, [feed = std::shared_ptr<Feed>(std::move(feed_))] {});
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AudioDevices.h"
+#include "DeviceRemoval.h"
 #include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
@@ -17,7 +18,7 @@ namespace mimlow::desktop {
 class SdlCaptureStream final : public osp::runtime::CaptureStream {
  public:
   // Null, with the reason, when the device cannot be opened.
-  static std::unique_ptr<SdlCaptureStream> Open(const osp::runtime::GuardedPoster::Handle& loop,
+  static std::unique_ptr<SdlCaptureStream> Open(const osp::runtime::GuardedPoster::Handle& loop, DeviceRemoval& removal,
                                                 osp::runtime::CaptureConsumer& consumer,
                                                 const std::optional<std::string>& device, std::string& error);
   ~SdlCaptureStream() override;
@@ -37,6 +38,7 @@ class SdlCaptureStream final : public osp::runtime::CaptureStream {
   AudioSubsystem audio_;
   osp::runtime::GuardedPoster poster_;  // the consumer hears nothing once the stream has gone
   std::unique_ptr<Feed> feed_;
+  DeviceRemoval* removal_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
 };
 

@@ -17,7 +17,7 @@ constexpr Uint16 kPlaybackFrames = 2048;
 }  // namespace
 
 std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::GuardedPoster::Handle& loop,
-                                                           PlaybackConsumer& consumer,
+                                                           DeviceRemoval& removal, PlaybackConsumer& consumer,
                                                            const std::optional<std::string>& device,
                                                            std::string& error, std::shared_ptr<PlayedTap> tap) {
   auto stream = std::unique_ptr<SdlPlaybackStream>(new SdlPlaybackStream(loop, consumer));
@@ -37,7 +37,8 @@ std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::G
   stream->device_ = OpenAudioDevice(Direction::Playback, device, wanted, have, error);
   if (stream->device_ == 0) return nullptr;
   stream->held_ = 2 * static_cast<std::size_t>(have.samples);
-  DeviceRemoval::Watch(stream->device_, Direction::Playback, stream->poster_.Guard([&consumer] {
+  stream->removal_ = &removal;
+  removal.Watch(stream->device_, Direction::Playback, stream->poster_.Guard([&consumer] {
     consumer.OnPlaybackLost("the speaker was disconnected");
   }));
   return stream;
@@ -50,7 +51,7 @@ SdlPlaybackStream::~SdlPlaybackStream() {
   // Closing waits for a running callback, so none posts after this; what
   // it posted before is dropped with the poster.
   if (device_ != 0) {
-    DeviceRemoval::Forget(device_);
+    removal_->Forget(device_);
     SDL_CloseAudioDevice(device_);
   }
 }

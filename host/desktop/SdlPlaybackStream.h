@@ -15,6 +15,7 @@
 #include <string>
 
 #include "AudioDevices.h"
+#include "DeviceRemoval.h"
 #include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
@@ -32,7 +33,7 @@ class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
  public:
   // Null, with the reason, when the device cannot be opened. The device
   // starts with the first write.
-  static std::unique_ptr<SdlPlaybackStream> Open(const osp::runtime::GuardedPoster::Handle& loop,
+  static std::unique_ptr<SdlPlaybackStream> Open(const osp::runtime::GuardedPoster::Handle& loop, DeviceRemoval& removal,
                                                  osp::runtime::PlaybackConsumer& consumer,
                                                  const std::optional<std::string>& device, std::string& error,
                                                  std::shared_ptr<PlayedTap> tap = nullptr);
@@ -61,6 +62,7 @@ class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
   std::shared_ptr<PlayedTap> tap_;
   osp::runtime::PlaybackConsumer& consumer_;
   osp::runtime::GuardedPoster poster_;
+  DeviceRemoval* removal_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
   bool started_ = false;  // event thread only
   // Frames handed to the device that it may not have played yet: the buffer

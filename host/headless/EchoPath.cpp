@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "runtime/Host.h"
+#include "runtime/SampleTime.h"
 
 namespace mimlow::headless {
 
@@ -30,7 +31,7 @@ std::optional<EchoSettings> EchoSettings::Parse(const std::string& text, std::st
 }
 
 EchoPath::EchoPath(EchoSettings settings)
-    : settings_(settings), delaySamples_(settings.delay.count() * osp::runtime::kSpeakerRate / 1'000'000'000) {}
+    : settings_(settings), delaySamples_(osp::runtime::SamplesIn(settings.delay, osp::runtime::kSpeakerRate)) {}
 
 void EchoPath::Played(std::int64_t at, std::span<const std::int16_t> samples) {
   const std::int64_t end = first_ + static_cast<std::int64_t>(played_.size());

@@ -5,6 +5,7 @@
 #include "HeadlessStreams.h"
 #include "av/DisplayName.h"
 #include "av/PngWriter.h"
+#include "runtime/PacedOutput.h"
 
 namespace mimlow::headless {
 
@@ -178,8 +179,14 @@ std::unique_ptr<osp::runtime::PlaybackStream> HeadlessHost::OpenPlayback(osp::ru
     error = "the playback device was disconnected";
     return nullptr;
   }
-  return std::make_unique<HeadlessPlaybackStream>(*loop_, speaker_, EchoOrNull(), consumer,
-                                                  config_.speakerOutage.LossAfter(clock_.Now()));
+  // The speaker is an ideal device: what it plays is recorded, and heard
+  // by the microphone when they share a room.
+  auto heard = [this, echo = EchoOrNull()](std::int64_t first, std::span<const std::int16_t> played) {
+    speaker_.Play(first, played);
+    if (echo) echo->Played(first, played);
+  };
+  return std::make_unique<osp::runtime::PacedOutput>(*loop_, consumer, std::move(heard),
+                                                     config_.speakerOutage.LossAfter(clock_.Now()));
 }
 
 }  // namespace mimlow::headless

@@ -3,23 +3,20 @@
 #include <algorithm>
 
 #include "runtime/Host.h"
+#include "runtime/SampleTime.h"
 
 namespace mimlow::headless {
 
 void Microphone::Place(osp::runtime::Time at, std::vector<std::uint8_t> samples) {
-  sounds_.push_back({SampleAt(at), std::make_shared<const std::vector<std::uint8_t>>(std::move(samples))});
+  sounds_.push_back({osp::runtime::SamplesIn(at, osp::runtime::kCaptureRate),
+                     std::make_shared<const std::vector<std::uint8_t>>(std::move(samples))});
 }
 
 void Microphone::Forget(osp::runtime::Time t) {
-  const std::int64_t before = SampleAt(t);
+  const std::int64_t before = osp::runtime::SamplesIn(t, osp::runtime::kCaptureRate);
   std::erase_if(sounds_, [before](const Sound& sound) {
     return sound.start + static_cast<std::int64_t>(sound.samples->size()) < before;
   });
-}
-
-std::int64_t Microphone::SampleAt(osp::runtime::Time t) {
-  // 32000 samples a second: one every 31250 ns exactly.
-  return t.count() / (1'000'000'000 / osp::runtime::kCaptureRate);
 }
 
 void Microphone::Read(std::int64_t from, std::int64_t to, std::vector<std::uint8_t>& out) const {

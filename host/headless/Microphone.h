@@ -22,8 +22,6 @@ class Microphone {
   // Samples [from, to) of the timeline, counted at 32000 a second from t = 0.
   void Read(std::int64_t from, std::int64_t to, std::vector<std::uint8_t>& out) const;
 
-  static std::int64_t SampleAt(osp::runtime::Time t);
-
  private:
   struct Sound {
     std::int64_t start;

@@ -3,12 +3,9 @@
 #include <vector>
 
 #include "runtime/Host.h"
+#include "runtime/SampleTime.h"
 
 namespace mimlow::headless {
-
-std::int64_t SpeakerRecording::SampleAt(osp::runtime::Time t) {
-  return t.count() * osp::runtime::kSpeakerRate / 1'000'000'000;
-}
 
 bool SpeakerRecording::Open(const std::filesystem::path& path, std::string& error) {
   open_ = writer_.Open(path, osp::runtime::kSpeakerRate, 1, error);
@@ -28,7 +25,8 @@ void SpeakerRecording::Silence(std::int64_t until) {
 
 void SpeakerRecording::Play(std::int64_t at, std::span<const std::int16_t> samples) {
   Silence(at);
-  // Two streams never overlap in time, so `at` is never behind the recording.
+  // The host has one playback stream at a time, so `at` is never behind the
+  // recording.
   if (at < recorded_) samples = samples.subspan(std::min<std::size_t>(samples.size(), static_cast<std::size_t>(recorded_ - at)));
   Write(samples);
   if (keep_) kept_.insert(kept_.end(), samples.begin(), samples.end());
@@ -47,7 +45,7 @@ void SpeakerRecording::Write(std::span<const std::int16_t> samples) {
 
 bool SpeakerRecording::Close(osp::runtime::Time end, std::string& error) {
   if (!open_) return true;
-  Silence(SampleAt(end));
+  Silence(osp::runtime::SamplesIn(end, osp::runtime::kSpeakerRate));
   open_ = false;
   return writer_.Close(error);
 }

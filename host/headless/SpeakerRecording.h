@@ -31,7 +31,6 @@ class SpeakerRecording {
   // Pads with silence up to `end` and finishes the file.
   bool Close(osp::runtime::Time end, std::string& error);
 
-  static std::int64_t SampleAt(osp::runtime::Time t);
   std::int64_t Recorded() const { return recorded_; }
 
  private:

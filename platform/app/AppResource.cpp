@@ -1,5 +1,6 @@
 #include "av/PictureDecoder.h"
 #include "av/Image.h"
+#include "graphics/BitmapInternals.h"
 #include "osp/Application.h"
 #include "osp/Log.h"
 #include "runtime/Call.h"
@@ -29,7 +30,7 @@ Graphics::Bitmap* AppResource::GetBitmapN(const Base::String& resourceName) cons
     return fail(E_INVALID_DATA);
   }
   auto* bitmap = new Graphics::Bitmap();
-  bitmap->SetImage(std::make_shared<const osp::av::Image>(std::move(*image)));
+  bitmap->GetInternals().image = std::make_shared<const osp::av::Image>(std::move(*image));
   return call.ReturnObject(bitmap, "Bitmap(" + std::to_string(bitmap->GetWidth()) + "x" +
                                        std::to_string(bitmap->GetHeight()) + ")");
 }

@@ -7,6 +7,7 @@
 #include "media/Speaker.h"
 #include "osp/Controls.h"
 #include "runtime/Call.h"
+#include "ui/ControlInternals.h"
 
 namespace osp::app {
 
@@ -14,8 +15,6 @@ using runtime::DeliverEvent;
 using runtime::TraceArgs;
 
 namespace {
-
-Runner* current = nullptr;
 
 // The application's objects may still point at the frame and its forms after
 // it has ended, and the form owns objects it never frees: all of it stays
@@ -39,14 +38,17 @@ Runner::Runner(runtime::Session& session, Osp::App::Application& application)
     : session_(session), application_(application), appFrame_(std::make_unique<AppFrameImpl>()) {}
 
 Runner::~Runner() {
-  if (current == this) current = nullptr;
+  if (session_.GetRunner() == this) session_.SetRunning(nullptr, nullptr);
 }
 
-Runner* Runner::Current() { return current; }
+Runner* Runner::Current() {
+  runtime::Session* session = runtime::Session::Current();
+  return session ? session->GetRunner() : nullptr;
+}
 
 result Runner::Run() {
-  current = this;
   screen_ = std::make_unique<ui::Screen>(session_.GetHost(), appFrame_->FrameRef());
+  session_.SetRunning(this, screen_.get());
   touches_ = std::make_unique<ui::TouchDispatcher>(session_.Loop(), appFrame_->FrameRef());
   session_.Loop().Post([this] { Initialize(); });
   session_.GetHost().Attach(session_.Loop(), *this);
@@ -57,10 +59,10 @@ result Runner::Run() {
   session_.EndRun();
   session_.GetHost().Detach();
   if (keyLongPress_) session_.Loop().Cancel(*keyLongPress_);
+  session_.SetRunning(nullptr, nullptr);
   touches_.reset();
   screen_.reset();
   RetiredFrames().push_back(std::move(appFrame_));
-  current = nullptr;
   return outcome_;
 }
 
@@ -87,7 +89,7 @@ void Runner::OnTouch(runtime::TouchPhase phase, int x, int y) {
 
 void Runner::OnKey(runtime::KeyPhase phase, int keyCode) {
   if (!ReceivesInput()) return;
-  Osp::Ui::Controls::Form* form = appFrame_->FrameRef().CurrentForm();
+  Osp::Ui::Controls::Form* form = appFrame_->FrameRef().GetInternals().current;
   if (!form) return;
   const auto code = static_cast<Osp::Ui::KeyCode>(keyCode);
   auto deliver = [form, code](const char* name, void (Osp::Ui::IKeyEventListener::*callback)(const Osp::Ui::Control&, Osp::Ui::KeyCode)) {
@@ -143,12 +145,15 @@ void Runner::OnLowMemory() {
 void Runner::OnQuitRequested() { RequestTermination(); }
 
 void Runner::OnCaptureDeviceAdded() {
-  for (media::CaptureSession* session : media::Live<media::CaptureSession>::All()) session->OnDeviceAdded();
+  // A copy: a device told may make or drop others.
+  const std::vector<media::CaptureSession*> captures = session_.Devices().captures;
+  for (media::CaptureSession* capture : captures) capture->OnDeviceAdded();
 }
 
 void Runner::OnPlaybackDeviceAdded() {
-  media::Speaker::Current().OnDeviceAdded();
-  for (media::PlaybackSession* session : media::Live<media::PlaybackSession>::All()) session->OnDeviceAdded();
+  session_.GetSpeaker().OnDeviceAdded();
+  const std::vector<media::PlaybackSession*> playbacks = session_.Devices().playbacks;
+  for (media::PlaybackSession* playback : playbacks) playback->OnDeviceAdded();
 }
 
 }  // namespace osp::app

@@ -28,7 +28,7 @@ class Runner final : public runtime::HostEvents {
   Runner(const Runner&) = delete;
   Runner& operator=(const Runner&) = delete;
 
-  // The runner of the application now running, or null.
+  // The runner of the current session's application while it runs, or null.
   static Runner* Current();
 
   // Runs the application until it ends; its result is Execute's.

@@ -29,6 +29,16 @@ struct AudioBlock {
 
 using ClipItem = std::variant<VideoFrame, AudioBlock>;
 
+// What a clip's file says about itself, for checking files made elsewhere.
+struct ClipFormat {
+  std::string container;  // FFmpeg's name of the file format
+  std::string brand;      // an ISO media file's major brand; empty otherwise
+  std::string videoCodec;
+  std::string audioCodec;  // empty without a sound track the decoder plays
+  int audioChannels = 0;
+  int audioRate = 0;  // as stored, before conversion to kAudioRate
+};
+
 class ClipDecoder {
  public:
   static constexpr int kAudioRate = 48000;
@@ -52,6 +62,8 @@ class ClipDecoder {
   std::chrono::nanoseconds FrameDuration() const;
   std::chrono::nanoseconds Duration() const;
   bool HasAudio() const;
+  // Empty when not open.
+  ClipFormat Format() const;
 
   // Ok with the next frame or audio block; End after the last one; Error
   // with a message when the data turns out damaged or truncated part-way

@@ -1,7 +1,7 @@
 #pragma once
-// Encoding RGBA frames at arbitrary, increasing times (variable frame rate,
-// millisecond time base) into an MP4 or 3GP file, optionally with a mono
-// 48 kHz AAC sound track. The file appears under its name only after a
+// Encoding RGBA frames at increasing times (variable frame rate on a
+// millisecond time base, or a constant one) into an MP4 or 3GP file,
+// optionally with a mono 48 kHz AAC sound track. The file appears under its name only after a
 // successful Close; the same input always gives the same bytes. One writer
 // serves one thread at a time; separate writers run in parallel.
 
@@ -27,6 +27,17 @@ struct VideoWriterOptions {
   VideoCodec codec = VideoCodec::H264;
   VideoContainer container = VideoContainer::Mp4;
   bool withAudio = false;  // adds a track fed by WriteAudio
+  // Frames a second of a constant-rate clip, whose frame times are rounded
+  // to the nearest frame; 0 times frames to the millisecond.
+  int frameRate = 0;
+  // For MPEG-4 Visual: fixed quantisers, 1 (best) to 31 (smallest), for
+  // key frames and for the frames between them (0 keeps the writer's own),
+  // and key frames only where asked for (the first frame, WriteKeyFrame)
+  // rather than at the encoder's interval and changes of scene.
+  int keyFrameQuality = 0;
+  int motionQuality = 0;
+  bool keyFramesOnRequest = false;
+  int audioBitRate = 0;  // bits a second; 0 keeps the writer's own
 };
 
 class VideoWriter {
@@ -46,6 +57,8 @@ class VideoWriter {
   // pts is the frame's time from the start; each must be at least 1 ms
   // after the one before. The picture must have the size given to Open.
   bool WriteFrame(const Image& rgba, std::chrono::nanoseconds pts, std::string& error);
+  // The same, as a key frame: it stands alone, sharp at the key quality.
+  bool WriteKeyFrame(const Image& rgba, std::chrono::nanoseconds pts, std::string& error);
 
   // Appends mono samples at kAudioRate to the sound track, which starts at 0.
   bool WriteAudio(std::span<const std::int16_t> samples, std::string& error);

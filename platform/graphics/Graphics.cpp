@@ -1,4 +1,4 @@
-#include "av/Image.h"
+#include "graphics/BitmapInternals.h"
 #include "osp/Graphics.h"
 
 namespace Osp::Graphics {
@@ -6,10 +6,10 @@ namespace Osp::Graphics {
 const Color Color::COLOR_WHITE(255, 255, 255, 255);
 const Color Color::COLOR_BLACK(0, 0, 0, 255);
 
-Bitmap::Bitmap() = default;
+Bitmap::Bitmap() : internals_(std::make_unique<Internals>()) {}
 Bitmap::~Bitmap() = default;
 
-int Bitmap::GetWidth() const { return image_ ? image_->width : 0; }
-int Bitmap::GetHeight() const { return image_ ? image_->height : 0; }
+int Bitmap::GetWidth() const { return internals_->image ? internals_->image->width : 0; }
+int Bitmap::GetHeight() const { return internals_->image ? internals_->image->height : 0; }
 
 }  // namespace Osp::Graphics

@@ -6,6 +6,7 @@
 #include "media/Speaker.h"
 #include "osp/Log.h"
 #include "runtime/Call.h"
+#include "runtime/SampleTime.h"
 
 namespace osp::media {
 
@@ -13,12 +14,18 @@ using namespace Osp::Media;
 
 CaptureSession::CaptureSession(runtime::Session& session, IAudioInEventListener& listener)
     : session_(session),
+      sessionSerial_(session.Serial()),
       listener_(listener),
       runEnd_(session.AtRunEnd([this] { CloseStream(); })),
-      later_(session.Loop()) {}
+      later_(session.Loop()) {
+  session_.Devices().captures.push_back(this);
+}
 
 CaptureSession::~CaptureSession() {
-  if (runtime::Session::Current() == &session_) session_.CancelRunEnd(runEnd_);
+  if (runtime::Session::IsCurrent(sessionSerial_)) {
+    session_.CancelRunEnd(runEnd_);
+    std::erase(session_.Devices().captures, this);
+  }
 }
 
 result CaptureSession::Prepare() {
@@ -126,11 +133,11 @@ std::span<const std::uint8_t> CaptureSession::WithoutSpeaker(std::span<const std
   // the speaker may have sounded are the application's own voice coming
   // back through the room: the device hears silence in their place.
   const auto size = static_cast<std::int64_t>(heard.size());
-  const runtime::Time first = session_.Now() - runtime::Duration(size * 1'000'000'000 / runtime::kCaptureRate);
-  const runtime::Time audibleUntil = Speaker::Current().AudibleUntil();
+  const runtime::Time first = session_.Now() - runtime::DurationOf(size, runtime::kCaptureRate);
+  const runtime::Time audibleUntil = session_.GetSpeaker().AudibleUntil();
   if (audibleUntil <= first) return heard;
   const runtime::Duration echoing = audibleUntil - first;
-  const auto echoed = static_cast<std::size_t>(std::min(size, echoing.count() * runtime::kCaptureRate / 1'000'000'000 + 1));
+  const auto echoed = static_cast<std::size_t>(std::min(size, runtime::SamplesIn(echoing, runtime::kCaptureRate) + 1));
   gated_.assign(heard.begin(), heard.end());
   std::fill_n(gated_.begin(), echoed, kSilence);
   return gated_;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "media/Live.h"
 #include "osp/AudioIn.h"
 #include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
@@ -15,7 +14,7 @@
 
 namespace osp::media {
 
-class CaptureSession final : public runtime::CaptureConsumer, public Live<CaptureSession> {
+class CaptureSession final : public runtime::CaptureConsumer {
  public:
   CaptureSession(runtime::Session& session, Osp::Media::IAudioInEventListener& listener);
   ~CaptureSession() override;
@@ -45,6 +44,7 @@ class CaptureSession final : public runtime::CaptureConsumer, public Live<Captur
   void CloseStreamLater();
 
   runtime::Session& session_;
+  const std::uint64_t sessionSerial_;
   Osp::Media::IAudioInEventListener& listener_;
   Osp::Media::AudioInState state_ = Osp::Media::AUDIOIN_STATE_INITIALIZED;
   static constexpr std::uint8_t kSilence = 128;

@@ -33,22 +33,25 @@ result OpenFailure(const std::filesystem::path& path) {
 ClipPlayback::ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventListener& listener,
                            std::shared_ptr<ui::VideoSurface> surface)
     : session_(session),
+      sessionSerial_(session.Serial()),
       listener_(listener),
       surface_(std::move(surface)),
       sound_({[this] {
                 // The next sample given to the speaker is heard once what it holds has played.
-                const Speaker& speaker = Speaker::Current();
+                const Speaker& speaker = session_.GetSpeaker();
                 return session_.Now() + DurationOf(static_cast<std::int64_t>(speaker.Written() - speaker.Played()));
               },
-              [] { return Speaker::Current().Written(); }},
+              [this] { return session_.GetSpeaker().Written(); }},
              [this](runtime::Time due) { SoundHeard(due); }),
       later_(session_.Loop()) {
   runEnd_ = session_.AtRunEnd([this] { Shutdown(); });
+  session_.Devices().players.push_back(this);
 }
 
 ClipPlayback::~ClipPlayback() {
   if (SessionAlive()) {
     session_.CancelRunEnd(runEnd_);
+    std::erase(session_.Devices().players, this);
     Halt();
   }
 }
@@ -215,7 +218,7 @@ bool ClipPlayback::TakeItems(runtime::Time now) {
       case FeedItem::Kind::Failed: Fail(item->error); return false;
     }
   }
-  if (newSound && soundOn_) Speaker::Current().Refill();
+  if (newSound && soundOn_) session_.GetSpeaker().Refill();
   return more;
 }
 
@@ -339,13 +342,13 @@ void ClipPlayback::Halt() {
 void ClipPlayback::SoundOn() {
   if (!info_.hasAudio || soundOn_) return;
   soundOn_ = true;
-  Speaker::Current().Add(sound_);
+  session_.GetSpeaker().Add(sound_);
 }
 
 void ClipPlayback::SoundOff() {
   if (!soundOn_) return;
   soundOn_ = false;
-  Speaker::Current().Remove(sound_);
+  session_.GetSpeaker().Remove(sound_);
 }
 
 void ClipPlayback::Shutdown() {

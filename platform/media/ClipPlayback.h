@@ -11,7 +11,6 @@
 
 #include "media/ClipFeed.h"
 #include "media/ClipSound.h"
-#include "media/Live.h"
 #include "osp/Player.h"
 #include "runtime/GuardedPoster.h"
 #include "runtime/Session.h"
@@ -19,7 +18,7 @@
 
 namespace osp::media {
 
-class ClipPlayback : public Live<ClipPlayback> {
+class ClipPlayback {
  public:
   // Pictures taken from the feed ahead of their time, at most.
   static constexpr std::size_t kPicturesAhead = 16;
@@ -50,7 +49,7 @@ class ClipPlayback : public Live<ClipPlayback> {
     std::shared_ptr<const av::Picture> image;
   };
 
-  bool SessionAlive() const { return runtime::Session::Current() == &session_; }
+  bool SessionAlive() const { return runtime::Session::IsCurrent(sessionSerial_); }
   std::unique_ptr<ClipFeed> MakeFeed(const std::filesystem::path& path);
   void Opened(const std::filesystem::path& path, bool ok, const std::string& error, const ClipInfo& info);
   void Begin();
@@ -77,6 +76,7 @@ class ClipPlayback : public Live<ClipPlayback> {
               std::function<void(Osp::Media::IPlayerEventListener&)> deliver);
 
   runtime::Session& session_;
+  const std::uint64_t sessionSerial_;
   Osp::Media::IPlayerEventListener& listener_;
   std::shared_ptr<ui::VideoSurface> surface_;
   std::uint64_t generation_ = 0;  // one per open; tasks of older ones do nothing

@@ -12,10 +12,19 @@ const runtime::TraceArgs kDeviceArgs(runtime::TraceArgs::Name{"AudioOut"});
 }  // namespace
 
 PlaybackSession::PlaybackSession(runtime::Session& session, AudioOut& device, IAudioOutEventListener& listener)
-    : session_(session), device_(device), listener_(listener), later_(session.Loop()) {}
+    : session_(session),
+      sessionSerial_(session.Serial()),
+      device_(device),
+      listener_(listener),
+      later_(session.Loop()) {
+  session_.Devices().playbacks.push_back(this);
+}
 
 PlaybackSession::~PlaybackSession() {
-  if (runtime::Session::Current() == &session_) Speaker::Current().Remove(*this);
+  if (runtime::Session::IsCurrent(sessionSerial_)) {
+    session_.GetSpeaker().Remove(*this);
+    std::erase(session_.Devices().playbacks, this);
+  }
 }
 
 result PlaybackSession::Prepare() {
@@ -34,14 +43,14 @@ result PlaybackSession::Write(const Osp::Base::ByteBuffer& chunk) {
   chunks_.emplace_back(bytes, bytes + chunk.GetPosition());
   available_ += static_cast<std::size_t>(chunk.GetPosition());
   ++outstanding_;
-  if (state_ == AUDIOOUT_STATE_PLAYING) Speaker::Current().Refill();
+  if (state_ == AUDIOOUT_STATE_PLAYING) session_.GetSpeaker().Refill();
   return E_SUCCESS;
 }
 
 result PlaybackSession::Start() {
   if (state_ != AUDIOOUT_STATE_PREPARED && state_ != AUDIOOUT_STATE_STOPPED) return E_INVALID_STATE;
   state_ = AUDIOOUT_STATE_PLAYING;
-  Speaker::Current().Add(*this);
+  session_.GetSpeaker().Add(*this);
   return E_SUCCESS;
 }
 
@@ -49,7 +58,7 @@ result PlaybackSession::Stop() {
   if (state_ != AUDIOOUT_STATE_PLAYING) return E_INVALID_STATE;
   state_ = AUDIOOUT_STATE_STOPPED;
   // What the speaker already took plays out; the rest waits for Start or Reset.
-  Speaker::Current().Remove(*this);
+  session_.GetSpeaker().Remove(*this);
   return E_SUCCESS;
 }
 
@@ -87,7 +96,7 @@ void PlaybackSession::MixInto(std::span<std::int32_t> out) {
       chunks_.pop_front();
       offset_ = 0;
       // Stream positions run on from what the speaker wrote before this mix.
-      ReportEndOnceHeard(Speaker::Current().Written() + i);
+      ReportEndOnceHeard(session_.GetSpeaker().Written() + i);
     }
   }
   available_ -= i;
@@ -114,7 +123,7 @@ void PlaybackSession::OnDeviceAdded() {
 }
 
 void PlaybackSession::ReportEndOnceHeard(std::uint64_t end) {
-  Speaker::Current().WhenPlayed(end, later_.Guard([this, generation = generation_] {
+  session_.GetSpeaker().WhenPlayed(end, later_.Guard([this, generation = generation_] {
     if (generation_ != generation) return;
     --outstanding_;
     runtime::DeliverEvent("IAudioOutEventListener::OnAudioOutBufferEndReached", kDeviceArgs,

@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "media/Live.h"
 #include "media/Speaker.h"
 #include "osp/AudioOut.h"
 #include "runtime/GuardedPoster.h"
@@ -17,7 +16,7 @@
 
 namespace osp::media {
 
-class PlaybackSession final : public SpeakerSource, public Live<PlaybackSession> {
+class PlaybackSession final : public SpeakerSource {
  public:
   PlaybackSession(runtime::Session& session, Osp::Media::AudioOut& device,
                   Osp::Media::IAudioOutEventListener& listener);
@@ -51,6 +50,7 @@ class PlaybackSession final : public SpeakerSource, public Live<PlaybackSession>
   void Drop();
 
   runtime::Session& session_;
+  const std::uint64_t sessionSerial_;
   Osp::Media::AudioOut& device_;
   Osp::Media::IAudioOutEventListener& listener_;
   Osp::Media::AudioOutState state_ = Osp::Media::AUDIOOUT_STATE_INITIALIZED;

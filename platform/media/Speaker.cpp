@@ -1,29 +1,20 @@
 #include "media/Speaker.h"
 
-#include "media/SilentOutput.h"
-
 #include <algorithm>
 #include <limits>
 
 #include "osp/Log.h"
-#include "runtime/Session.h"
+#include "runtime/PacedOutput.h"
 
 namespace osp::media {
 
-std::int64_t SamplesIn(runtime::Duration d) { return d.count() * runtime::kSpeakerRate / 1'000'000'000; }
-
-runtime::Duration DurationOf(std::int64_t samples) {
-  return runtime::Duration(samples * 1'000'000'000 / runtime::kSpeakerRate);
-}
-
-Speaker::Speaker(runtime::Host& host)
+Speaker::Speaker(runtime::Host& host, runtime::EventLoop& loop)
     : host_(host),
+      loop_(loop),
       lead_(host.GetClock().IsRealTime() ? kRealTimeLead : kVirtualLead),
-      later_(runtime::Session::Current()->Loop()) {}
+      later_(loop) {}
 
 Speaker::~Speaker() = default;
-
-Speaker& Speaker::Current() { return runtime::Session::Current()->Service<Speaker>(); }
 
 void Speaker::Add(SpeakerSource& source) {
   if (std::find(sources_.begin(), sources_.end(), &source) == sources_.end()) sources_.push_back(&source);
@@ -44,7 +35,7 @@ void Speaker::Open() {
     // at the speaker's pace, unheard.
     if (!openFailed_) AppLog("[Error] no speaker, playing into nothing: %s", error.c_str());
     openFailed_ = true;
-    stream_ = std::make_unique<SilentOutput>(runtime::Session::Current()->Loop(), *this);
+    stream_ = std::make_unique<runtime::PacedOutput>(loop_, *this);
   } else {
     openFailed_ = false;
   }
@@ -90,8 +81,7 @@ void Speaker::RunPlayedWatches() {
   if (due == playedWatches_.begin()) return;
   std::vector<PlayedWatch> ready(std::make_move_iterator(playedWatches_.begin()), std::make_move_iterator(due));
   playedWatches_.erase(playedWatches_.begin(), due);
-  runtime::EventLoop& loop = runtime::Session::Current()->Loop();
-  for (PlayedWatch& watch : ready) loop.Post(std::move(watch.done));
+  for (PlayedWatch& watch : ready) loop_.Post(std::move(watch.done));
 }
 
 void Speaker::OnPlayed(std::size_t samples) {

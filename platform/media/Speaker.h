@@ -16,6 +16,7 @@
 
 #include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
+#include "runtime/SampleTime.h"
 
 namespace osp::media {
 
@@ -40,24 +41,28 @@ class SpeakerSource {
 
 class Speaker final : public runtime::PlaybackConsumer {
  public:
-  // How far ahead of the output the speaker writes: on the real clock, far
-  // enough to ride out an event thread held up for a few frames (measured
-  // under ThreadSanitizer: stalls of 200 ms while video frames are shown).
+  // How far ahead of the output the speaker writes. It is also how late a
+  // sound that joins a playing one starts, and how long one that stops goes
+  // on. On the real clock it covers what the device holds (two buffers of
+  // about 43 ms) and an event thread held up for a few frames; a build
+  // instrumented for ThreadSanitizer runs several times slower (stalls of
+  // 200 ms while video frames are shown) and keeps more.
   static constexpr std::size_t kVirtualLead = runtime::kSpeakerRate / 10;
+#if defined(__SANITIZE_THREAD__)
   static constexpr std::size_t kRealTimeLead = runtime::kSpeakerRate / 2;
+#else
+  static constexpr std::size_t kRealTimeLead = runtime::kSpeakerRate / 4;
+#endif
   // What the real clock's loop may take to answer a played chunk.
   static constexpr std::size_t kRealTimeAnswer = runtime::kSpeakerRate / 10;
   // Heard after the output took the last sample: the device's own latency
   // and the way back through the room.
   static constexpr std::chrono::milliseconds kAudibleTail{250};
 
-  explicit Speaker(runtime::Host& host);
+  Speaker(runtime::Host& host, runtime::EventLoop& loop);
   ~Speaker() override;
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
-
-  // The speaker of the running session (made on first use).
-  static Speaker& Current();
 
   // A source begins or stops contributing. Removing one mid-play keeps what
   // was already written to the stream.
@@ -97,6 +102,7 @@ class Speaker final : public runtime::PlaybackConsumer {
   void RunPlayedWatches();
 
   runtime::Host& host_;
+  runtime::EventLoop& loop_;
   const std::size_t lead_;
   std::unique_ptr<runtime::PlaybackStream> stream_;
   std::vector<SpeakerSource*> sources_;
@@ -116,7 +122,9 @@ class Speaker final : public runtime::PlaybackConsumer {
 };
 
 // The number of speaker samples that span `d`, and back.
-std::int64_t SamplesIn(runtime::Duration d);
-runtime::Duration DurationOf(std::int64_t samples);
+inline std::int64_t SamplesIn(runtime::Duration d) { return runtime::SamplesIn(d, runtime::kSpeakerRate); }
+inline runtime::Duration DurationOf(std::int64_t samples) {
+  return runtime::DurationOf(samples, runtime::kSpeakerRate);
+}
 
 }  // namespace osp::media

@@ -2,21 +2,30 @@
 
 #include <cassert>
 
+// The speaker is part of every run, so the session makes it.
+#include "media/Speaker.h"
+
 namespace osp::runtime {
 
 namespace {
 Session* current = nullptr;
+std::uint64_t sessionsMade = 0;  // sessions are made on the event thread, one at a time
 }
 
 Session::Session(Host& host, const SessionOptions& options)
-    : host_(host), loop_(host.GetClock(), host.GetWaiter()), logger_(options.log), resources_(options.resourceRoot) {
+    : host_(host),
+      serial_(++sessionsMade),
+      loop_(host.GetClock(), host.GetWaiter()),
+      logger_(options.log),
+      resources_(options.resourceRoot) {
   assert(current == nullptr && "one session at a time");
   tracer_.SetSink(options.trace);
+  speaker_ = std::make_unique<media::Speaker>(host_, loop_);
   current = this;
 }
 
 Session::~Session() {
-  services_.clear();
+  speaker_.reset();
   current = nullptr;
 }
 
@@ -35,5 +44,7 @@ void Session::EndRun() {
 }
 
 Session* Session::Current() { return current; }
+
+bool Session::IsCurrent(std::uint64_t serial) { return current && current->serial_ == serial; }
 
 }  // namespace osp::runtime

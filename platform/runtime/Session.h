@@ -1,7 +1,10 @@
 // One run of the platform: the host it runs on, its event loop, log, trace,
-// resource folder and injected faults. The launcher (or a test) makes one
-// before it calls the application's entry, and the platform's services find
-// it through Session::Current().
+// resource folder and injected faults, and what lives for the run: the
+// speaker, the media devices that exist, the application's runner and
+// screen. The launcher (or a test) makes one before it calls the
+// application's entry, and the platform's services find all of it through
+// Session::Current(). One session at a time; one after another in a process
+// is fine.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +12,9 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <typeindex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "runtime/EventLoop.h"
 #include "runtime/Faults.h"
@@ -21,7 +24,30 @@
 #include "runtime/Resources.h"
 #include "runtime/Trace.h"
 
+namespace osp::app {
+class Runner;
+}
+namespace osp::media {
+class CaptureSession;
+class ClipPlayback;
+class PlaybackSession;
+class Speaker;
+}  // namespace osp::media
+namespace osp::ui {
+class Screen;
+class VideoSurface;
+}  // namespace osp::ui
+
 namespace osp::runtime {
+
+// The media devices that exist now, each list in the order they were made.
+// A device that appears reaches those that lost theirs through it, and the
+// soak test looks at them without calling the traced API.
+struct LiveDevices {
+  std::vector<media::CaptureSession*> captures;
+  std::vector<media::PlaybackSession*> playbacks;
+  std::vector<media::ClipPlayback*> players;
+};
 
 struct SessionOptions {
   std::filesystem::path resourceRoot;
@@ -38,6 +64,11 @@ class Session {
 
   // The session being run, or null outside one.
   static Session* Current();
+  // Whether the session numbered `serial` is the one being run: what an
+  // object that may outlive its session asks before it touches it, since a
+  // later session may be made at the same address.
+  static bool IsCurrent(std::uint64_t serial);
+  std::uint64_t Serial() const { return serial_; }
 
   Host& GetHost() { return host_; }
   EventLoop& Loop() { return loop_; }
@@ -47,13 +78,17 @@ class Session {
   const Resources& GetResources() const { return resources_; }
   Time Now() const { return host_.GetClock().Now(); }
 
-  // One object of type T for the session, made on first use and destroyed
-  // with the session, before the host it may use.
-  template <typename T>
-  T& Service() {
-    auto& slot = services_[std::type_index(typeid(T))];
-    if (!slot) slot = std::shared_ptr<void>(new T(host_), [](void* p) { delete static_cast<T*>(p); });
-    return *static_cast<T*>(slot.get());
+  media::Speaker& GetSpeaker() { return *speaker_; }
+  LiveDevices& Devices() { return devices_; }
+  // The overlay panels' video surfaces, by the address their buffer
+  // descriptions carry.
+  std::map<const void*, std::weak_ptr<ui::VideoSurface>>& VideoSurfaces() { return videoSurfaces_; }
+  // The application's runner and its screen, while it runs; null otherwise.
+  app::Runner* GetRunner() const { return runner_; }
+  ui::Screen* GetScreen() const { return screen_; }
+  void SetRunning(app::Runner* runner, ui::Screen* screen) {
+    runner_ = runner;
+    screen_ = screen;
   }
 
   // Hooks that run when the application's run ends, so that devices it never
@@ -65,12 +100,18 @@ class Session {
 
  private:
   Host& host_;
+  const std::uint64_t serial_;
   EventLoop loop_;
   Faults faults_;
   Tracer tracer_;
   Logger logger_;
   Resources resources_;
-  std::map<std::type_index, std::shared_ptr<void>> services_;
+  LiveDevices devices_;
+  std::map<const void*, std::weak_ptr<ui::VideoSurface>> videoSurfaces_;
+  // Made with the session, destroyed before the loop and the host it uses.
+  std::unique_ptr<media::Speaker> speaker_;
+  app::Runner* runner_ = nullptr;
+  ui::Screen* screen_ = nullptr;
   std::map<HookId, std::function<void()>> runEndHooks_;
   HookId nextHook_ = 1;
 };

@@ -6,6 +6,7 @@
 
 #include "av/Scale.h"
 #include "runtime/Host.h"
+#include "ui/ControlInternals.h"
 #include "ui/VideoSurface.h"
 
 namespace osp::ui {
@@ -159,10 +160,10 @@ void LayOutControl(std::vector<Layer>& layers, const Control& control, Point ori
   const Color color = control.GetBackgroundColor();
   AddFill(layers, inner, color);
   if (auto* label = dynamic_cast<const Osp::Ui::Controls::Label*>(&control)) {
-    if (label->GetBackgroundImage()) AddImage(layers, label->GetBackgroundImage(), nullptr, rect, inner);
+    if (label->GetInternals().image) AddImage(layers, label->GetInternals().image, nullptr, rect, inner);
   }
   if (auto* overlay = dynamic_cast<const Osp::Ui::Controls::OverlayPanel*>(&control)) {
-    const VideoSurface& surface = overlay->Surface();
+    const VideoSurface& surface = *overlay->GetInternals().surface;
     if (const auto& frame = surface.Frame()) {
       const Rectangle place = surface.KeepAspectRatio() ? Fit(rect, frame->width(), frame->height()) : rect;
       AddImage(layers, nullptr, frame, place, inner);
@@ -178,7 +179,7 @@ void LayOutControl(std::vector<Layer>& layers, const Control& control, Point ori
 bool IsOpaqueControl(const Control& control) {
   if (control.GetBackgroundColor().GetAlpha() == 255) return true;
   auto* label = dynamic_cast<const Osp::Ui::Controls::Label*>(&control);
-  return label && IsOpaqueImage(label->GetBackgroundImage());
+  return label && IsOpaqueImage(label->GetInternals().image);
 }
 
 Rectangle ScreenRect(const Control& control) {

@@ -1,4 +1,4 @@
-#include "osp/Controls.h"
+#include "osp/Control.h"
 
 #include "runtime/Call.h"
 #include "ui/Screen.h"
@@ -86,25 +86,5 @@ result Control::AddTouchEventListener(const ITouchEventListener& listener) {
 }
 
 Container* Control::GetParent() const { return parent_; }
-
-Container::~Container() = default;
-
-result Container::AddControl(const Control& control) {
-  return TracedCall(Op(*this, "AddControl"), TraceArgs(TraceArgs::Name{control.GetClassName()}), [&] {
-    auto& child = const_cast<Control&>(control);
-    if (&child == this || child.parent_ != nullptr) return E_INVALID_ARG;
-    child.parent_ = this;
-    children_.emplace_back(&child);
-    OnControlAdded(child);
-    return E_SUCCESS;
-  });
-}
-
-int Container::GetControlCount() const { return static_cast<int>(children_.size()); }
-
-Control* Container::GetControl(int index) const {
-  if (index < 0 || index >= GetControlCount()) return nullptr;
-  return children_[static_cast<size_t>(index)].get();
-}
 
 }  // namespace Osp::Ui

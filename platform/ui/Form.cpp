@@ -1,4 +1,4 @@
-#include "osp/Controls.h"
+#include "osp/Form.h"
 #include "runtime/Call.h"
 #include "runtime/Host.h"
 
@@ -41,38 +41,5 @@ result Form::SetOrientation(Orientation orientation) {
 
 result Form::OnInitializing() { return E_SUCCESS; }
 result Form::OnTerminating() { return E_SUCCESS; }
-
-Label::Label() = default;
-Label::~Label() = default;
-
-result Label::Construct(const Graphics::Rectangle& rect, const Base::String& text) {
-  return TracedCall("Label::Construct", TraceArgs(rect, text), [&] {
-    if (IsConstructed()) return E_INVALID_STATE;
-    if (rect.width < 0 || rect.height < 0) return E_INVALID_ARG;
-    MarkConstructed(rect);
-    text_ = text;
-    return E_SUCCESS;
-  });
-}
-
-result Label::SetBackgroundBitmap(const Graphics::Bitmap& bitmap) {
-  return TracedCall("Label::SetBackgroundBitmap", TraceArgs(TraceArgs::Name{"Bitmap"}), [&] {
-    if (!bitmap.GetImage()) return E_INVALID_ARG;
-    image_ = bitmap.GetImage();
-    return E_SUCCESS;
-  });
-}
-
-Panel::Panel() = default;
-Panel::~Panel() = default;
-
-result Panel::Construct(const Graphics::Rectangle& rect, GroupStyle groupStyle) {
-  return TracedCall("Panel::Construct", TraceArgs(rect, static_cast<int>(groupStyle)), [&] {
-    if (IsConstructed()) return E_INVALID_STATE;
-    if (rect.width < 0 || rect.height < 0) return E_INVALID_ARG;
-    MarkConstructed(rect);
-    return E_SUCCESS;
-  });
-}
 
 }  // namespace Osp::Ui::Controls

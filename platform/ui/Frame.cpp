@@ -1,12 +1,13 @@
-#include "osp/Controls.h"
-#include "runtime/Host.h"
+#include "osp/Frame.h"
 #include "runtime/Call.h"
+#include "runtime/Host.h"
+#include "ui/ControlInternals.h"
 
 namespace Osp::Ui::Controls {
 
 using osp::runtime::TraceArgs;
 
-Frame::Frame() = default;
+Frame::Frame() : internals_(std::make_unique<Internals>()) {}
 Frame::~Frame() = default;
 
 result Frame::Construct() {
@@ -25,11 +26,11 @@ void Frame::OnControlAdded(Control& control) {
 result Frame::SetCurrentForm(const Form& form) {
   return osp::runtime::TracedCall("Frame::SetCurrentForm", TraceArgs(TraceArgs::Name{"Form"}), [&] {
     if (form.GetParent() != this) return E_INVALID_ARG;
-    current_ = const_cast<Form*>(&form);
+    internals_->current = const_cast<Form*>(&form);
     return E_SUCCESS;
   });
 }
 
-Form* Frame::GetCurrentForm() const { return osp::runtime::Call("Frame::GetCurrentForm").ReturnObject(current_, "Form"); }
+Form* Frame::GetCurrentForm() const { return osp::runtime::Call("Frame::GetCurrentForm").ReturnObject(internals_->current, "Form"); }
 
 }  // namespace Osp::Ui::Controls

@@ -1,13 +1,14 @@
-#include "osp/Controls.h"
+#include "osp/OverlayPanel.h"
 #include "runtime/Call.h"
-#include "ui/VideoSurface.h"
+#include "ui/ControlInternals.h"
 
 namespace Osp::Ui::Controls {
 
 using osp::runtime::TraceArgs;
 using osp::runtime::TracedCall;
 
-OverlayPanel::OverlayPanel() : surface_(osp::ui::VideoSurface::Create(*this)) {}
+OverlayPanel::OverlayPanel()
+    : internals_(std::make_unique<Internals>(Internals{osp::ui::VideoSurface::Create(*this)})) {}
 OverlayPanel::~OverlayPanel() = default;
 
 result OverlayPanel::Construct(const Graphics::Rectangle& rect) {
@@ -22,14 +23,14 @@ result OverlayPanel::Construct(const Graphics::Rectangle& rect) {
 result OverlayPanel::GetBackgroundBufferInfo(Graphics::BufferInfo& info) const {
   return TracedCall("OverlayPanel::GetBackgroundBufferInfo", TraceArgs(TraceArgs::Name{"BufferInfo"}), [&] {
     if (!IsConstructed()) return E_INVALID_STATE;
-    surface_->Describe(info, GetBounds().width, GetBounds().height);
+    internals_->surface->Describe(info, GetBounds().width, GetBounds().height);
     return E_SUCCESS;
   });
 }
 
 result OverlayPanel::SetRendererAspectRatio(bool keepAspectRatio) {
   return TracedCall("OverlayPanel::SetRendererAspectRatio", TraceArgs(keepAspectRatio), [&] {
-    surface_->SetKeepAspectRatio(keepAspectRatio);
+    internals_->surface->SetKeepAspectRatio(keepAspectRatio);
     return E_SUCCESS;
   });
 }

@@ -1,10 +1,11 @@
 #include "ui/Screen.h"
 
+#include "runtime/Session.h"
+#include "ui/ControlInternals.h"
+
 namespace osp::ui {
 
 namespace {
-Screen* current = nullptr;
-
 std::shared_ptr<const Composition> Black() {
   static const auto black = std::make_shared<const Composition>(std::vector<Layer>{});
   return black;
@@ -13,18 +14,17 @@ std::shared_ptr<const Composition> Black() {
 }  // namespace
 
 Screen::Screen(runtime::Host& host, Osp::Ui::Controls::Frame& frame)
-    : host_(host), frame_(frame), composed_(Black()), shown_(Black()) {
-  current = this;
-}
+    : host_(host), frame_(frame), composed_(Black()), shown_(Black()) {}
 
-Screen::~Screen() {
-  if (current == this) current = nullptr;
-}
+Screen::~Screen() = default;
 
-Screen* Screen::Current() { return current; }
+Screen* Screen::Current() {
+  runtime::Session* session = runtime::Session::Current();
+  return session ? session->GetScreen() : nullptr;
+}
 
 void Screen::Compose() {
-  Osp::Ui::Controls::Form* form = frame_.CurrentForm();
+  Osp::Ui::Controls::Form* form = frame_.GetInternals().current;
   std::vector<Layer> layers = form ? LayOut(*form) : std::vector<Layer>{};
   // An unchanged screen keeps its picture, and the pixels already worked out.
   if (layers != composed_->Layers()) composed_ = std::make_shared<const Composition>(std::move(layers));
@@ -36,7 +36,7 @@ void Screen::Present() {
 }
 
 void Screen::OnVideoFrame(const Osp::Ui::Controls::OverlayPanel& panel) {
-  Osp::Ui::Controls::Form* form = frame_.CurrentForm();
+  Osp::Ui::Controls::Form* form = frame_.GetInternals().current;
   if (!form || !powered_ || IsCovered(panel)) return;
   for (const Osp::Ui::Control* c = &panel; c; c = c->GetParent()) {
     if (c == form) {

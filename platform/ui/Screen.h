@@ -18,7 +18,7 @@ class Screen {
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
 
-  // The screen of the running application, or null.
+  // The screen of the current session's application while it runs, or null.
   static Screen* Current();
 
   // Composes the current form (Draw), and puts the composition on the display (Show).

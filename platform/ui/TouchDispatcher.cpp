@@ -5,6 +5,7 @@
 #include "runtime/Call.h"
 #include "runtime/Session.h"
 #include "ui/Compositor.h"
+#include "ui/ControlInternals.h"
 
 namespace osp::ui {
 
@@ -68,7 +69,7 @@ void TouchDispatcher::Deliver(Kind kind, Control& target, int x, int y) {
 
 void TouchDispatcher::Down(int x, int y) {
   CancelLongPress();
-  Osp::Ui::Controls::Form* form = frame_.CurrentForm();
+  Osp::Ui::Controls::Form* form = frame_.GetInternals().current;
   target_ = form ? FindTarget(*form, x, y) : nullptr;
   if (!target_) return;
   start_ = Point(x, y);

@@ -1,40 +1,33 @@
 #include "ui/VideoSurface.h"
 
-#include <map>
-#include <mutex>
-
+#include "runtime/Session.h"
 #include "ui/Screen.h"
 
 namespace osp::ui {
 
-namespace {
-
-std::mutex registryMutex;
-std::map<const void*, std::weak_ptr<VideoSurface>>& Registry() {
-  static std::map<const void*, std::weak_ptr<VideoSurface>> registry;
-  return registry;
-}
-
-}  // namespace
-
 std::shared_ptr<VideoSurface> VideoSurface::Create(const Osp::Ui::Controls::OverlayPanel& panel) {
   auto surface = std::make_shared<VideoSurface>(panel);
-  std::lock_guard lock(registryMutex);
-  Registry()[surface.get()] = surface;
+  // A panel made outside a run has a surface that no player finds.
+  if (runtime::Session* session = runtime::Session::Current()) {
+    surface->session_ = session;
+    surface->sessionSerial_ = session->Serial();
+    session->VideoSurfaces()[surface.get()] = surface;
+  }
   return surface;
 }
 
 VideoSurface::VideoSurface(const Osp::Ui::Controls::OverlayPanel& panel) : panel_(panel) {}
 
 VideoSurface::~VideoSurface() {
-  std::lock_guard lock(registryMutex);
-  Registry().erase(this);
+  // The panel may outlive its run (the application's frame is kept).
+  if (session_ && runtime::Session::IsCurrent(sessionSerial_)) session_->VideoSurfaces().erase(this);
 }
 
 std::shared_ptr<VideoSurface> VideoSurface::FromBufferInfo(const Osp::Graphics::BufferInfo& info) {
-  std::lock_guard lock(registryMutex);
-  auto it = Registry().find(info.pPixels);
-  return it == Registry().end() ? nullptr : it->second.lock();
+  runtime::Session* session = runtime::Session::Current();
+  if (!session) return nullptr;
+  auto it = session->VideoSurfaces().find(info.pPixels);
+  return it == session->VideoSurfaces().end() ? nullptr : it->second.lock();
 }
 
 void VideoSurface::Describe(Osp::Graphics::BufferInfo& info, int width, int height) const {

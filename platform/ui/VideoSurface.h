@@ -12,8 +12,13 @@ namespace Osp::Ui::Controls {
 class OverlayPanel;
 }
 
+namespace osp::runtime {
+class Session;
+}
+
 namespace osp::ui {
 
+// Event thread only.
 class VideoSurface {
  public:
   static std::shared_ptr<VideoSurface> Create(const Osp::Ui::Controls::OverlayPanel& panel);
@@ -22,7 +27,7 @@ class VideoSurface {
   VideoSurface(const VideoSurface&) = delete;
   VideoSurface& operator=(const VideoSurface&) = delete;
 
-  // The surface a BufferInfo describes, if it still exists.
+  // The surface a BufferInfo describes, if it still exists in this run.
   static std::shared_ptr<VideoSurface> FromBufferInfo(const Osp::Graphics::BufferInfo& info);
   void Describe(Osp::Graphics::BufferInfo& info, int width, int height) const;
 
@@ -37,6 +42,8 @@ class VideoSurface {
 
  private:
   const Osp::Ui::Controls::OverlayPanel& panel_;
+  runtime::Session* session_ = nullptr;  // that it is registered in
+  std::uint64_t sessionSerial_ = 0;
   std::shared_ptr<const av::Picture> frame_;
   bool keepAspect_ = false;
   std::uint64_t framesShown_ = 0;

@@ -68,8 +68,6 @@ void Deliver(Change c, HostEvents& h) {
   }
 }
 
-bool Hides(Change c) { return c == Change::Background || c == Change::ScreenOff; }
-
 struct Sequence {
   const char* name;
   std::vector<Change> hide;  // delivered in the state
@@ -93,12 +91,12 @@ struct Seen {
   bool recording = false, replaying = false, clipPlaying = false, timerArmed = false, stillShown = false;
 };
 
-// The devices of the run now going on are the newest.
 Seen Look(const std::vector<std::string>& trace) {
   Seen seen;
-  const auto captures = osp::media::Live<osp::media::CaptureSession>::All();
-  const auto playbacks = osp::media::Live<osp::media::PlaybackSession>::All();
-  const auto players = osp::media::Live<osp::media::ClipPlayback>::All();
+  const osp::runtime::LiveDevices& devices = osp::runtime::Session::Current()->Devices();
+  const auto& captures = devices.captures;
+  const auto& playbacks = devices.playbacks;
+  const auto& players = devices.players;
   seen.recording = !captures.empty() && captures.back()->State() == Osp::Media::AUDIOIN_STATE_RECORDING;
   seen.replaying = !playbacks.empty() && playbacks.back()->State() == Osp::Media::AUDIOOUT_STATE_PLAYING;
   seen.clipPlaying = !players.empty() && players.back()->State() == Osp::Media::PLAYER_STATE_PLAYING;
@@ -226,7 +224,9 @@ TEST(Hidden, EveryStateMeetsEveryOrderOfHidingAndShowingAsItShould) {
           EXPECT_TRUE(Matching(during, line).empty()) << line << " while hidden: " << Matching(during, line).front();
         }
         EXPECT_FALSE(Replayed(speaker, unheard)) << "sound heard while hidden was replayed";
-        if (TalkUnderWay(state)) EXPECT_FALSE(Replayed(speaker, FirstUtterance(state))) << "the rest of the replay played";
+        if (TalkUnderWay(state)) {
+          EXPECT_FALSE(Replayed(speaker, FirstUtterance(state))) << "the rest of the replay played";
+        }
       }
       if (shown && !(TalkUnderWay(state) && !hides)) {
         ASSERT_TRUE(back.has_value());

@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 #include "TestImages.h"
 #include "av/ClipDecoder.h"
+#include "av/JpegEncoder.h"
 #include "av/PngWriter.h"
 #include "av/WavWriter.h"
 
@@ -53,13 +54,23 @@ void ExpectFramesMatchPlan(const std::vector<VideoFrame>& frames, const ClipPlan
   }
 }
 
-TEST(ClipDecoder, DecodesAnH264ClipWithItsTimes) {
+// A scratch folder, a decoder and its error text.
+class ClipDecoding : public testing::Test {
+ protected:
+  // Writes the clip into the folder under `name` and opens it.
+  void OpenNew(const std::string& name, const ClipPlan& plan) {
+    test::WriteClip(dir / name, plan);
+    ASSERT_TRUE(decoder.Open(dir / name, error)) << error;
+  }
+
   test::ScratchDir dir;
-  ClipPlan plan = H264Plan();
-  test::WriteClip(dir / "clip.mp4", plan);
   ClipDecoder decoder;
   std::string error;
-  ASSERT_TRUE(decoder.Open(dir / "clip.mp4", error)) << error;
+};
+
+TEST_F(ClipDecoding, DecodesAnH264ClipWithItsTimes) {
+  const ClipPlan plan = H264Plan();
+  ASSERT_NO_FATAL_FAILURE(OpenNew("clip.mp4", plan));
   EXPECT_EQ(decoder.Width(), 64);
   EXPECT_EQ(decoder.Height(), 48);
   EXPECT_FALSE(decoder.HasAudio());
@@ -73,13 +84,9 @@ TEST(ClipDecoder, DecodesAnH264ClipWithItsTimes) {
   EXPECT_EQ(decoder.Next(item, error), ClipDecoder::Status::End);  // and stays there
 }
 
-TEST(ClipDecoder, DecodesTheAnimationFormatWithSound) {
-  test::ScratchDir dir;
-  ClipPlan plan = AnimationPlan(true);
-  test::WriteClip(dir / "clip.3gp", plan);
-  ClipDecoder decoder;
-  std::string error;
-  ASSERT_TRUE(decoder.Open(dir / "clip.3gp", error)) << error;
+TEST_F(ClipDecoding, DecodesTheAnimationFormatWithSound) {
+  const ClipPlan plan = AnimationPlan(true);
+  ASSERT_NO_FATAL_FAILURE(OpenNew("clip.3gp", plan));
   EXPECT_EQ(decoder.Width(), 320);
   EXPECT_EQ(decoder.Height(), 240);
   EXPECT_TRUE(decoder.HasAudio());
@@ -105,6 +112,35 @@ TEST(ClipDecoder, DecodesTheAnimationFormatWithSound) {
   for (const AudioBlock& block : blocks)
     for (std::int16_t v : block.samples) energy += static_cast<double>(v) * v;
   EXPECT_NEAR(std::sqrt(energy / static_cast<double>(total)), 5657, 400);
+}
+
+TEST_F(ClipDecoding, SaysWhatTheFileHolds) {
+  test::WriteClip(dir / "animation.3gp", AnimationPlan(true));
+  test::WriteClip(dir / "silent.mp4", H264Plan());
+  const auto jpeg = EncodeJpeg(test::FrameColour(32, 16, 0), 4, error);
+  ASSERT_TRUE(jpeg) << error;
+  test::WriteBytes(dir / "still.jpg", *jpeg);
+  struct Case {
+    const char* file;
+    const char* videoCodec;
+    const char* brand;
+    const char* audioCodec;
+    int audioChannels, audioRate;
+  };
+  for (const Case& c : {Case{"animation.3gp", "mpeg4", "3gp", "aac", 1, 48000},
+                        Case{"silent.mp4", "h264", "iso", "", 0, 0},
+                        Case{"still.jpg", "mjpeg", "", "", 0, 0}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_TRUE(decoder.Open(dir / c.file, error)) << error;
+    const ClipFormat format = decoder.Format();
+    EXPECT_FALSE(format.container.empty());
+    EXPECT_EQ(format.videoCodec, c.videoCodec);
+    EXPECT_EQ(format.brand.substr(0, 3), c.brand);
+    EXPECT_EQ(format.audioCodec, c.audioCodec);
+    EXPECT_EQ(format.audioChannels, c.audioChannels);
+    EXPECT_EQ(format.audioRate, c.audioRate);
+  }
+  EXPECT_EQ(ClipDecoder().Format().container, "");
 }
 
 // A 3GP clip whose pictures change size part-way, as a recorder that
@@ -170,11 +206,8 @@ void WriteClipThatChangesSize(const std::filesystem::path& path, const std::vect
   avformat_free_context(out);
 }
 
-TEST(ClipDecoder, AClipWhosePictureSizeChangesPartWayPlaysOn) {
-  test::ScratchDir dir;
+TEST_F(ClipDecoding, AClipWhosePictureSizeChangesPartWayPlaysOn) {
   WriteClipThatChangesSize(dir / "sizes.3gp", {{64, 48}, {32, 24}});
-  ClipDecoder decoder;
-  std::string error;
   ASSERT_TRUE(decoder.Open(dir / "sizes.3gp", error)) << error;
   const auto frames = test::VideoOf(test::DecodeAll(decoder));
   ASSERT_EQ(frames.size(), 10u);
@@ -214,25 +247,18 @@ TEST(ClipDecoder, RewindPlaysExactlyTheSameAgain) {
   }
 }
 
-TEST(ClipDecoder, RewindPartWayStartsOver) {
-  test::ScratchDir dir;
-  ClipPlan plan = H264Plan();
-  test::WriteClip(dir / "clip.mp4", plan);
-  ClipDecoder decoder;
-  std::string error;
-  ASSERT_TRUE(decoder.Open(dir / "clip.mp4", error)) << error;
+TEST_F(ClipDecoding, RewindPartWayStartsOver) {
+  const ClipPlan plan = H264Plan();
+  ASSERT_NO_FATAL_FAILURE(OpenNew("clip.mp4", plan));
   ClipItem item;
   for (int i = 0; i < 4; ++i) ASSERT_EQ(decoder.Next(item, error), ClipDecoder::Status::Ok);
   ASSERT_TRUE(decoder.Rewind(error)) << error;
   ExpectFramesMatchPlan(test::VideoOf(test::DecodeAll(decoder)), plan);
 }
 
-TEST(ClipDecoder, OpensFromMemory) {
-  test::ScratchDir dir;
-  ClipPlan plan = AnimationPlan(false);
+TEST_F(ClipDecoding, OpensFromMemory) {
+  const ClipPlan plan = AnimationPlan(false);
   test::WriteClip(dir / "clip.3gp", plan);
-  ClipDecoder decoder;
-  std::string error;
   ASSERT_TRUE(decoder.OpenBytes(test::ReadBytes(dir / "clip.3gp"), error)) << error;
   EXPECT_FALSE(decoder.HasAudio());
   ExpectFramesMatchPlan(test::VideoOf(test::DecodeAll(decoder)), plan);
@@ -260,14 +286,11 @@ std::vector<std::uint8_t> ElementaryVideoOf(const std::filesystem::path& clip) {
 
 // Such a stream names no frame rate, size or duration up front: opening it
 // has to look into the pictures to learn them.
-TEST(ClipDecoder, OpensAStreamWithoutAContainerHeader) {
-  test::ScratchDir dir;
-  ClipPlan plan = AnimationPlan(false);
+TEST_F(ClipDecoding, OpensAStreamWithoutAContainerHeader) {
+  const ClipPlan plan = AnimationPlan(false);
   test::WriteClip(dir / "clip.3gp", plan);
   const std::vector<std::uint8_t> raw = ElementaryVideoOf(dir / "clip.3gp");
   ASSERT_FALSE(raw.empty());
-  ClipDecoder decoder;
-  std::string error;
   ASSERT_TRUE(decoder.OpenBytes(raw, error)) << error;
   EXPECT_EQ(decoder.Width(), 320);
   EXPECT_EQ(decoder.Height(), 240);
@@ -381,10 +404,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadClip{"DamagedFirstPicture", ClipWithDamagedFirstPicture, "decode"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ClipDecoder, MissingFile) {
-  test::ScratchDir dir;
-  ClipDecoder decoder;
-  std::string error;
+TEST_F(ClipDecoding, MissingFile) {
   EXPECT_FALSE(decoder.Open(dir / "none.3gp", error));
   EXPECT_EQ(error, "cannot open " + (dir / "none.3gp").string() + ": No such file or directory");
 }

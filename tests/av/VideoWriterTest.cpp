@@ -4,6 +4,10 @@
 #include "TestFiles.h"
 #include "av/VideoWriter.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace osp::av {
 namespace {
 
@@ -85,6 +89,72 @@ TEST(VideoWriter, OpenAndCloseErrors) {
   ASSERT_TRUE(writer.Open(dir / "a.mp4", 16, 16, error)) << error;
   EXPECT_FALSE(writer.Close(error));
   EXPECT_NE(error.find("no frames"), std::string::npos) << error;
+  EXPECT_TRUE(dir.List().empty());
+}
+
+// Indices of the packets FFmpeg's demuxer marks as key frames.
+std::vector<int> KeyPackets(const std::filesystem::path& clip) {
+  std::vector<int> keys;
+  AVFormatContext* format = nullptr;
+  EXPECT_EQ(avformat_open_input(&format, clip.c_str(), nullptr, nullptr), 0);
+  if (!format) return keys;
+  AVPacket* packet = av_packet_alloc();
+  for (int i = 0; av_read_frame(format, packet) == 0; ++i) {
+    if (packet->flags & AV_PKT_FLAG_KEY) keys.push_back(i);
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return keys;
+}
+
+TEST(VideoWriter, AConstantRateClipHasKeyFramesOnlyWhereAsked) {
+  constexpr int kFrames = 30;
+  for (bool onRequest : {false, true}) {
+    SCOPED_TRACE(onRequest ? "on request" : "at the encoder's interval");
+    test::ScratchDir dir;
+    VideoWriter writer;
+    std::string error;
+    const VideoWriterOptions options{.codec = VideoCodec::Mpeg4,
+                                     .container = VideoContainer::ThreeGp,
+                                     .frameRate = 20,
+                                     .keyFrameQuality = 4,
+                                     .motionQuality = 11,
+                                     .keyFramesOnRequest = onRequest};
+    ASSERT_TRUE(writer.Open(dir / "a.3gp", 64, 48, options, error)) << error;
+    for (int i = 0; i < kFrames; ++i) {
+      const Image picture = test::FrameColour(64, 48, i);
+      const bool last = i == kFrames - 1;
+      ASSERT_TRUE(last ? writer.WriteKeyFrame(picture, 50ms * i, error)
+                       : writer.WriteFrame(picture, 50ms * i, error))
+          << error;
+    }
+    // Rounded to the nearest frame, this is the last one again.
+    EXPECT_FALSE(writer.WriteFrame(test::FrameColour(64, 48, 0), 50ms * kFrames - 30ms, error));
+    EXPECT_NE(error.find("frame 29 is not after"), std::string::npos) << error;
+    ASSERT_TRUE(writer.Close(error)) << error;
+
+    if (onRequest) EXPECT_EQ(KeyPackets(dir / "a.3gp"), (std::vector<int>{0, kFrames - 1}));
+    else EXPECT_GT(KeyPackets(dir / "a.3gp").size(), 2u);
+    ClipDecoder decoder;
+    ASSERT_TRUE(decoder.Open(dir / "a.3gp", error)) << error;
+    EXPECT_EQ(decoder.FrameDuration(), 50ms);
+    const auto frames = test::VideoOf(test::DecodeAll(decoder));
+    ASSERT_EQ(frames.size(), static_cast<std::size_t>(kFrames));
+    EXPECT_EQ(frames.back().pts, 50ms * (kFrames - 1));
+  }
+}
+
+TEST(VideoWriter, RefusesOptionsOutOfRange) {
+  test::ScratchDir dir;
+  const VideoWriterOptions cases[] = {
+      {.frameRate = -1}, {.keyFrameQuality = 32}, {.motionQuality = -2}, {.audioBitRate = -8}};
+  for (const VideoWriterOptions& options : cases) {
+    VideoWriter writer;
+    std::string error;
+    EXPECT_FALSE(writer.Open(dir / "a.mp4", 16, 16, options, error));
+    EXPECT_NE(error.find("unsupported writer options"), std::string::npos) << error;
+  }
   EXPECT_TRUE(dir.List().empty());
 }
 

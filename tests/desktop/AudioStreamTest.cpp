@@ -80,6 +80,7 @@ class AudioStreams : public ::testing::Test {
   osp::runtime::RealWaiter waiter_{clock_};
   osp::runtime::EventLoop loop_{clock_, waiter_};
   std::optional<osp::runtime::GuardedPoster> poster_;
+  DeviceRemoval removals_;
 };
 
 struct Heard final : CaptureConsumer {
@@ -112,7 +113,7 @@ TEST_F(AudioStreams, CaptureDeliversTheDeviceBytesUnchangedOnTheEventThread) {
 
   Heard heard(loop_);
   std::string error;
-  auto stream = SdlCaptureStream::Open(poster_->Share(), heard, std::nullopt, error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, heard, std::nullopt, error);
   ASSERT_TRUE(stream) << error;
   ASSERT_TRUE(RunUntil([&] { return heard.bytes.size() >= sound.size() + 512; }));
   stream.reset();
@@ -128,7 +129,7 @@ TEST_F(AudioStreams, CaptureDeliversTheDeviceBytesUnchangedOnTheEventThread) {
 TEST_F(AudioStreams, NothingArrivesAfterTheCaptureStreamIsClosed) {
   Heard heard(loop_);
   std::string error;
-  auto stream = SdlCaptureStream::Open(poster_->Share(), heard, std::nullopt, error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, heard, std::nullopt, error);
   ASSERT_TRUE(stream) << error;
   ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty(); }));
   // Buffers the device posted before closing are still queued on the loop.
@@ -145,7 +146,7 @@ TEST_F(AudioStreams, PlaybackPlaysTheWrittenSamplesInOrderAndReportsThem) {
   for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<std::int16_t>(i * 13 - 30000);
   Played played(loop_);
   std::string error;
-  auto stream = SdlPlaybackStream::Open(poster_->Share(), played, std::nullopt, error);
+  auto stream = SdlPlaybackStream::Open(poster_->Share(), removals_, played, std::nullopt, error);
   ASSERT_TRUE(stream) << error;
   // In two writes: the second plays after the first.
   stream->Write(std::span(sound).first(1000));
@@ -170,9 +171,9 @@ TEST_F(AudioStreams, StreamsCanBeOpenedAndClosedAgain) {
     Heard heard(loop_);
     Played played(loop_);
     std::string error;
-    auto capture = SdlCaptureStream::Open(poster_->Share(), heard, std::nullopt, error);
+    auto capture = SdlCaptureStream::Open(poster_->Share(), removals_, heard, std::nullopt, error);
     ASSERT_TRUE(capture) << error;
-    auto playback = SdlPlaybackStream::Open(poster_->Share(), played, std::nullopt, error);
+    auto playback = SdlPlaybackStream::Open(poster_->Share(), removals_, played, std::nullopt, error);
     ASSERT_TRUE(playback) << error;
     playback->Write(std::vector<std::int16_t>(100, 7));
     ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty() && played.total == 100; }));
@@ -182,11 +183,11 @@ TEST_F(AudioStreams, StreamsCanBeOpenedAndClosedAgain) {
 TEST_F(AudioStreams, ADeviceThatIsNotThereIsAClearFailure) {
   Heard heard(loop_);
   std::string error;
-  EXPECT_FALSE(SdlCaptureStream::Open(poster_->Share(), heard, "Imaginary Microphone", error));
+  EXPECT_FALSE(SdlCaptureStream::Open(poster_->Share(), removals_, heard, "Imaginary Microphone", error));
   EXPECT_NE(error.find("no microphone named \"Imaginary Microphone\""), std::string::npos) << error;
   error.clear();
   Played played(loop_);
-  EXPECT_FALSE(SdlPlaybackStream::Open(poster_->Share(), played, "Imaginary Speaker", error));
+  EXPECT_FALSE(SdlPlaybackStream::Open(poster_->Share(), removals_, played, "Imaginary Speaker", error));
   EXPECT_NE(error.find("no speaker named \"Imaginary Speaker\""), std::string::npos) << error;
 }
 
@@ -194,7 +195,7 @@ TEST_F(AudioStreams, WithoutASoundDriverOpeningFails) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   Heard heard(loop_);
   std::string error;
-  EXPECT_FALSE(SdlCaptureStream::Open(poster_->Share(), heard, std::nullopt, error));
+  EXPECT_FALSE(SdlCaptureStream::Open(poster_->Share(), removals_, heard, std::nullopt, error));
   EXPECT_FALSE(error.empty());
 }
 

@@ -48,7 +48,7 @@ class ServerHost final : public osp::runtime::Host {
   std::unique_ptr<osp::runtime::PlaybackStream> OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
                                                              std::string& error) override {
     if (!poster_) poster_.emplace(osp::runtime::Session::Current()->Loop());
-    auto stream = desktop::SdlPlaybackStream::Open(poster_->Share(), consumer, ServerSpeaker(), error);
+    auto stream = desktop::SdlPlaybackStream::Open(poster_->Share(), removals_, consumer, ServerSpeaker(), error);
     if (!stream) return nullptr;
     return std::make_unique<Copying>(std::move(stream), written);
   }
@@ -68,6 +68,7 @@ class ServerHost final : public osp::runtime::Host {
   osp::runtime::RealClock clock_;
   osp::runtime::RealWaiter waiter_{clock_};
   std::optional<osp::runtime::GuardedPoster> poster_;
+  desktop::DeviceRemoval removals_;
 };
 
 // Another sound going on meanwhile, as a replay would: a steady level that
@@ -117,7 +118,7 @@ class Stage {
   // Plays the clip to its end.
   Play PlayOnce(const std::string& clip) {
     Play play;
-    auto& speaker = osp::media::Speaker::Current();
+    auto& speaker = session_.GetSpeaker();
     int last = -1;
     std::uint64_t playedBefore = ~0ull;
     session_.Loop().AfterEachTask([&] {
@@ -210,14 +211,14 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
   std::vector<typename Stage<ServerHost>::Play> plays;
   for (int k = 0; k < kPlays; ++k) {
     if (k == kPlays / 2) {
-      osp::media::Speaker::Current().Add(steady);
+      osp::runtime::Session::Current()->GetSpeaker().Add(steady);
       stage.RunFor(300ms);
     }
     playStarts.push_back(stage.host_.written.size());
     plays.push_back(stage.PlayOnce(clip));
     stage.RunFor(300ms);
   }
-  osp::media::Speaker::Current().Remove(steady);
+  osp::runtime::Session::Current()->GetSpeaker().Remove(steady);
   stage.RunFor(600ms);
   std::vector<std::int16_t> heard = recording.Stop();
 

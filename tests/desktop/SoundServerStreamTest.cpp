@@ -44,7 +44,7 @@ class ServerStreams : public ::testing::Test {
     fs::create_directories(folder_);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
     waiter_ = std::make_unique<SdlWaiter>(clock_, [this](const SDL_Event& e) {
-      if (e.type == SDL_AUDIODEVICEREMOVED) DeviceRemoval::Removed(e.adevice.which);
+      if (e.type == SDL_AUDIODEVICEREMOVED) removals_.Removed(e.adevice.which);
       if (e.type == SDL_AUDIODEVICEADDED) ++added_[e.adevice.iscapture ? 0 : 1];
     });
     loop_ = std::make_unique<osp::runtime::EventLoop>(clock_, *waiter_);
@@ -86,6 +86,7 @@ class ServerStreams : public ::testing::Test {
   std::unique_ptr<SdlWaiter> waiter_;
   std::unique_ptr<osp::runtime::EventLoop> loop_;
   std::optional<osp::runtime::GuardedPoster> poster_;
+  DeviceRemoval removals_;
   int added_[2] = {0, 0};  // capture, playback
 };
 
@@ -128,7 +129,7 @@ std::vector<std::int16_t> Signed(const std::vector<std::uint8_t>& bytes) {
 TEST_F(ServerStreams, TheMicrophoneHearsWhatIsPlayedIntoItsFeed) {
   Heard heard;
   std::string error;
-  auto stream = SdlCaptureStream::Open(poster_->Share(), heard, test::ServerMic(), error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, heard, test::ServerMic(), error);
   ASSERT_TRUE(stream) << error;
   ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty(); }));
   test::WriteWav(folder_ / "tone.wav", Tone(700));
@@ -152,7 +153,7 @@ TEST_F(ServerStreams, WrittenSoundIsHeardWholeAndReportedPlayedOnlyOnceItCanHave
   for (std::size_t i = 0; i < sound.size(); ++i) sound[i] = static_cast<std::int16_t>(sound[i] / 2 + 100 + (i % 997) * 8);
   Played played(clock_);
   std::string error;
-  auto stream = SdlPlaybackStream::Open(poster_->Share(), played, test::ServerSpeaker(), error);
+  auto stream = SdlPlaybackStream::Open(poster_->Share(), removals_, played, test::ServerSpeaker(), error);
   ASSERT_TRUE(stream) << error;
   const auto start = clock_.Now();
   for (std::size_t at = 0; at < sound.size(); at += 4800) {  // in tenths of a second
@@ -185,7 +186,7 @@ TEST_F(ServerStreams, WrittenSoundIsHeardWholeAndReportedPlayedOnlyOnceItCanHave
 TEST_F(ServerStreams, ASpeakerThatGoesAwayIsReportedAndFoundAgainByItsNameWhenItReturns) {
   Played played(clock_);
   std::string error;
-  auto stream = SdlPlaybackStream::Open(poster_->Share(), played, test::ServerSpeaker(), error);
+  auto stream = SdlPlaybackStream::Open(poster_->Share(), removals_, played, test::ServerSpeaker(), error);
   ASSERT_TRUE(stream) << error;
   stream->Write(Tone(3000));
   ASSERT_TRUE(RunUntil([&] { return played.total > 0; }));
@@ -198,7 +199,7 @@ TEST_F(ServerStreams, ASpeakerThatGoesAwayIsReportedAndFoundAgainByItsNameWhenIt
   }
   ASSERT_TRUE(RunUntil([&] { return added_[1] > addedBefore; })) << "the return was not reported";
   Played again(clock_);
-  stream = SdlPlaybackStream::Open(poster_->Share(), again, test::ServerSpeaker(), error);
+  stream = SdlPlaybackStream::Open(poster_->Share(), removals_, again, test::ServerSpeaker(), error);
   ASSERT_TRUE(stream) << error;
   stream->Write(Tone(100));
   EXPECT_TRUE(RunUntil([&] { return again.total == 4800; }));
@@ -207,7 +208,7 @@ TEST_F(ServerStreams, ASpeakerThatGoesAwayIsReportedAndFoundAgainByItsNameWhenIt
 TEST_F(ServerStreams, AMicrophoneThatGoesAwayIsReportedAndFoundAgainByItsNameWhenItReturns) {
   Heard heard;
   std::string error;
-  auto stream = SdlCaptureStream::Open(poster_->Share(), heard, test::ServerMic(), error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, heard, test::ServerMic(), error);
   ASSERT_TRUE(stream) << error;
   ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty(); }));
   const int addedBefore = added_[0];
@@ -219,7 +220,7 @@ TEST_F(ServerStreams, AMicrophoneThatGoesAwayIsReportedAndFoundAgainByItsNameWhe
   }
   ASSERT_TRUE(RunUntil([&] { return added_[0] > addedBefore; })) << "the return was not reported";
   Heard again;
-  stream = SdlCaptureStream::Open(poster_->Share(), again, test::ServerMic(), error);
+  stream = SdlCaptureStream::Open(poster_->Share(), removals_, again, test::ServerMic(), error);
   ASSERT_TRUE(stream) << error;
   EXPECT_TRUE(RunUntil([&] { return again.bytes.size() >= 3200; }));
 }

@@ -10,6 +10,7 @@
 
 #include "FuzzLimits.h"
 #include "HeadlessHost.h"
+#include "graphics/BitmapInternals.h"
 #include "osp/Application.h"
 #include "osp/Graphics.h"
 #include "runtime/Session.h"
@@ -64,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::fclose(file) != 0 || !written) return 0;
   }
   std::unique_ptr<Osp::Graphics::Bitmap> bitmap(platform.resources.GetBitmapN("static.jpg"));
-  if (bitmap && (!bitmap->GetImage() || !bitmap->GetImage()->valid())) __builtin_trap();
+  if (bitmap && (!bitmap->GetInternals().image || !bitmap->GetInternals().image->valid())) __builtin_trap();
   return 0;
 }

@@ -365,7 +365,7 @@ TEST_F(PlayerTest, TheSoundTrackPlaysThroughTheSpeakerWhileThePicturesShow) {
   }
   EXPECT_NEAR(std::sqrt(energy / static_cast<double>(played.size())), 8000 / std::sqrt(2.0), 1200) << "the tone";
   EXPECT_LT(loudest, 10000);
-  EXPECT_FALSE(osp::media::Speaker::Current().IsOpen()) << "closed once the clip stopped";
+  EXPECT_FALSE(s.session_.GetSpeaker().IsOpen()) << "closed once the clip stopped";
 }
 
 }  // namespace

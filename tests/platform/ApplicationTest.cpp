@@ -4,6 +4,7 @@
 
 #include "SessionFixture.h"
 #include "av/JpegEncoder.h"
+#include "graphics/BitmapInternals.h"
 #include "osp/Application.h"
 #include "osp/Log.h"
 
@@ -96,7 +97,7 @@ TEST_F(PictureTest, GetBitmapNDecodesAPictureOrGivesNone) {
   ASSERT_TRUE(good);
   EXPECT_EQ(good->GetWidth(), 400);
   EXPECT_EQ(good->GetHeight(), 240);
-  const std::uint8_t* p = good->GetImage()->pixel(200, 120);
+  const std::uint8_t* p = good->GetInternals().image->pixel(200, 120);
   EXPECT_NEAR(p[1], 200, 6);
 
   for (const char* bad : {"missing.jpg", "truncated.jpg", "empty.jpg", "garbage.jpg", "../escape.jpg", "/etc/passwd"}) {

@@ -5,19 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "HeadlessHost.h"
+#include "NoInput.h"
 #include "runtime/Session.h"
-
-// Host input that goes nowhere, for attaching the host without an application.
-struct NoInput : osp::runtime::HostEvents {
-  void OnTouch(osp::runtime::TouchPhase, int, int) override {}
-  void OnKey(osp::runtime::KeyPhase, int) override {}
-  void OnBackground() override {}
-  void OnForeground() override {}
-  void OnScreenOff() override {}
-  void OnScreenOn() override {}
-  void OnLowMemory() override {}
-  void OnQuitRequested() override {}
-};
 
 class SessionTest : public ::testing::Test {
  protected:

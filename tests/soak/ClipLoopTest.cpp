@@ -15,11 +15,12 @@
 
 #include "ClipFixtures.h"
 #include "MemoryProbe.h"
+#include "NoInput.h"
 #include "HeadlessHost.h"
 #include "osp/Controls.h"
 #include "osp/Player.h"
 #include "runtime/Session.h"
-#include "ui/VideoSurface.h"
+#include "ui/ControlInternals.h"
 
 using namespace mimlow::test;
 using namespace std::chrono_literals;
@@ -40,15 +41,8 @@ int RoundsFromEnvironment() {
 }
 
 // The headless host's events, of which only the end of the run matters.
-struct QuitAtTheEnd : osp::runtime::HostEvents {
+struct QuitAtTheEnd : NoInput {
   osp::runtime::EventLoop* loop = nullptr;
-  void OnTouch(osp::runtime::TouchPhase, int, int) override {}
-  void OnKey(osp::runtime::KeyPhase, int) override {}
-  void OnBackground() override {}
-  void OnForeground() override {}
-  void OnScreenOff() override {}
-  void OnScreenOn() override {}
-  void OnLowMemory() override {}
   void OnQuitRequested() override { loop->Quit(); }
 };
 
@@ -104,7 +98,7 @@ TEST(ClipLoop, EveryFrameOfEveryRoundArrivesOneFrameTimeAfterTheLastWithFlatMemo
   ASSERT_EQ(player.OpenFile(Osp::Base::String("/Res/Video/round.3GP"), true), E_SUCCESS);
 
   // Every presentation, seen after the task that made it.
-  const osp::ui::VideoSurface& surface = panel.Surface();
+  const osp::ui::VideoSurface& surface = *panel.GetInternals().surface;
   std::uint64_t seen = 0;
   std::uint64_t skipped = 0;      // presentations not one frame after the one before
   std::uint64_t outOfOrder = 0;   // frames whose index is not the next in the round

@@ -8,6 +8,7 @@
 #include "media/ClipPlayback.h"
 #include "media/PlaybackSession.h"
 #include "ui/Compositor.h"
+#include "ui/ControlInternals.h"
 #include "ui/VideoSurface.h"
 
 namespace mimlow::soak {
@@ -50,7 +51,7 @@ void MimicWatch::WriteLine(std::string_view line) {
     ++counts_.clips;
     if (auto* form = test::AppRun::CurrentForm(); form && form->GetControlCount() > 0) {
       const auto& panel = static_cast<const Osp::Ui::Controls::OverlayPanel&>(*form->GetControl(0));
-      framesAtStart_ = panel.Surface().FramesShown();
+      framesAtStart_ = panel.GetInternals().surface->FramesShown();
     }
   } else if (what.starts_with("call Label::SetShowState(true) = 0")) {
     coveredSinceStart_ = true;
@@ -77,9 +78,10 @@ void MimicWatch::Check() {
   if (failure_ || !started_) return;
   Osp::Ui::Controls::Form* form = test::AppRun::CurrentForm();
   if (!form || form->GetControlCount() < 3) return;
-  const auto captures = osp::media::Live<osp::media::CaptureSession>::All();
-  const auto playbacks = osp::media::Live<osp::media::PlaybackSession>::All();
-  const auto players = osp::media::Live<osp::media::ClipPlayback>::All();
+  const osp::runtime::LiveDevices& devices = osp::runtime::Session::Current()->Devices();
+  const auto& captures = devices.captures;
+  const auto& playbacks = devices.playbacks;
+  const auto& players = devices.players;
   if (captures.size() != 1 || playbacks.size() != 1 || players.size() != 1) {
     Fail("expected one capture device, one playback device and one player, found " +
          std::to_string(captures.size()) + ", " + std::to_string(playbacks.size()) + ", " +
@@ -151,7 +153,7 @@ void MimicWatch::Check() {
     Fail("a clip was started and never revealed: " + seen.str());
     return;
   }
-  if (!covered && player == Osp::Media::PLAYER_STATE_ENDOFCLIP && panel.Surface().FramesShown() == framesAtStart_) {
+  if (!covered && player == Osp::Media::PLAYER_STATE_ENDOFCLIP && panel.GetInternals().surface->FramesShown() == framesAtStart_) {
     Fail("a revealed clip ended without showing a frame: " + seen.str());
     return;
   }

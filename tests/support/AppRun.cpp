@@ -7,6 +7,7 @@
 
 #include "app/Runner.h"
 #include "av/JpegEncoder.h"
+#include "ui/ControlInternals.h"
 
 namespace mimlow::test {
 
@@ -75,7 +76,7 @@ Osp::Ui::Controls::Form* AppRun::CurrentForm() {
   osp::app::Runner* runner = osp::app::Runner::Current();
   if (!runner) return nullptr;
   auto& frame = static_cast<osp::app::AppFrameImpl&>(runner->GetAppFrame()).FrameRef();
-  return frame.CurrentForm();
+  return frame.GetInternals().current;
 }
 
 std::vector<std::string> Untimed(const std::vector<std::string>& lines) {

@@ -44,7 +44,7 @@ std::optional<MediaSummary> open(const std::filesystem::path& path, const std::s
   }
 }
 
-std::optional<RgbImage> check_still(const std::filesystem::path& res, Findings& findings) {
+std::optional<Image> check_still(const std::filesystem::path& res, Findings& findings) {
   const std::string name(kStillName);
   const auto media = open(res / name, name, findings);
   if (!media) return std::nullopt;
@@ -67,7 +67,7 @@ std::optional<RgbImage> check_still(const std::filesystem::path& res, Findings& 
   return crop(v.first, kPanelX, 0, kPanelWidth, kPanelHeight);
 }
 
-void compare_frame(const RgbImage& frame, const RgbImage& reference, const std::string& file, const std::string& what,
+void compare_frame(const Image& frame, const Image& reference, const std::string& file, const std::string& what,
                    Findings& findings) {
   if (frame.width != reference.width || frame.height != reference.height) return;
   const ImageDifference d = compare_images(frame, reference);
@@ -79,7 +79,7 @@ void compare_frame(const RgbImage& frame, const RgbImage& reference, const std::
   }
 }
 
-void check_clip(const ClipSpec& spec, const std::filesystem::path& res, const std::optional<RgbImage>& still,
+void check_clip(const ClipSpec& spec, const std::filesystem::path& res, const std::optional<Image>& still,
                 Findings& findings) {
   const std::string name = std::string(kVideoFolder) + "/" + std::string(spec.file_name);
   const auto media = open(res / std::string(kVideoFolder) / std::string(spec.file_name), name, findings);
@@ -128,7 +128,7 @@ std::vector<std::string> check_resources(const std::filesystem::path& res) {
     findings.add(res.string(), "is not a folder");
     return findings.take();
   }
-  const std::optional<RgbImage> still = check_still(res, findings);
+  const std::optional<Image> still = check_still(res, findings);
   for (const ClipSpec& spec : kClips) check_clip(spec, res, still, findings);
   return findings.take();
 }

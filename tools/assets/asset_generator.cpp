@@ -62,13 +62,13 @@ void write_preview(const std::filesystem::path& folder, int step) {
     const int count = frame_count(spec);
     const int shown = (count + step - 1) / step;
     const int rows = (shown + kPerRow - 1) / kPerRow;
-    RgbImage sheet(kPanelWidth * kPerRow, kPanelHeight * rows);
+    Image sheet = Image::Filled(kPanelWidth * kPerRow, kPanelHeight * rows, 0, 0, 0);
     for (int k = 0; k < shown; ++k) {
       const int i = std::min(k * step, count - 1);
       const ClipFrame frame = clip_frame(spec, static_cast<double>(i) / kClipFps);
-      const RgbImage image = render_panel(frame.pose, frame.marks);
+      const Image image = render_panel(frame.pose, frame.marks);
       for (int y = 0; y < kPanelHeight; ++y) {
-        std::copy_n(image.at(0, y), kPanelWidth * 3, sheet.at((k % kPerRow) * kPanelWidth, (k / kPerRow) * kPanelHeight + y));
+        std::copy_n(image.pixel(0, y), image.stride(), sheet.pixel((k % kPerRow) * kPanelWidth, (k / kPerRow) * kPanelHeight + y));
       }
     }
     write_png(sheet, folder / (std::string(spec.file_name.substr(0, spec.file_name.find('.'))) + ".png"));

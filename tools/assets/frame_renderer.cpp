@@ -22,14 +22,14 @@ void draw_scene(cairo_t* cr, const CowPose& pose, const Marks& marks, CowPart ma
 
 }  // namespace
 
-RgbImage render_form(const CowPose& pose, const Marks& marks, CowPart marked) {
+Image render_form(const CowPose& pose, const Marks& marks, CowPart marked) {
   auto surface = make_surface(kFormWidth, kFormHeight);
   auto cr = make_context(surface.get());
   draw_scene(cr.get(), pose, marks, marked);
   return image_from_surface(surface.get());
 }
 
-RgbImage render_panel(const CowPose& pose, const Marks& marks) {
+Image render_panel(const CowPose& pose, const Marks& marks) {
   auto surface = make_surface(kPanelWidth, kPanelHeight);
   auto cr = make_context(surface.get());
   cairo_translate(cr.get(), -kPanelX, 0);

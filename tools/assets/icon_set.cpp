@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "atomic_file.h"
 #include "frame_renderer.h"
 #include "png_output.h"
 
@@ -15,8 +14,9 @@ namespace {
 constexpr int kSvgSize = 256;
 
 void write_svg(const std::filesystem::path& path) {
-  write_atomically(path, [&path](const std::filesystem::path& temporary) {
-    SurfacePtr surface(cairo_svg_surface_create(temporary.c_str(), kSvgSize, kSvgSize));
+  std::string bytes;
+  {
+    SurfacePtr surface(cairo_svg_surface_create_for_stream(append_to_string(), &bytes, kSvgSize, kSvgSize));
     // Pixels, not points: icon themes and browsers read the size as given.
     cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
     {
@@ -28,7 +28,8 @@ void write_svg(const std::filesystem::path& path) {
     if (status != CAIRO_STATUS_SUCCESS) {
       throw std::runtime_error("cannot write " + path.string() + ": " + cairo_status_to_string(status));
     }
-  });
+  }
+  write_file(path, bytes);
 }
 
 }  // namespace

@@ -12,12 +12,12 @@ constexpr int kCell = 4;
 constexpr int kBlockCells = 4;  // a 16 x 16 pixel block
 
 // Channel means of each cell, row by row.
-std::vector<double> cell_means(const RgbImage& image) {
+std::vector<double> cell_means(const Image& image) {
   const int columns = image.width / kCell, rows = image.height / kCell;
   std::vector<double> cells(static_cast<std::size_t>(columns) * rows * 3, 0.0);
   for (int y = 0; y < rows * kCell; ++y) {
     for (int x = 0; x < columns * kCell; ++x) {
-      const std::uint8_t* p = image.at(x, y);
+      const std::uint8_t* p = image.pixel(x, y);
       double* cell = &cells[(static_cast<std::size_t>(y / kCell) * columns + x / kCell) * 3];
       for (int c = 0; c < 3; ++c) cell[c] += p[c];
     }
@@ -28,7 +28,7 @@ std::vector<double> cell_means(const RgbImage& image) {
 
 }  // namespace
 
-ImageDifference compare_images(const RgbImage& a, const RgbImage& b) {
+ImageDifference compare_images(const Image& a, const Image& b) {
   constexpr int kBlock = kCell * kBlockCells;
   if (a.width != b.width || a.height != b.height || a.width == 0 || a.height == 0 || a.width % kBlock != 0 ||
       a.height % kBlock != 0) {
@@ -55,11 +55,11 @@ ImageDifference compare_images(const RgbImage& a, const RgbImage& b) {
   return result;
 }
 
-int darkest_channel(const RgbImage& image, int x0, int x1) {
+int darkest_channel(const Image& image, int x0, int x1) {
   int darkest = 255;
   for (int y = 0; y < image.height; ++y) {
     for (int x = std::max(0, x0); x < std::min(x1, image.width); ++x) {
-      const auto* p = image.at(x, y);
+      const auto* p = image.pixel(x, y);
       darkest = std::min({darkest, int{p[0]}, int{p[1]}, int{p[2]}});
     }
   }

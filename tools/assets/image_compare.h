@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rgb_image.h"
+#include "images.h"
 
 namespace mimlow::art {
 
@@ -12,9 +12,9 @@ struct ImageDifference {
 };
 
 // Both images must have the same size, a multiple of 16 (std::invalid_argument otherwise).
-ImageDifference compare_images(const RgbImage& a, const RgbImage& b);
+ImageDifference compare_images(const Image& a, const Image& b);
 
 // Smallest channel value inside columns [x0, x1) of the image.
-int darkest_channel(const RgbImage& image, int x0, int x1);
+int darkest_channel(const Image& image, int x0, int x1);
 
 }  // namespace mimlow::art

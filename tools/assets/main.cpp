@@ -50,7 +50,6 @@ int run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   try {
-    mimlow::art::quiet_media_library();
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mimlow-assets: %s\n", e.what());

@@ -1,4 +1,6 @@
 #pragma once
+// The tool's still picture and clips, written and read back through the
+// platform's media layer; failures come back as MediaError.
 
 #include <filesystem>
 #include <optional>
@@ -6,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rgb_image.h"
+#include "images.h"
 
 namespace mimlow::art {
 
@@ -15,20 +17,23 @@ class MediaError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The media layer's sound tracks run at 48 kHz.
+inline constexpr int kSoundRate = 48000;
+
 struct MonoSound {
-  int sample_rate = 48000;
+  int sample_rate = kSoundRate;
   std::vector<float> samples;  // -1 .. 1
 };
 
 struct Clip {
   int fps = 20;
-  std::vector<RgbImage> frames;  // all the same size
+  std::vector<Image> frames;  // all the same size
   std::optional<MonoSound> sound;
 };
 
-// Encoders run single-threaded with bit-exact flags, so the same input gives
-// the same bytes. Both write through a temporary file; throw MediaError.
-void write_jpeg(const RgbImage& image, const std::filesystem::path& path);
+// The same input gives the same bytes. Both write through a temporary
+// file, so a failure leaves any earlier file as it was.
+void write_jpeg(const Image& image, const std::filesystem::path& path);
 void write_clip(const Clip& clip, const std::filesystem::path& path);
 
 struct VideoSummary {
@@ -37,8 +42,8 @@ struct VideoSummary {
   int height = 0;
   double fps = 0;
   int frame_count = 0;
-  RgbImage first;
-  RgbImage last;
+  Image first;
+  Image last;
 };
 
 struct AudioSummary {
@@ -55,10 +60,7 @@ struct MediaSummary {
   std::optional<AudioSummary> audio;
 };
 
-// Silences FFmpeg's own log; the tool reports failures itself.
-void quiet_media_library();
-
-// Opens and fully decodes a file; throws MediaError when it cannot.
+// Opens and fully decodes a file.
 MediaSummary read_media(const std::filesystem::path& path);
 
 }  // namespace mimlow::art

@@ -18,8 +18,8 @@ bool visibly_differs(const std::uint8_t* a, const std::uint8_t* b) {
   return false;
 }
 
-RegionFit measure(const RgbImage& plain, const char* name, CowPart part, Box region) {
-  const RgbImage marked = render_form(CowPose{}, {}, part);
+RegionFit measure(const Image& plain, const char* name, CowPart part, Box region) {
+  const Image marked = render_form(CowPose{}, {}, part);
   RegionFit fit;
   fit.part = name;
   fit.region = region;
@@ -27,7 +27,7 @@ RegionFit measure(const RgbImage& plain, const char* name, CowPart part, Box reg
   double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -1, y1 = -1;
   for (int y = 0; y < plain.height; ++y) {
     for (int x = 0; x < plain.width; ++x) {
-      if (visibly_differs(plain.at(x, y), marked.at(x, y))) {
+      if (visibly_differs(plain.pixel(x, y), marked.pixel(x, y))) {
         x0 = std::min<double>(x0, x);
         y0 = std::min<double>(y0, y);
         x1 = std::max<double>(x1, x + 1);
@@ -48,7 +48,7 @@ RegionFit measure(const RgbImage& plain, const char* name, CowPart part, Box reg
 }  // namespace
 
 std::vector<RegionFit> measure_regions() {
-  const RgbImage plain = render_form(CowPose{});
+  const Image plain = render_form(CowPose{});
   return {measure(plain, "horn", CowPart::Horn, kHornRegion), measure(plain, "neck", CowPart::Neck, kNeckRegion),
           measure(plain, "udder", CowPart::Udder, kUdderRegion)};
 }

@@ -4,8 +4,6 @@
 
 namespace mimlow::art {
 
-inline constexpr int kSoundRate = 44100;
-
 // Each fills `seconds` of mono sound, timed to its clip's motion.
 MonoSound boing_sound(double seconds);       // horn: a springy boing
 MonoSound giggle_sound(double seconds);      // neck: a giggle

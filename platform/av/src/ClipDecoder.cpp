@@ -370,6 +370,23 @@ std::chrono::nanoseconds ClipDecoder::Duration() const {
 }
 bool ClipDecoder::HasAudio() const { return state_ && state_->audio != nullptr; }
 
+ClipFormat ClipDecoder::Format() const {
+  ClipFormat format;
+  if (!state_) return format;
+  const AVFormatContext* input = state_->input->format();
+  format.container = input->iformat->name;
+  if (const AVDictionaryEntry* brand = av_dict_get(input->metadata, "major_brand", nullptr, 0))
+    format.brand = brand->value;
+  format.videoCodec = avcodec_get_name(input->streams[state_->videoIndex]->codecpar->codec_id);
+  if (state_->audio) {
+    const AVCodecParameters* sound = input->streams[state_->audioIndex]->codecpar;
+    format.audioCodec = avcodec_get_name(sound->codec_id);
+    format.audioChannels = sound->ch_layout.nb_channels;
+    format.audioRate = sound->sample_rate;
+  }
+  return format;
+}
+
 ClipDecoder::Status ClipDecoder::Next(ClipItem& out, std::string& error) {
   if (!state_) {
     error = "no clip is open";

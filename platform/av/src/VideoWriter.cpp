@@ -1,6 +1,7 @@
 #include "av/VideoWriter.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "av/AtomicFile.h"
@@ -16,13 +17,15 @@ constexpr int kMaxSide = 4096;
 // MPEG-4 Visual quantiser: small enough to keep cartoon edges clean.
 constexpr int kMpeg4Quality = 3;
 constexpr std::int64_t kAudioBitRate = 96'000;
-// How long a clip's only frame is shown.
+// How long a clip's only frame is shown, on the millisecond time base.
 constexpr std::int64_t kLoneFrameMs = 40;
 
 }  // namespace
 
 struct VideoWriter::State {
   std::string name;
+  VideoWriterOptions options;
+  AVRational timeBase = kVideoTimeBase;
   TemporaryFile file;
   OutputFormatPtr format;
   CodecContextPtr video;
@@ -54,7 +57,8 @@ struct VideoWriter::State {
     error = failure;
     return false;
   }
-  bool OpenVideo(int width, int height, VideoCodec codec, std::string& error);
+  bool OpenVideo(int width, int height, std::string& error);
+  bool Write(const Image& rgba, std::chrono::nanoseconds pts, bool key, std::string& error);
   bool OpenAudio(std::string& error);
   bool Send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& error);
   bool EncodeAudio(bool final, std::string& error);
@@ -62,9 +66,9 @@ struct VideoWriter::State {
   bool WriteHeld(std::string& error);
 };
 
-bool VideoWriter::State::OpenVideo(int width, int height, VideoCodec codec, std::string& error) {
+bool VideoWriter::State::OpenVideo(int width, int height, std::string& error) {
   const AVCodec* encoder = nullptr;
-  if (codec == VideoCodec::H264) encoder = avcodec_find_encoder_by_name("libx264");
+  if (options.codec == VideoCodec::H264) encoder = avcodec_find_encoder_by_name("libx264");
   if (!encoder) encoder = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   if (!encoder) return Fail("no video encoder available", error);
   video.reset(avcodec_alloc_context3(encoder));
@@ -72,7 +76,11 @@ bool VideoWriter::State::OpenVideo(int width, int height, VideoCodec codec, std:
   video->width = width;
   video->height = height;
   video->pix_fmt = AV_PIX_FMT_YUV420P;
-  video->time_base = kVideoTimeBase;
+  if (options.frameRate > 0) {
+    timeBase = {1, options.frameRate};
+    video->framerate = {options.frameRate, 1};
+  }
+  video->time_base = timeBase;
   video->color_range = AVCOL_RANGE_MPEG;
   video->colorspace = AVCOL_SPC_SMPTE170M;
   video->color_primaries = AVCOL_PRI_SMPTE170M;
@@ -81,11 +89,23 @@ bool VideoWriter::State::OpenVideo(int width, int height, VideoCodec codec, std:
   video->thread_count = 1;
   video->flags |= AV_CODEC_FLAG_BITEXACT;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* encoderOptions = nullptr;
+  if (options.keyFramesOnRequest && encoder->id == AV_CODEC_ID_MPEG4) {
+    // Neither an interval nor a change of scene starts a key frame.
+    video->gop_size = std::numeric_limits<int>::max();
+    av_dict_set(&encoderOptions, "sc_threshold", "1000000000", 0);
+  }
   if (encoder->id == AV_CODEC_ID_MPEG4) {
     video->flags |= AV_CODEC_FLAG_QSCALE;
-    video->global_quality = FF_QP2LAMBDA * kMpeg4Quality;
+    video->global_quality = FF_QP2LAMBDA * (options.keyFrameQuality > 0 ? options.keyFrameQuality : kMpeg4Quality);
+    if (options.motionQuality > 0) {
+      // With a coarse quantiser between key frames, rate-distortion choices
+      // and four motion vectors a block buy smaller files at the same one.
+      video->flags |= AV_CODEC_FLAG_4MV;
+      av_dict_set(&encoderOptions, "mbd", "rd", 0);
+      av_dict_set(&encoderOptions, "trellis", "1", 0);
+    }
   }
-  AVDictionary* encoderOptions = nullptr;
   if (encoder->id == AV_CODEC_ID_H264) {
     // Flat colours and sharp outlines on a small screen: the fastest search,
     // tuned for animation, with a finer quality than the default, keeps each
@@ -127,7 +147,7 @@ bool VideoWriter::State::OpenAudio(std::string& error) {
   audio->sample_rate = kAudioRate;
   AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
   av_channel_layout_copy(&audio->ch_layout, &mono);
-  audio->bit_rate = kAudioBitRate;
+  audio->bit_rate = options.audioBitRate > 0 ? options.audioBitRate : kAudioBitRate;
   audio->time_base = {1, kAudioRate};
   audio->thread_count = 1;
   audio->flags |= AV_CODEC_FLAG_BITEXACT;
@@ -225,10 +245,18 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   state_.reset();
   auto state = std::make_unique<State>();
   state->name = DisplayName(path);
+  state->options = options;
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width % 2 != 0 ||
       height % 2 != 0)
     return state->Fail("video size " + std::to_string(width) + " x " + std::to_string(height) +
                            " is not supported (even sides up to " + std::to_string(kMaxSide) + ")",
+                       error);
+  if (options.frameRate < 0 || options.keyFrameQuality < 0 || options.keyFrameQuality > 31 ||
+      options.motionQuality < 0 || options.motionQuality > 31 || options.audioBitRate < 0)
+    return state->Fail("unsupported writer options (frame rate " + std::to_string(options.frameRate) +
+                           ", quantisers " + std::to_string(options.keyFrameQuality) + " and " +
+                           std::to_string(options.motionQuality) + ", sound bit rate " +
+                           std::to_string(options.audioBitRate) + ")",
                        error);
   if (!state->videoFrame || !state->audioFrame || !state->packet || !state->heldVideo)
     return state->Fail("out of memory", error);
@@ -244,7 +272,7 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
         std::string("cannot set up the ") + muxer + " writer (" + ErrorText(ret) + ")", error);
   state->format.reset(raw);
   state->format->flags |= AVFMT_FLAG_BITEXACT;
-  if (!state->OpenVideo(width, height, options.codec, error)) return false;
+  if (!state->OpenVideo(width, height, error)) return false;
   if (options.withAudio && !state->OpenAudio(error)) return false;
 
   ret = avio_open2(&state->format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
@@ -260,34 +288,56 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   return true;
 }
 
+bool VideoWriter::State::Write(const Image& rgba, std::chrono::nanoseconds pts, bool key,
+                               std::string& error) {
+  if (!failure.empty()) {
+    error = failure;
+    return false;
+  }
+  const std::int64_t ticks =
+      options.frameRate > 0
+          ? av_rescale_q_rnd(pts.count(), AVRational{1, 1'000'000'000}, timeBase, AV_ROUND_NEAR_INF)
+          : std::chrono::duration_cast<std::chrono::milliseconds>(pts).count();
+  if (pts.count() < 0 || ticks <= lastPts) {
+    const std::string when = options.frameRate > 0 ? "frame " + std::to_string(ticks)
+                                                   : "frame time " + std::to_string(ticks) + " ms";
+    error = name + ": " + when + " is not after the previous frame";
+    return false;
+  }
+  int ret = av_frame_make_writable(videoFrame.get());
+  if (ret < 0) return Fail("out of memory (" + ErrorText(ret) + ")", error);
+  std::string convertError;
+  if (!ImageToFrame(rgba, scaler, *videoFrame, convertError)) {
+    error = name + ": " + convertError;  // a wrong picture does not spoil the file
+    return false;
+  }
+  videoFrame->pts = ticks;
+  videoFrame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  if (options.keyFrameQuality > 0 || options.motionQuality > 0) {
+    const int chosen = key || framesWritten == 0 ? options.keyFrameQuality : options.motionQuality;
+    videoFrame->quality = chosen > 0 ? FF_QP2LAMBDA * chosen : video->global_quality;
+  }
+  if (!Send(video.get(), videoStream, videoFrame.get(), error)) return false;
+  previousPts = lastPts;
+  lastPts = ticks;
+  ++framesWritten;
+  return true;
+}
+
 bool VideoWriter::WriteFrame(const Image& rgba, std::chrono::nanoseconds pts, std::string& error) {
   if (!state_) {
     error = "the video writer is not open";
     return false;
   }
-  State& s = *state_;
-  if (!s.failure.empty()) {
-    error = s.failure;
+  return state_->Write(rgba, pts, false, error);
+}
+
+bool VideoWriter::WriteKeyFrame(const Image& rgba, std::chrono::nanoseconds pts, std::string& error) {
+  if (!state_) {
+    error = "the video writer is not open";
     return false;
   }
-  const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(pts).count();
-  if (pts.count() < 0 || ms <= s.lastPts) {
-    error = s.name + ": frame time " + std::to_string(ms) + " ms is not after the previous frame";
-    return false;
-  }
-  int ret = av_frame_make_writable(s.videoFrame.get());
-  if (ret < 0) return s.Fail("out of memory (" + ErrorText(ret) + ")", error);
-  std::string convertError;
-  if (!ImageToFrame(rgba, s.scaler, *s.videoFrame, convertError)) {
-    error = s.name + ": " + convertError;  // a wrong picture does not spoil the file
-    return false;
-  }
-  s.videoFrame->pts = ms;
-  if (!s.Send(s.video.get(), s.videoStream, s.videoFrame.get(), error)) return false;
-  s.previousPts = s.lastPts;
-  s.lastPts = ms;
-  ++s.framesWritten;
-  return true;
+  return state_->Write(rgba, pts, true, error);
 }
 
 bool VideoWriter::WriteAudio(std::span<const std::int16_t> samples, std::string& error) {
@@ -322,7 +372,8 @@ bool VideoWriter::Close(std::string& error) {
   if (s.framesWritten == 0) return s.Fail("no frames were written", error);
   if (!s.Send(s.video.get(), s.videoStream, nullptr, error)) return false;
   if (s.holding) {
-    s.heldVideo->duration = s.previousPts >= 0 ? s.lastPts - s.previousPts : kLoneFrameMs;
+    const std::int64_t lone = s.options.frameRate > 0 ? 1 : kLoneFrameMs;
+    s.heldVideo->duration = s.previousPts >= 0 ? s.lastPts - s.previousPts : lone;
     if (!s.WriteHeld(error)) return false;
   }
   if (s.audio) {

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "osp/ByteBuffer.h"
+#include "osp/EventListener.h"
 #include "osp/Object.h"
 #include "osp/Result.h"
-#include "osp/Timer.h"
 
 namespace osp::media {
 class CaptureSession;

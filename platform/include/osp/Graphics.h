@@ -7,10 +7,6 @@
 #include "osp/Object.h"
 #include "osp/Result.h"
 
-namespace osp::av {
-struct Image;
-}
-
 namespace Osp::Graphics {
 
 class Point {
@@ -72,12 +68,12 @@ class Bitmap : public Base::Object {
   int GetWidth() const;
   int GetHeight() const;
 
-  // Platform-side.
-  void SetImage(std::shared_ptr<const osp::av::Image> image) { image_ = std::move(image); }
-  const std::shared_ptr<const osp::av::Image>& GetImage() const { return image_; }
+  // Platform-side: what the platform keeps for the bitmap.
+  struct Internals;
+  Internals& GetInternals() const { return *internals_; }
 
  private:
-  std::shared_ptr<const osp::av::Image> image_;
+  std::unique_ptr<Internals> internals_;
 };
 
 enum PixelFormat { PIXEL_FORMAT_RGB565 = 1, PIXEL_FORMAT_ARGB8888 = 2, PIXEL_FORMAT_R8G8B8A8 = 3 };

@@ -4,11 +4,11 @@
 
 #include <memory>
 
+#include "osp/EventListener.h"
 #include "osp/Graphics.h"
 #include "osp/Object.h"
 #include "osp/Result.h"
 #include "osp/String.h"
-#include "osp/Timer.h"
 
 namespace osp::media {
 class ClipPlayback;

@@ -1,8 +1,8 @@
 // Screen power events.
 #pragma once
 
+#include "osp/EventListener.h"
 #include "osp/Result.h"
-#include "osp/Timer.h"
 
 namespace Osp::System {
 

@@ -3,15 +3,11 @@
 
 #include <cstdint>
 
+#include "osp/EventListener.h"
 #include "osp/Object.h"
 #include "osp/Result.h"
 
 namespace Osp::Base::Runtime {
-
-class IEventListener {
- public:
-  virtual ~IEventListener() = default;
-};
 
 class Timer;
 

@@ -1,0 +1,11 @@
+// The base of every listener interface the application implements.
+#pragma once
+
+namespace Osp::Base::Runtime {
+
+class IEventListener {
+ public:
+  virtual ~IEventListener() = default;
+};
+
+}  // namespace Osp::Base::Runtime

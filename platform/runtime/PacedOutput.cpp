@@ -1,0 +1,47 @@
+#include "runtime/PacedOutput.h"
+
+#include <algorithm>
+
+#include "runtime/SampleTime.h"
+
+namespace osp::runtime {
+
+PacedOutput::PacedOutput(EventLoop& loop, PlaybackConsumer& consumer, Heard heard, std::optional<Time> loseAt)
+    : loop_(loop), consumer_(consumer), heard_(std::move(heard)), next_(SamplesIn(loop.Now(), kSpeakerRate)),
+      timer_(loop.PostAfter(kTick, [this] { Tick(); })) {
+  if (loseAt) loss_ = loop.PostAt(*loseAt, [this] { Lose(); });
+}
+
+PacedOutput::~PacedOutput() {
+  loop_.Cancel(timer_);
+  if (loss_) loop_.Cancel(*loss_);
+}
+
+void PacedOutput::Write(std::span<const std::int16_t> samples) {
+  queue_.insert(queue_.end(), samples.begin(), samples.end());
+}
+
+void PacedOutput::Lose() {
+  loop_.Cancel(timer_);
+  loss_.reset();
+  queue_.clear();
+  consumer_.OnPlaybackLost("the playback device was disconnected");  // last: the consumer may close this stream
+}
+
+void PacedOutput::Tick() {
+  const std::int64_t now = SamplesIn(loop_.Now(), kSpeakerRate);
+  const auto due = static_cast<std::size_t>(now - next_);
+  const std::size_t taken = std::min(due, queue_.size());
+  if (heard_) {
+    // An output that runs dry plays silence: that gap is heard too.
+    played_.assign(due, 0);
+    std::copy_n(queue_.begin(), taken, played_.begin());
+    heard_(next_, played_);
+  }
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
+  next_ = now;
+  timer_ = loop_.PostAfter(kTick, [this] { Tick(); });
+  consumer_.OnPlayed(taken);  // last: the consumer may close this stream
+}
+
+}  // namespace osp::runtime

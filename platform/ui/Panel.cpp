@@ -1,0 +1,21 @@
+#include "osp/Panel.h"
+#include "runtime/Call.h"
+
+namespace Osp::Ui::Controls {
+
+using osp::runtime::TraceArgs;
+using osp::runtime::TracedCall;
+
+Panel::Panel() = default;
+Panel::~Panel() = default;
+
+result Panel::Construct(const Graphics::Rectangle& rect, GroupStyle groupStyle) {
+  return TracedCall("Panel::Construct", TraceArgs(rect, static_cast<int>(groupStyle)), [&] {
+    if (IsConstructed()) return E_INVALID_STATE;
+    if (rect.width < 0 || rect.height < 0) return E_INVALID_ARG;
+    MarkConstructed(rect);
+    return E_SUCCESS;
+  });
+}
+
+}  // namespace Osp::Ui::Controls
