@@ -152,10 +152,8 @@ bool VideoWriter::State::OpenAudio(std::string& error) {
   audio->thread_count = 1;
   audio->flags |= AV_CODEC_FLAG_BITEXACT;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  // The fast coder: a speaker track of a cartoon's voice needs no search
-  // for the best quantisers, which costs several times the whole recording.
   AVDictionary* encoderOptions = nullptr;
-  av_dict_set(&encoderOptions, "aac_coder", "fast", 0);
+  if (options.quickSound) av_dict_set(&encoderOptions, "aac_coder", "fast", 0);
   int ret = avcodec_open2(audio.get(), encoder, &encoderOptions);
   av_dict_free(&encoderOptions);
   if (ret < 0) return Fail("cannot open the AAC encoder (" + ErrorText(ret) + ")", error);
