@@ -66,7 +66,7 @@ bool WriteClip(const std::filesystem::path& path) {
   for (int i = 0; i < 40; ++i) {
     auto frame = osp::av::Image::Filled(320, 240, static_cast<std::uint8_t>(i * 6), 120, 200);
     for (int y = 0; y < 240; ++y)  // some detail for the encoder
-      for (int x = (i * 7) % 40; x < 320; x += 40) frame.pixel(x, y)[1] = 255;
+      for (int x = (i * 7) % 40; x < 320; x += 40) frame.Pixel(x, y)[1] = 255;
     writer.WriteFrame(frame, milliseconds(i * 50), error);
   }
   std::vector<std::int16_t> tone(96000);

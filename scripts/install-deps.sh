@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Mimlow needs to build, run and test.
 # Both README commands call this; it is the one list of packages. With
-# "bench" it also installs the peers and tools the benchmarks compare with.
+# "bench" it also installs the peers and tools the benchmarks compare with;
+# with "web", the compiler and browser the web edition is built and tested with.
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,12 @@ packages=(
 )
 if [ "${1:-}" = bench ]; then
   packages+=(ffmpeg mpv)
+fi
+if [ "${1:-}" = web ]; then
+  packages+=(emscripten chromium python3 xz-utils)
+  # A Node.js from elsewhere brings its own npm, which Debian's would displace.
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

@@ -37,7 +37,7 @@ std::int64_t Recording::SampleAt(Time now) const {
 }
 
 void Recording::Flush() {
-  if (pending_.empty() || !error_.empty()) return;
+  if (pending_.IsEmpty() || !error_.empty()) return;
   writer_.WriteFrame(pending_, pendingAt_, error_);
   lastFrameAt_ = pendingAt_;
 }
@@ -75,7 +75,7 @@ bool Recording::Stop(Time now, std::string& error) {
   // sound. The writer gives the final frame the length of the gap before it,
   // so the picture is written again a millisecond before the end too.
   for (const auto at : {end - std::chrono::milliseconds(1), end}) {
-    if (at > lastFrameAt_ && !pending_.empty() && error_.empty()) {
+    if (at > lastFrameAt_ && !pending_.IsEmpty() && error_.empty()) {
       writer_.WriteFrame(pending_, at, error_);
       lastFrameAt_ = at;
     }

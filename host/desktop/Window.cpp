@@ -85,8 +85,8 @@ Window::~Window() {
 }
 
 void Window::Show(const osp::av::Image& screen) {
-  if (screen.width != kW || screen.height != kH || !screen.valid()) return;
-  SDL_UpdateTexture(texture_, nullptr, screen.rgba.data(), static_cast<int>(screen.stride()));
+  if (screen.width != kW || screen.height != kH || !screen.IsValid()) return;
+  SDL_UpdateTexture(texture_, nullptr, screen.rgba.data(), static_cast<int>(screen.Stride()));
   Redraw();
 }
 

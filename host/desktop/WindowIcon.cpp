@@ -19,7 +19,7 @@ void SetWindowIcon(SDL_Window* window) {
   // Without it the desktop shows its generic icon; nothing else is lost.
   if (!icon) return;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon->rgba.data(), icon->width, icon->height, 32,
-                                                            static_cast<int>(icon->stride()), SDL_PIXELFORMAT_RGBA32);
+                                                            static_cast<int>(icon->Stride()), SDL_PIXELFORMAT_RGBA32);
   if (!surface) return;
   SDL_SetWindowIcon(window, surface);
   SDL_FreeSurface(surface);

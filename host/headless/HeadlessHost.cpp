@@ -36,11 +36,11 @@ bool HeadlessHost::OpenOutputs(std::string& error) {
   }
   // With a speaker file the screen recording carries the same sound.
   const bool withSound = config_.speakerFile.has_value();
-  if (config_.screenFile && !screen_.Open(*config_.screenFile, withSound, why)) {
+  if (config_.screenFile && !recorder_.Open(*config_.screenFile, withSound, why)) {
     error = "cannot write " + config_.screenFile->string() + ": " + why;
     return false;
   }
-  if (config_.screenFile && withSound) speaker_.SetTap([this](auto samples) { screen_.WriteSound(samples); });
+  if (config_.screenFile && withSound) speaker_.SetTap([this](auto samples) { recorder_.WriteSound(samples); });
   return true;
 }
 
@@ -49,7 +49,7 @@ bool HeadlessHost::CloseOutputs(std::string& error) {
   outputsClosed_ = true;
   bool ok = speaker_.Close(clock_.Now(), error);
   std::string screenError;
-  if (!screen_.Close(screenError)) {
+  if (!recorder_.Close(screenError)) {
     if (ok) error = screenError;
     ok = false;
   }
@@ -68,7 +68,7 @@ void HeadlessHost::EndEarly() {
 }
 
 void HeadlessHost::CheckRecorders() {
-  if (screen_.Failed()) EndEarly();
+  if (recorder_.Failed()) EndEarly();
 }
 
 void HeadlessHost::At(osp::runtime::Time at, Action action) { actions_.emplace_back(at, std::move(action)); }
@@ -143,7 +143,7 @@ void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
 
 void HeadlessHost::Present(std::shared_ptr<const osp::runtime::ScreenPicture> picture) {
   shown_ = picture;
-  screen_.Present(std::move(picture), clock_.Now());
+  recorder_.Present(std::move(picture), clock_.Now());
   CheckRecorders();
 }
 

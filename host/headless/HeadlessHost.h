@@ -61,7 +61,7 @@ class HeadlessHost final : public osp::runtime::Host {
   void At(osp::runtime::Time at, Action action);
 
   // What the display shows now.
-  const osp::av::Image& Screen() const { return shown_->Pixels(); }
+  const osp::av::Image& ShownImage() const { return shown_->Pixels(); }
   Microphone& GetMicrophone() { return config_.microphone; }
   // Everything the speaker played, when kept.
   const std::vector<std::int16_t>& SpeakerSamples() const { return speaker_.Samples(); }
@@ -92,7 +92,7 @@ class HeadlessHost final : public osp::runtime::Host {
   std::vector<osp::runtime::EventLoop::TimerId> scheduled_;
   std::shared_ptr<const osp::runtime::ScreenPicture> shown_;
   SpeakerRecording speaker_;
-  ScreenRecorder screen_;
+  ScreenRecorder recorder_;
   std::optional<EchoPath> echo_;
   bool outputsClosed_ = false;
   std::string snapshotError_;

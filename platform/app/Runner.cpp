@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "media/CaptureSession.h"
-#include "media/PlaybackSession.h"
+#include "media/CaptureDevice.h"
+#include "media/PlaybackDevice.h"
 #include "media/Speaker.h"
 #include "osp/Controls.h"
 #include "runtime/Call.h"
@@ -146,14 +146,14 @@ void Runner::OnQuitRequested() { RequestTermination(); }
 
 void Runner::OnCaptureDeviceAdded() {
   // A copy: a device told may make or drop others.
-  const std::vector<media::CaptureSession*> captures = session_.Devices().captures;
-  for (media::CaptureSession* capture : captures) capture->OnDeviceAdded();
+  const std::vector<media::CaptureDevice*> captures = session_.Devices().captures;
+  for (media::CaptureDevice* capture : captures) capture->OnDeviceAdded();
 }
 
 void Runner::OnPlaybackDeviceAdded() {
   session_.GetSpeaker().OnDeviceAdded();
-  const std::vector<media::PlaybackSession*> playbacks = session_.Devices().playbacks;
-  for (media::PlaybackSession* playback : playbacks) playback->OnDeviceAdded();
+  const std::vector<media::PlaybackDevice*> playbacks = session_.Devices().playbacks;
+  for (media::PlaybackDevice* playback : playbacks) playback->OnDeviceAdded();
 }
 
 }  // namespace osp::app

@@ -25,10 +25,10 @@ class TemporaryFile {
   bool Create(const std::filesystem::path& target, std::string& error);
 
   // A path that opens the temporary file itself, for writers (FFmpeg) that
-  // open files by name; messages name target() instead.
-  const std::filesystem::path& path() const { return temporary_; }
-  const std::filesystem::path& target() const { return target_; }
-  bool active() const { return fd_ >= 0; }
+  // open files by name; messages name Target() instead.
+  const std::filesystem::path& Path() const { return temporary_; }
+  const std::filesystem::path& Target() const { return target_; }
+  bool IsActive() const { return fd_ >= 0; }
 
   // Appends bytes through the descriptor Create opened.
   bool Write(std::span<const std::uint8_t> bytes, std::string& error);

@@ -19,19 +19,19 @@ struct Image {
   static Image Filled(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
                       std::uint8_t a = 255);
 
-  bool empty() const { return width <= 0 || height <= 0 || rgba.empty(); }
+  bool IsEmpty() const { return width <= 0 || height <= 0 || rgba.empty(); }
 
   // True when the buffer holds exactly width * height * 4 bytes.
-  bool valid() const;
+  bool IsValid() const;
 
-  std::size_t stride() const { return static_cast<std::size_t>(width) * 4; }
+  std::size_t Stride() const { return static_cast<std::size_t>(width) * 4; }
 
   // The four bytes of pixel (x, y); no bounds check.
-  std::uint8_t* pixel(int x, int y) {
-    return rgba.data() + y * stride() + static_cast<std::size_t>(x) * 4;
+  std::uint8_t* Pixel(int x, int y) {
+    return rgba.data() + y * Stride() + static_cast<std::size_t>(x) * 4;
   }
-  const std::uint8_t* pixel(int x, int y) const {
-    return rgba.data() + y * stride() + static_cast<std::size_t>(x) * 4;
+  const std::uint8_t* Pixel(int x, int y) const {
+    return rgba.data() + y * Stride() + static_cast<std::size_t>(x) * 4;
   }
 
   bool operator==(const Image&) const = default;

@@ -19,12 +19,12 @@ class Picture {
   // `convert` gives the width x height pixels when they are first needed.
   Picture(int width, int height, std::function<Image()> convert);
 
-  int width() const { return width_; }
-  int height() const { return height_; }
-  const Image& rgba() const;
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const Image& Pixels() const;
 
   // Equal pixels.
-  bool operator==(const Picture& other) const { return rgba() == other.rgba(); }
+  bool operator==(const Picture& other) const { return Pixels() == other.Pixels(); }
 
  private:
   struct State {

@@ -1,6 +1,6 @@
 #include "media/ClipFeed.h"
 
-#include "media/DecodeWorker.h"
+#include "media/ThreadedClipFeed.h"
 #include "runtime/GuardedPoster.h"
 
 namespace osp::media {
@@ -18,9 +18,9 @@ FeedItem Failure(std::string error) {
 }
 
 // Decodes on the event thread as items are taken.
-class InlineFeed final : public ClipFeed {
+class InlineClipFeed final : public ClipFeed {
  public:
-  InlineFeed(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened) : later_(loop) {
+  InlineClipFeed(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened) : later_(loop) {
     later_.Post([this, path = std::move(path), opened = std::move(opened)] {
       av::ClipDecoder decoder;
       std::string error;
@@ -30,7 +30,7 @@ class InlineFeed final : public ClipFeed {
     });
   }
 
-  InlineFeed(runtime::EventLoop& loop, av::ClipDecoder opened) : later_(loop) { reader_.emplace(std::move(opened)); }
+  InlineClipFeed(runtime::EventLoop& loop, av::ClipDecoder opened) : later_(loop) { reader_.emplace(std::move(opened)); }
 
   std::optional<FeedItem> Take() override {
     if (!reader_ || failed_) return std::nullopt;
@@ -114,15 +114,15 @@ std::optional<FeedItem> RoundReader::Rewind() {
 std::unique_ptr<ClipFeed> StartClipFeed(runtime::EventLoop& loop, std::filesystem::path path, bool realTime,
                                         ClipFeed::OpenedHandler opened, ClipFeed::ReadyHandler ready) {
   if (realTime) {
-    return std::make_unique<DecodeWorker>(loop, std::move(path), std::move(opened), std::move(ready));
+    return std::make_unique<ThreadedClipFeed>(loop, std::move(path), std::move(opened), std::move(ready));
   }
-  return std::make_unique<InlineFeed>(loop, std::move(path), std::move(opened));
+  return std::make_unique<InlineClipFeed>(loop, std::move(path), std::move(opened));
 }
 
 std::unique_ptr<ClipFeed> StartClipFeed(runtime::EventLoop& loop, av::ClipDecoder opened, bool realTime,
                                         ClipFeed::ReadyHandler ready) {
-  if (realTime) return std::make_unique<DecodeWorker>(loop, std::move(opened), std::move(ready));
-  return std::make_unique<InlineFeed>(loop, std::move(opened));
+  if (realTime) return std::make_unique<ThreadedClipFeed>(loop, std::move(opened), std::move(ready));
+  return std::make_unique<InlineClipFeed>(loop, std::move(opened));
 }
 
 }  // namespace osp::media

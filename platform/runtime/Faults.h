@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "osp/Result.h"
 
@@ -17,6 +18,11 @@ class Faults {
   // After `skip` calls that run as usual, the next `count` calls of
   // `operation` give `code` and do nothing else.
   void FailNext(std::string operation, result code, int count = 1, int skip = 0);
+  // For an operation that gives a value (Math::Rand), the next `count` calls
+  // give `value` instead of their own.
+  void ChooseNext(std::string operation, int value, int count = 1) {
+    FailNext(std::move(operation), static_cast<result>(value), count);
+  }
   // The injected result for this call, if any; used up as it is taken.
   std::optional<result> Take(std::string_view operation);
 

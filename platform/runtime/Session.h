@@ -28,9 +28,9 @@ namespace osp::app {
 class Runner;
 }
 namespace osp::media {
-class CaptureSession;
+class CaptureDevice;
 class ClipPlayback;
-class PlaybackSession;
+class PlaybackDevice;
 class Speaker;
 }  // namespace osp::media
 namespace osp::ui {
@@ -44,8 +44,8 @@ namespace osp::runtime {
 // A device that appears reaches those that lost theirs through it, and the
 // soak test looks at them without calling the traced API.
 struct LiveDevices {
-  std::vector<media::CaptureSession*> captures;
-  std::vector<media::PlaybackSession*> playbacks;
+  std::vector<media::CaptureDevice*> captures;
+  std::vector<media::PlaybackDevice*> playbacks;
   std::vector<media::ClipPlayback*> players;
 };
 

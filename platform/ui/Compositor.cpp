@@ -98,7 +98,7 @@ bool IsOpaqueImage(const std::shared_ptr<const av::Image>& image) {
 
 const av::Image* ImageOf(const Layer& layer) {
   if (layer.image) return layer.image.get();
-  if (layer.picture) return &layer.picture->rgba();
+  if (layer.picture) return &layer.picture->Pixels();
   return nullptr;
 }
 
@@ -113,7 +113,7 @@ void DrawImage(av::Image& target, const av::Image& image, const Rectangle& place
     source = &scaled;
   }
   for (int y = area.y; y < area.y + area.height; ++y) {
-    const std::uint8_t* src = source->pixel(area.x - place.x, y - place.y);
+    const std::uint8_t* src = source->Pixel(area.x - place.x, y - place.y);
     BlendRow(At(target, area.x, y), src, area.width);
   }
 }
@@ -165,7 +165,7 @@ void LayOutControl(std::vector<Layer>& layers, const Control& control, Point ori
   if (auto* overlay = dynamic_cast<const Osp::Ui::Controls::OverlayPanel*>(&control)) {
     const VideoSurface& surface = *overlay->GetInternals().surface;
     if (const auto& frame = surface.Frame()) {
-      const Rectangle place = surface.KeepAspectRatio() ? Fit(rect, frame->width(), frame->height()) : rect;
+      const Rectangle place = surface.KeepAspectRatio() ? Fit(rect, frame->Width(), frame->Height()) : rect;
       AddImage(layers, nullptr, frame, place, inner);
     }
   }

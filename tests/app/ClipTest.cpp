@@ -42,8 +42,8 @@ std::vector<std::string> TraceFrom(const AppRun& app, const std::string& from) {
 }
 
 bool ShowsStill(const osp::av::Image& screen) {
-  const std::uint8_t* left = screen.pixel(100, 120);
-  const std::uint8_t* right = screen.pixel(300, 120);
+  const std::uint8_t* left = screen.Pixel(100, 120);
+  const std::uint8_t* right = screen.Pixel(300, 120);
   return left[0] > 150 && left[2] < 90 && right[2] > 150 && right[0] < 90;
 }
 
@@ -62,14 +62,14 @@ TEST_P(ClipRegions, ATouchShowsTheRegionsClipThenTheStillPictureAgain) {
   AppRun app({.res = ClipResources(), .duration = kTouchAt + Seconds(plan) + 1});
   app.Touch(kTouchAt, region.x, region.y);
   bool clipShown = false, sidesWhite = false, stillBefore = false, stillAfter = false;
-  app.At(kTouchAt - 0.5, [&] { stillBefore = ShowsStill(app.Host().Screen()); });
+  app.At(kTouchAt - 0.5, [&] { stillBefore = ShowsStill(app.Host().ShownImage()); });
   app.At(kTouchAt + Seconds(plan) / 2, [&] {
-    const auto& screen = app.Host().Screen();
+    const auto& screen = app.Host().ShownImage();
     clipShown = true;
-    for (int x : {41, 200, 358}) clipShown &= HasClipColour(screen.pixel(x, 120), plan);
-    sidesWhite = IsWhite(screen.pixel(10, 120)) && IsWhite(screen.pixel(390, 120));
+    for (int x : {41, 200, 358}) clipShown &= HasClipColour(screen.Pixel(x, 120), plan);
+    sidesWhite = IsWhite(screen.Pixel(10, 120)) && IsWhite(screen.Pixel(390, 120));
   });
-  app.At(kTouchAt + Seconds(plan) + 0.5, [&] { stillAfter = ShowsStill(app.Host().Screen()); });
+  app.At(kTouchAt + Seconds(plan) + 0.5, [&] { stillAfter = ShowsStill(app.Host().ShownImage()); });
   app.Run();
   EXPECT_TRUE(stillBefore);
   EXPECT_TRUE(clipShown) << "the clip's colour across the middle 320 columns";
@@ -106,7 +106,7 @@ TEST(Clip, ASecondRequestWhileTheFirstOpensClosesItAndOpensTheSecond) {
     e.OnTouch(TouchPhase::Up, 190, 120);
   });
   bool neckShown = false;
-  app.At(kTouchAt + 0.5, [&] { neckShown = HasClipColour(app.Host().Screen().pixel(200, 120), AppClipPlan("neck.avi.3GP")); });
+  app.At(kTouchAt + 0.5, [&] { neckShown = HasClipColour(app.Host().ShownImage().Pixel(200, 120), AppClipPlan("neck.avi.3GP")); });
   app.Run();
   EXPECT_TRUE(neckShown);
   const auto second = TraceFrom(app, "call Player::OpenFile(\"/Res/240x400/Video/horn.avi.3GP\", true) = 0");
@@ -174,7 +174,7 @@ TEST_P(ClipFailures, TheStillPictureStaysOrComesBack) {
   app.Touch(kTouchAt, static_cast<int>(f.touchX), static_cast<int>(f.touchY));
   app.Touch(kTouchAt + 2, static_cast<int>(f.touchX), static_cast<int>(f.touchY));  // and again: nothing breaks
   bool stillAfter = false;
-  app.At(kTouchAt + 1.9, [&] { stillAfter = ShowsStill(app.Host().Screen()); });
+  app.At(kTouchAt + 1.9, [&] { stillAfter = ShowsStill(app.Host().ShownImage()); });
   EXPECT_EQ(app.Run(), 0);
   EXPECT_TRUE(stillAfter);
   const auto log = Messages(app.Log());

@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "AppRun.h"
-#include "media/CaptureSession.h"
+#include "media/CaptureDevice.h"
 #include "media/ClipPlayback.h"
-#include "media/PlaybackSession.h"
+#include "media/PlaybackDevice.h"
 
 using namespace mimlow::test;
 using osp::runtime::HostEvents;

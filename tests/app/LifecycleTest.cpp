@@ -107,8 +107,8 @@ TEST(Lifecycle, TheScreenIsBlackWhileOffAndComesBack) {
   app.Input(1, [](HostEvents& h) { h.OnScreenOff(); });
   app.Input(2, [](HostEvents& h) { h.OnScreenOn(); });
   std::uint8_t off = 1, on = 0;
-  app.At(1.5, [&] { off = app.Host().Screen().pixel(300, 120)[2]; });
-  app.At(2.5, [&] { on = app.Host().Screen().pixel(300, 120)[2]; });
+  app.At(1.5, [&] { off = app.Host().ShownImage().Pixel(300, 120)[2]; });
+  app.At(2.5, [&] { on = app.Host().ShownImage().Pixel(300, 120)[2]; });
   app.Run();
   EXPECT_EQ(off, 0);
   EXPECT_NEAR(on, 200, 8);

@@ -43,9 +43,9 @@ TEST(StartUp, TheScreenShowsTheStillPicture) {
   AppRun app({.duration = 1});
   std::vector<std::uint8_t> left, right, edge;
   app.At(0.5, [&] {
-    const osp::av::Image& screen = app.Host().Screen();
-    left.assign(screen.pixel(100, 120), screen.pixel(100, 120) + 3);
-    right.assign(screen.pixel(300, 120), screen.pixel(300, 120) + 3);
+    const osp::av::Image& screen = app.Host().ShownImage();
+    left.assign(screen.Pixel(100, 120), screen.Pixel(100, 120) + 3);
+    right.assign(screen.Pixel(300, 120), screen.Pixel(300, 120) + 3);
   });
   app.Run();
   // The fixture picture: red on the left, blue on the right; the touch panel
@@ -100,8 +100,8 @@ TEST(StartUp, WithoutAStillPictureTheFormStartsPlain) {
   bool looked = false;
   app.At(0.5, [&] {
     looked = true;
-    const osp::av::Image& screen = app.Host().Screen();
-    EXPECT_EQ(screen.pixel(200, 120)[0], 255) << "the form's white";
+    const osp::av::Image& screen = app.Host().ShownImage();
+    EXPECT_EQ(screen.Pixel(200, 120)[0], 255) << "the form's white";
     EXPECT_EQ(AppRun::CurrentForm()->GetControlCount(), 3);
   });
   EXPECT_EQ(app.Run(), 0);

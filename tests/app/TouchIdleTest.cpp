@@ -104,7 +104,7 @@ TEST(Idle, TenQuietSecondsPlayTheWhistleForAnOddDrawAndTheLegsForAnEvenOne) {
   for (const Case& c : {Case{7, kWhistle}, Case{1, kWhistle}, Case{8, kLegs}, Case{0, kLegs}}) {
     SCOPED_TRACE(c.drawn);
     AppRun app(WithRealArt(11));
-    app.Faults().FailNext("Math::Rand", c.drawn);
+    app.Faults().ChooseNext("Math::Rand", c.drawn);
     app.Run();
     EXPECT_THAT(Opened(app), testing::ElementsAre("10.000 " + c.clip));
     EXPECT_EQ(Matching(app.Trace(), "call Math::Rand() = " + std::to_string(c.drawn)).size(), 1u);
@@ -129,7 +129,7 @@ TEST(Idle, TheSeededGeneratorGivesBothClips) {
 
 TEST(Idle, TheTimerRestartsWithEveryPressAndAfterEveryClip) {
   AppRun app(WithRealArt(30));
-  app.Faults().FailNext("Math::Rand", 2, 5);
+  app.Faults().ChooseNext("Math::Rand", 2, 5);
   app.Touch(4, 130, 120);  // no region: the period starts again at 4
   app.Run();
   const auto opened = Opened(app);

@@ -47,10 +47,10 @@ void ExpectFramesMatchPlan(const std::vector<VideoFrame>& frames, const ClipPlan
   for (std::size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
     EXPECT_EQ(frames[i].pts, plan.times[i] - plan.times[0]);
-    ASSERT_EQ(frames[i].picture.width(), plan.width);
-    ASSERT_EQ(frames[i].picture.height(), plan.height);
+    ASSERT_EQ(frames[i].picture.Width(), plan.width);
+    ASSERT_EQ(frames[i].picture.Height(), plan.height);
     Image expected = test::FrameColour(plan.width, plan.height, static_cast<int>(i));
-    EXPECT_LT(test::MeanColourDifference(frames[i].picture.rgba(), expected), 4.0);
+    EXPECT_LT(test::MeanColourDifference(frames[i].picture.Pixels(), expected), 4.0);
   }
 }
 
@@ -213,8 +213,8 @@ TEST_F(ClipDecoding, AClipWhosePictureSizeChangesPartWayPlaysOn) {
   ASSERT_EQ(frames.size(), 10u);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
-    EXPECT_EQ(frames[i].picture.width(), i < 5 ? 64 : 32);
-    EXPECT_EQ(frames[i].picture.height(), i < 5 ? 48 : 24);
+    EXPECT_EQ(frames[i].picture.Width(), i < 5 ? 64 : 32);
+    EXPECT_EQ(frames[i].picture.Height(), i < 5 ? 48 : 24);
     EXPECT_EQ(frames[i].pts, std::chrono::milliseconds(100 * static_cast<int>(i)));
   }
 }

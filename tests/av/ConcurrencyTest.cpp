@@ -35,7 +35,7 @@ TEST(Concurrency, DecodersOnSeveralThreadsAgree) {
     items = test::DecodeAll(decoder);
     // Each thread converts its own pictures to RGBA.
     for (const ClipItem& item : items) {
-      if (auto* frame = std::get_if<VideoFrame>(&item)) frame->picture.rgba();
+      if (auto* frame = std::get_if<VideoFrame>(&item)) frame->picture.Pixels();
     }
     picture = DecodePictureBytes(png, threadError).value_or(Image{});
     scaled = Resize(picture, 31, 17);

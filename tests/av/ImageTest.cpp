@@ -10,11 +10,11 @@ TEST(Image, FilledSetsEveryPixel) {
   EXPECT_EQ(image.width, 3);
   EXPECT_EQ(image.height, 2);
   ASSERT_EQ(image.rgba.size(), 3u * 2u * 4u);
-  EXPECT_TRUE(image.valid());
-  EXPECT_FALSE(image.empty());
+  EXPECT_TRUE(image.IsValid());
+  EXPECT_FALSE(image.IsEmpty());
   for (int y = 0; y < 2; ++y)
     for (int x = 0; x < 3; ++x) {
-      const std::uint8_t* p = image.pixel(x, y);
+      const std::uint8_t* p = image.Pixel(x, y);
       EXPECT_EQ(p[0], 10);
       EXPECT_EQ(p[1], 20);
       EXPECT_EQ(p[2], 30);
@@ -23,16 +23,16 @@ TEST(Image, FilledSetsEveryPixel) {
 }
 
 TEST(Image, NonPositiveSizesAreEmpty) {
-  EXPECT_TRUE(Image{}.empty());
-  EXPECT_TRUE(Image::Filled(0, 5, 1, 2, 3).empty());
-  EXPECT_TRUE(Image::Filled(5, -1, 1, 2, 3).empty());
-  EXPECT_FALSE(Image{}.valid());
+  EXPECT_TRUE(Image{}.IsEmpty());
+  EXPECT_TRUE(Image::Filled(0, 5, 1, 2, 3).IsEmpty());
+  EXPECT_TRUE(Image::Filled(5, -1, 1, 2, 3).IsEmpty());
+  EXPECT_FALSE(Image{}.IsValid());
 }
 
 TEST(Image, ValidNeedsAMatchingBuffer) {
   Image image = Image::Filled(4, 4, 0, 0, 0);
   image.rgba.pop_back();
-  EXPECT_FALSE(image.valid());
+  EXPECT_FALSE(image.IsValid());
 }
 
 }  // namespace

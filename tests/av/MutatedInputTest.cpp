@@ -34,7 +34,7 @@ std::vector<std::uint8_t> Mutate(std::vector<std::uint8_t> bytes, std::uint32_t 
 
 void ExpectPictureSane(const std::optional<Image>& picture, const std::string& error) {
   if (picture) {
-    EXPECT_TRUE(picture->valid());
+    EXPECT_TRUE(picture->IsValid());
   } else {
     EXPECT_FALSE(error.empty());
   }
@@ -97,7 +97,7 @@ TEST(MutatedInput, Clips) {
         int items = 0;
         while ((status = decoder.Next(item, error)) == ClipDecoder::Status::Ok) {
           if (auto* frame = std::get_if<VideoFrame>(&item)) {
-            EXPECT_TRUE(frame->picture.rgba().valid());
+            EXPECT_TRUE(frame->picture.Pixels().IsValid());
           }
           ASSERT_LT(++items, 10000) << "round " << round;
         }

@@ -29,7 +29,7 @@ Image Gradient(int width, int height) {
   Image image = Image::Filled(width, height, 0, 0, 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = image.pixel(x, y);
+      std::uint8_t* p = image.Pixel(x, y);
       p[0] = static_cast<std::uint8_t>(x * 255 / width);
       p[1] = static_cast<std::uint8_t>(y * 255 / height);
       p[2] = 128;

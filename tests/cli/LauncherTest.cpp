@@ -124,8 +124,8 @@ TEST_F(LauncherTest, AHeadlessRunWritesLogTraceAndSnapshot) {
   ASSERT_TRUE(shot) << error;
   EXPECT_EQ(shot->width, 400);
   EXPECT_EQ(shot->height, 240);
-  EXPECT_NEAR(shot->pixel(100, 100)[0], 200, 8) << "the fixture's red half";
-  EXPECT_NEAR(shot->pixel(300, 100)[2], 200, 8) << "the fixture's blue half";
+  EXPECT_NEAR(shot->Pixel(100, 100)[0], 200, 8) << "the fixture's red half";
+  EXPECT_NEAR(shot->Pixel(300, 100)[2], 200, 8) << "the fixture's blue half";
 }
 
 // With --speaker, the screen recording has the speaker's sound as its

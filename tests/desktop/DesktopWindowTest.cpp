@@ -182,8 +182,8 @@ TEST_F(DesktopWindow, StartsShowingTheStillPictureAsTheHeadlessRunDoes) {
   int differing = 0;
   for (int y = 0; y < 480 && y < shown->height; ++y) {
     for (int x = 0; x < 800 && x < shown->width; ++x) {
-      const std::uint8_t* a = shown->pixel(x, y);
-      const std::uint8_t* b = expected.pixel(x / 2, y / 2);
+      const std::uint8_t* a = shown->Pixel(x, y);
+      const std::uint8_t* b = expected.Pixel(x / 2, y / 2);
       for (int c = 0; c < 3; ++c) differing += std::abs(a[c] - b[c]) > 2;
     }
   }
@@ -234,7 +234,7 @@ TEST_F(DesktopWindow, ALargerWindowCentresThePictureAndIgnoresClicksOnTheBars) {
   const auto shown = x_.Grab(window);
   ASSERT_TRUE(shown);
   ASSERT_EQ(shown->width, 1000);
-  const std::uint8_t* bar = shown->pixel(50, 300);
+  const std::uint8_t* bar = shown->Pixel(50, 300);
   EXPECT_EQ(bar[0] + bar[1] + bar[2], 0) << "the bars are black";
   EXPECT_EQ(Quit(window), 0);
 }
@@ -280,7 +280,7 @@ TEST_F(DesktopWindow, F10SwitchesTheScreenOffAndOn) {
   // The platform shows black while the screen is off.
   const auto dark = x_.Grab(window);
   ASSERT_TRUE(dark);
-  const std::uint8_t* p = dark->pixel(100, 120);
+  const std::uint8_t* p = dark->Pixel(100, 120);
   EXPECT_EQ(p[0] + p[1] + p[2], 0);
   x_.Key(window, "F10");
   ASSERT_TRUE(WaitForLines(Trace(), "event IScreenEventListener::OnScreenOn()"));
@@ -407,8 +407,8 @@ RecordedClip ReadRecording(const fs::path& file) {
     if (auto* frame = std::get_if<osp::av::VideoFrame>(&item)) {
       ++clip.frames;
       clip.lastFrame = frame->pts;
-      if (!first) first = frame->picture.rgba();
-      else if (!clip.firstChange && !(frame->picture.rgba() == *first)) clip.firstChange = frame->pts;
+      if (!first) first = frame->picture.Pixels();
+      else if (!clip.firstChange && !(frame->picture.Pixels() == *first)) clip.firstChange = frame->pts;
       continue;
     }
     const auto& block = std::get<osp::av::AudioBlock>(item);
@@ -640,7 +640,7 @@ TEST_F(DesktopWindow, TheMimicCycleRunsThroughTheRealDevicesAsItDoesHeadless) {
     ASSERT_TRUE(shown);
     int differing = 0;
     for (int y = 0; y < 240; ++y) {
-      for (int x = 40; x < 360; ++x) differing += std::abs(shown->pixel(x, y)[0] - still.pixel(x, y)[0]) > 24;
+      for (int x = 40; x < 360; ++x) differing += std::abs(shown->Pixel(x, y)[0] - still.Pixel(x, y)[0]) > 24;
     }
     moving += differing > 200;
   }

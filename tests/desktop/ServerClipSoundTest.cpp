@@ -123,7 +123,7 @@ class Stage {
     std::uint64_t playedBefore = ~0ull;
     session_.Loop().AfterEachTask([&] {
       const auto& frame = Surface().Frame();
-      const int index = frame ? FrameIndexOf(frame->rgba()) : -1;
+      const int index = frame ? FrameIndexOf(frame->Pixels()) : -1;
       if (index != last && index >= 0) play.shown.push_back({index, session_.Now()});
       last = index;
       if (speaker.Played() != playedBefore) play.played.emplace_back(speaker.Played(), session_.Now());

@@ -123,7 +123,7 @@ std::optional<osp::av::Image> XSession::Grab(unsigned long window) {
   for (int y = 0; y < g.height; ++y) {
     for (int x = 0; x < g.width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
-      std::uint8_t* q = out.pixel(x, y);
+      std::uint8_t* q = out.Pixel(x, y);
       q[0] = static_cast<std::uint8_t>((p & image->red_mask) >> shift(image->red_mask));
       q[1] = static_cast<std::uint8_t>((p & image->green_mask) >> shift(image->green_mask));
       q[2] = static_cast<std::uint8_t>((p & image->blue_mask) >> shift(image->blue_mask));

@@ -33,7 +33,7 @@ Image Pattern(int width, int height, int frame) {
   Image image = Image::Filled(width, height, 0, 0, 0);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      std::uint8_t* p = image.pixel(x, y);
+      std::uint8_t* p = image.Pixel(x, y);
       p[0] = static_cast<std::uint8_t>(x * 8 + frame * 40);
       p[1] = static_cast<std::uint8_t>(y * 8);
       p[2] = static_cast<std::uint8_t>((x ^ y) * 16);

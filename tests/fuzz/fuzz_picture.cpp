@@ -65,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::fclose(file) != 0 || !written) return 0;
   }
   std::unique_ptr<Osp::Graphics::Bitmap> bitmap(platform.resources.GetBitmapN("static.jpg"));
-  if (bitmap && (!bitmap->GetInternals().image || !bitmap->GetInternals().image->valid())) __builtin_trap();
+  if (bitmap && (!bitmap->GetInternals().image || !bitmap->GetInternals().image->IsValid())) __builtin_trap();
   return 0;
 }

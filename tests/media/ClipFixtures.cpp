@@ -48,7 +48,7 @@ int FrameIndexOf(const std::uint8_t* rgba) {
 }
 
 int FrameIndexOf(const osp::av::Image& image) {
-  return image.empty() ? -1 : FrameIndexOf(image.pixel(image.width / 2, image.height / 2));
+  return image.IsEmpty() ? -1 : FrameIndexOf(image.Pixel(image.width / 2, image.height / 2));
 }
 
 bool HasClipColour(const std::uint8_t* rgba, const ClipPlan& plan) {

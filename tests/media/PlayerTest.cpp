@@ -70,7 +70,7 @@ class PlayerSession {
   osp::ui::VideoSurface& Surface() { return *osp::ui::VideoSurface::FromBufferInfo(info_); }
   int ShownIndex() {
     const auto& frame = Surface().Frame();
-    return frame ? FrameIndexOf(frame->rgba()) : -1;
+    return frame ? FrameIndexOf(frame->Pixels()) : -1;
   }
   // Opens the clip and plays it once it has opened.
   void OpenAndPlay(const std::string& name, bool looping = false) {

@@ -97,7 +97,7 @@ TEST_F(PictureTest, GetBitmapNDecodesAPictureOrGivesNone) {
   ASSERT_TRUE(good);
   EXPECT_EQ(good->GetWidth(), 400);
   EXPECT_EQ(good->GetHeight(), 240);
-  const std::uint8_t* p = good->GetInternals().image->pixel(200, 120);
+  const std::uint8_t* p = good->GetInternals().image->Pixel(200, 120);
   EXPECT_NEAR(p[1], 200, 6);
 
   for (const char* bad : {"missing.jpg", "truncated.jpg", "empty.jpg", "garbage.jpg", "../escape.jpg", "/etc/passwd"}) {

@@ -45,7 +45,7 @@ struct Scene {
   Form* form;
 };
 
-const std::uint8_t* At(const osp::av::Image& image, int x, int y) { return image.pixel(x, y); }
+const std::uint8_t* At(const osp::av::Image& image, int x, int y) { return image.Pixel(x, y); }
 
 }  // namespace
 

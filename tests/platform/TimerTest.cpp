@@ -92,7 +92,7 @@ TEST_F(MathTest, TheSeedDecidesTheSequenceAndBothParitiesOccur) {
 }
 
 TEST_F(MathTest, AnInjectedValueIsDrawnInstead) {
-  session_.GetFaults().FailNext("Math::Rand", 7);
+  session_.GetFaults().ChooseNext("Math::Rand", 7);
   EXPECT_EQ(Osp::Base::Utility::Math::Rand(), 7);
   EXPECT_EQ(TraceLines().back(), "0.000 call Math::Rand() = 7");
 }

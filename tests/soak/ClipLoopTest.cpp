@@ -116,7 +116,7 @@ TEST(ClipLoop, EveryFrameOfEveryRoundArrivesOneFrameTimeAfterTheLastWithFlatMemo
     if (last && now - *last != kFrame) ++skipped;
     if (!first) first = now;
     last = now;
-    const int index = FrameIndexOf(surface.Frame()->rgba());
+    const int index = FrameIndexOf(surface.Frame()->Pixels());
     if (index != (lastIndex + 1) % kFramesPerRound) ++outOfOrder;
     lastIndex = index;
     if (index == 0 && (seen / kFramesPerRound) % 100 == 0) {

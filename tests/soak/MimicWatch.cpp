@@ -4,9 +4,9 @@
 #include <sstream>
 
 #include "AppRun.h"
-#include "media/CaptureSession.h"
+#include "media/CaptureDevice.h"
 #include "media/ClipPlayback.h"
-#include "media/PlaybackSession.h"
+#include "media/PlaybackDevice.h"
 #include "ui/Compositor.h"
 #include "ui/ControlInternals.h"
 #include "ui/VideoSurface.h"

@@ -20,7 +20,7 @@ fs::path FixtureResources() {
     osp::av::Image still = osp::av::Image::Filled(400, 240, 40, 40, 200);
     for (int y = 0; y < 240; ++y) {
       for (int x = 0; x < 200; ++x) {
-        std::uint8_t* p = still.pixel(x, y);
+        std::uint8_t* p = still.Pixel(x, y);
         p[0] = 200, p[1] = 40, p[2] = 40;
       }
     }

@@ -68,7 +68,7 @@ void write_preview(const std::filesystem::path& folder, int step) {
       const ClipFrame frame = clip_frame(spec, static_cast<double>(i) / kClipFps);
       const Image image = render_panel(frame.pose, frame.marks);
       for (int y = 0; y < kPanelHeight; ++y) {
-        std::copy_n(image.pixel(0, y), image.stride(), sheet.pixel((k % kPerRow) * kPanelWidth, (k / kPerRow) * kPanelHeight + y));
+        std::copy_n(image.Pixel(0, y), image.Stride(), sheet.Pixel((k % kPerRow) * kPanelWidth, (k / kPerRow) * kPanelHeight + y));
       }
     }
     write_png(sheet, folder / (std::string(spec.file_name.substr(0, spec.file_name.find('.'))) + ".png"));

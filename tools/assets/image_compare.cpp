@@ -17,7 +17,7 @@ std::vector<double> cell_means(const Image& image) {
   std::vector<double> cells(static_cast<std::size_t>(columns) * rows * 3, 0.0);
   for (int y = 0; y < rows * kCell; ++y) {
     for (int x = 0; x < columns * kCell; ++x) {
-      const std::uint8_t* p = image.pixel(x, y);
+      const std::uint8_t* p = image.Pixel(x, y);
       double* cell = &cells[(static_cast<std::size_t>(y / kCell) * columns + x / kCell) * 3];
       for (int c = 0; c < 3; ++c) cell[c] += p[c];
     }
@@ -59,7 +59,7 @@ int darkest_channel(const Image& image, int x0, int x1) {
   int darkest = 255;
   for (int y = 0; y < image.height; ++y) {
     for (int x = std::max(0, x0); x < std::min(x1, image.width); ++x) {
-      const auto* p = image.pixel(x, y);
+      const auto* p = image.Pixel(x, y);
       darkest = std::min({darkest, int{p[0]}, int{p[1]}, int{p[2]}});
     }
   }

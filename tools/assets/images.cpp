@@ -16,7 +16,7 @@ Image image_from_surface(cairo_surface_t* surface) {
     for (int x = 0; x < w; ++x) {
       std::uint32_t argb = 0;
       std::memcpy(&argb, data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, 4);
-      std::uint8_t* px = image.pixel(x, y);
+      std::uint8_t* px = image.Pixel(x, y);
       px[0] = static_cast<std::uint8_t>(argb >> 16);
       px[1] = static_cast<std::uint8_t>(argb >> 8);
       px[2] = static_cast<std::uint8_t>(argb);
@@ -31,7 +31,7 @@ Image crop(const Image& image, int x, int y, int width, int height) {
   }
   Image out = Image::Filled(width, height, 0, 0, 0);
   for (int row = 0; row < height; ++row) {
-    std::memcpy(out.pixel(0, row), image.pixel(x, y + row), out.stride());
+    std::memcpy(out.Pixel(0, row), image.Pixel(x, y + row), out.Stride());
   }
   return out;
 }

@@ -103,7 +103,7 @@ MediaSummary read_media(const std::filesystem::path& path) {
     if (status == osp::av::ClipDecoder::Status::End) break;
     check(status == osp::av::ClipDecoder::Status::Ok, error);
     if (const auto* picture = std::get_if<osp::av::VideoFrame>(&item)) {
-      video.last = picture->picture.rgba();
+      video.last = picture->picture.Pixels();
       if (video.frame_count++ == 0) video.first = video.last;
     }
   }

@@ -38,7 +38,7 @@ void write_png(const Image& image, const std::filesystem::path& path, int scale)
   const int stride = cairo_image_surface_get_stride(surface.get());
   for (int y = 0; y < image.height * scale; ++y) {
     for (int x = 0; x < image.width * scale; ++x) {
-      const std::uint8_t* p = image.pixel(x / scale, y / scale);
+      const std::uint8_t* p = image.Pixel(x / scale, y / scale);
       const std::uint32_t argb = 0xff000000u | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
       std::memcpy(data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, &argb, 4);
     }

@@ -27,7 +27,7 @@ RegionFit measure(const Image& plain, const char* name, CowPart part, Box region
   double x0 = std::numeric_limits<double>::max(), y0 = x0, x1 = -1, y1 = -1;
   for (int y = 0; y < plain.height; ++y) {
     for (int x = 0; x < plain.width; ++x) {
-      if (visibly_differs(plain.pixel(x, y), marked.pixel(x, y))) {
+      if (visibly_differs(plain.Pixel(x, y), marked.Pixel(x, y))) {
         x0 = std::min<double>(x0, x);
         y0 = std::min<double>(y0, y);
         x1 = std::max<double>(x1, x + 1);

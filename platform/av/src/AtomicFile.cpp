@@ -171,7 +171,7 @@ bool TemporaryFile::LinkUnnamed(std::string& error) {
 }
 
 bool TemporaryFile::Commit(std::string& error) {
-  if (!active()) {
+  if (!IsActive()) {
     error = "no temporary file to commit";
     return false;
   }

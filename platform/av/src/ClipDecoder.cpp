@@ -268,8 +268,8 @@ bool ClipDecoder::State::ReceiveVideo(std::string& error) {
     }
     out.picture = DeferredPicture(*frame);
     if (width == 0 && height == 0) {
-      width = out.picture.width();
-      height = out.picture.height();
+      width = out.picture.Width();
+      height = out.picture.Height();
     }
     if (!haveOrigin) {
       origin = out.pts;

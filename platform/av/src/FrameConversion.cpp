@@ -73,11 +73,11 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
   auto format = static_cast<AVPixelFormat>(frame.format);
   out.width = frame.width;
   out.height = frame.height;
-  out.rgba.resize(out.stride() * static_cast<std::size_t>(out.height));
+  out.rgba.resize(out.Stride() * static_cast<std::size_t>(out.height));
   if (format == AV_PIX_FMT_RGBA) {
     for (int y = 0; y < frame.height; ++y)
-      std::memcpy(out.pixel(0, y),
-                  frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0], out.stride());
+      std::memcpy(out.Pixel(0, y),
+                  frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0], out.Stride());
     return true;
   }
   scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height, format,
@@ -127,13 +127,13 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
     return false;
   }
   for (int y = 0; y < frame.height; ++y)
-    std::memcpy(out.pixel(0, y), padded->data[0] + static_cast<std::ptrdiff_t>(y) * padded->linesize[0],
-                out.stride());
+    std::memcpy(out.Pixel(0, y), padded->data[0] + static_cast<std::ptrdiff_t>(y) * padded->linesize[0],
+                out.Stride());
   return true;
 }
 
 bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::string& error) {
-  if (!image.valid() || image.width != frame.width || image.height != frame.height) {
+  if (!image.IsValid() || image.width != frame.width || image.height != frame.height) {
     error = "picture is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
             ", expected " + std::to_string(frame.width) + " x " + std::to_string(frame.height);
     return false;
@@ -147,7 +147,7 @@ bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::strin
     return false;
   }
   const std::uint8_t* src[4] = {image.rgba.data(), nullptr, nullptr, nullptr};
-  int srcStride[4] = {static_cast<int>(image.stride()), 0, 0, 0};
+  int srcStride[4] = {static_cast<int>(image.Stride()), 0, 0, 0};
   int rows = sws_scale(scaler.get(), src, srcStride, 0, image.height, frame.data, frame.linesize);
   if (rows != frame.height) {
     error = "pixel conversion failed";

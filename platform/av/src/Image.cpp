@@ -18,7 +18,7 @@ Image Image::Filled(int width, int height, std::uint8_t r, std::uint8_t g, std::
   return image;
 }
 
-bool Image::valid() const {
+bool Image::IsValid() const {
   if (width <= 0 || height <= 0) return false;
   return rgba.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
 }

@@ -11,7 +11,7 @@ Picture::Picture(int width, int height, std::function<Image()> convert)
   state_->convert = std::move(convert);
 }
 
-const Image& Picture::rgba() const {
+const Image& Picture::Pixels() const {
   static const Image none;
   if (!state_) return none;
   if (!state_->rgba) {

@@ -7,7 +7,7 @@
 namespace osp::av {
 
 Image Resize(const Image& src, int width, int height) {
-  if (!src.valid() || !PictureSizeAllowed(width, height)) return {};
+  if (!src.IsValid() || !PictureSizeAllowed(width, height)) return {};
   if (src.width == width && src.height == height) return src;
   SilenceFfmpegLog();
   SwsPtr scaler(sws_getContext(src.width, src.height, AV_PIX_FMT_RGBA, width, height,
@@ -17,11 +17,11 @@ Image Resize(const Image& src, int width, int height) {
   Image out;
   out.width = width;
   out.height = height;
-  out.rgba.resize(out.stride() * static_cast<std::size_t>(height));
+  out.rgba.resize(out.Stride() * static_cast<std::size_t>(height));
   const std::uint8_t* srcData[4] = {src.rgba.data(), nullptr, nullptr, nullptr};
-  int srcStride[4] = {static_cast<int>(src.stride()), 0, 0, 0};
+  int srcStride[4] = {static_cast<int>(src.Stride()), 0, 0, 0};
   std::uint8_t* dstData[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {static_cast<int>(out.stride()), 0, 0, 0};
+  int dstStride[4] = {static_cast<int>(out.Stride()), 0, 0, 0};
   if (sws_scale(scaler.get(), srcData, srcStride, 0, src.height, dstData, dstStride) != height)
     return {};
   return out;

@@ -10,7 +10,7 @@ std::optional<std::vector<std::uint8_t>> EncodeStill(const Image& image,
                                                      const StillSettings& settings,
                                                      std::string& error) {
   SilenceFfmpegLog();
-  if (!image.valid()) {
+  if (!image.IsValid()) {
     error = "cannot encode an empty or inconsistent picture (" + std::to_string(image.width) +
             " x " + std::to_string(image.height) + ", " + std::to_string(image.rgba.size()) +
             " bytes)";

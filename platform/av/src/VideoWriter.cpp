@@ -261,7 +261,7 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   if (!state->file.Create(path, error)) return false;
 
   // The file: prefix keeps FFmpeg from reading a protocol into a path with a colon.
-  const std::string url = "file:" + state->file.path().string();
+  const std::string url = "file:" + state->file.Path().string();
   const char* muxer = options.container == VideoContainer::ThreeGp ? "3gp" : "mp4";
   AVFormatContext* raw = nullptr;
   int ret = avformat_alloc_output_context2(&raw, nullptr, muxer, url.c_str());

@@ -76,7 +76,7 @@ bool WavWriter::Open(const std::filesystem::path& path, int sampleRate, int chan
   if (!state->file.Create(path, error)) return false;
 
   // The file: prefix keeps FFmpeg from reading a protocol into a path with a colon.
-  const std::string url = "file:" + state->file.path().string();
+  const std::string url = "file:" + state->file.Path().string();
   AVFormatContext* raw = nullptr;
   int ret = avformat_alloc_output_context2(&raw, nullptr, "wav", url.c_str());
   if (ret < 0 || !raw) return fail("cannot set up the WAV writer (" + ErrorText(ret) + ")");

@@ -11,7 +11,7 @@
 #include "osp/Result.h"
 
 namespace osp::media {
-class CaptureSession;
+class CaptureDevice;
 }
 
 namespace Osp::Media {
@@ -51,7 +51,7 @@ class AudioIn : public Base::Object {
   AudioInState GetState() const;
 
  private:
-  std::unique_ptr<osp::media::CaptureSession> session_;
+  std::unique_ptr<osp::media::CaptureDevice> device_;
 };
 
 }  // namespace Osp::Media

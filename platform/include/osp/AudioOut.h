@@ -10,7 +10,7 @@
 #include "osp/Result.h"
 
 namespace osp::media {
-class PlaybackSession;
+class PlaybackDevice;
 }
 
 namespace Osp::Media {
@@ -50,7 +50,7 @@ class AudioOut : public Base::Object {
   AudioOutState GetState() const;
 
  private:
-  std::unique_ptr<osp::media::PlaybackSession> session_;
+  std::unique_ptr<osp::media::PlaybackDevice> device_;
 };
 
 }  // namespace Osp::Media

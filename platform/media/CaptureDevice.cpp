@@ -1,4 +1,4 @@
-#include "media/CaptureSession.h"
+#include "media/CaptureDevice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,7 +12,7 @@ namespace osp::media {
 
 using namespace Osp::Media;
 
-CaptureSession::CaptureSession(runtime::Session& session, IAudioInEventListener& listener)
+CaptureDevice::CaptureDevice(runtime::Session& session, IAudioInEventListener& listener)
     : session_(session),
       sessionSerial_(session.Serial()),
       listener_(listener),
@@ -21,21 +21,21 @@ CaptureSession::CaptureSession(runtime::Session& session, IAudioInEventListener&
   session_.Devices().captures.push_back(this);
 }
 
-CaptureSession::~CaptureSession() {
+CaptureDevice::~CaptureDevice() {
   if (runtime::Session::IsCurrent(sessionSerial_)) {
     session_.CancelRunEnd(runEnd_);
     std::erase(session_.Devices().captures, this);
   }
 }
 
-result CaptureSession::Prepare() {
+result CaptureDevice::Prepare() {
   resumeOnReturn_ = false;
   if (state_ != AUDIOIN_STATE_INITIALIZED) return E_INVALID_STATE;
   state_ = AUDIOIN_STATE_PREPARED;
   return E_SUCCESS;
 }
 
-result CaptureSession::AddBuffer(Osp::Base::ByteBuffer& buffer) {
+result CaptureDevice::AddBuffer(Osp::Base::ByteBuffer& buffer) {
   if (state_ == AUDIOIN_STATE_INITIALIZED) return E_INVALID_STATE;
   if (buffer.GetCapacity() <= 0) return E_INVALID_ARG;
   if (std::find(queued_.begin(), queued_.end(), &buffer) != queued_.end()) return E_OBJ_ALREADY_EXIST;
@@ -43,7 +43,7 @@ result CaptureSession::AddBuffer(Osp::Base::ByteBuffer& buffer) {
   return E_SUCCESS;
 }
 
-result CaptureSession::Start() {
+result CaptureDevice::Start() {
   resumeOnReturn_ = false;
   if (state_ != AUDIOIN_STATE_PREPARED && state_ != AUDIOIN_STATE_STOPPED) return E_INVALID_STATE;
   if (!stream_) {
@@ -58,7 +58,7 @@ result CaptureSession::Start() {
   return E_SUCCESS;
 }
 
-result CaptureSession::Stop() {
+result CaptureDevice::Stop() {
   resumeOnReturn_ = false;
   if (state_ != AUDIOIN_STATE_RECORDING) return E_INVALID_STATE;
   state_ = AUDIOIN_STATE_STOPPED;
@@ -66,7 +66,7 @@ result CaptureSession::Stop() {
   return E_SUCCESS;
 }
 
-result CaptureSession::Reset() {
+result CaptureDevice::Reset() {
   resumeOnReturn_ = false;
   if (state_ == AUDIOIN_STATE_INITIALIZED) return E_INVALID_STATE;
   if (state_ == AUDIOIN_STATE_RECORDING) Stop();
@@ -75,7 +75,7 @@ result CaptureSession::Reset() {
   return E_SUCCESS;
 }
 
-result CaptureSession::Unprepare() {
+result CaptureDevice::Unprepare() {
   resumeOnReturn_ = false;
   if (state_ != AUDIOIN_STATE_PREPARED && state_ != AUDIOIN_STATE_STOPPED) return E_INVALID_STATE;
   queued_.clear();
@@ -84,15 +84,15 @@ result CaptureSession::Unprepare() {
   return E_SUCCESS;
 }
 
-void CaptureSession::CloseStream() { stream_.reset(); }
+void CaptureDevice::CloseStream() { stream_.reset(); }
 
-void CaptureSession::CloseStreamLater() {
+void CaptureDevice::CloseStreamLater() {
   later_.Post([this] {
     if (state_ != AUDIOIN_STATE_RECORDING) CloseStream();
   });
 }
 
-void CaptureSession::OnCaptureLost(const std::string& reason) {
+void CaptureDevice::OnCaptureLost(const std::string& reason) {
   AppLog("[Error] microphone lost: %s", reason.c_str());
   if (state_ == AUDIOIN_STATE_RECORDING) {
     state_ = AUDIOIN_STATE_STOPPED;
@@ -106,7 +106,7 @@ void CaptureSession::OnCaptureLost(const std::string& reason) {
   CloseStream();  // last: the stream is the caller
 }
 
-void CaptureSession::OnDeviceAdded() {
+void CaptureDevice::OnDeviceAdded() {
   if (!interrupted_) return;
   interrupted_ = false;
   // A device that was recording when it was lost, and that the application
@@ -128,7 +128,7 @@ void CaptureSession::OnDeviceAdded() {
   });
 }
 
-std::span<const std::uint8_t> CaptureSession::WithoutSpeaker(std::span<const std::uint8_t> heard) {
+std::span<const std::uint8_t> CaptureDevice::WithoutSpeaker(std::span<const std::uint8_t> heard) {
   // The samples arrived just now, the last one heard last. Those heard while
   // the speaker may have sounded are the application's own voice coming
   // back through the room: the device hears silence in their place.
@@ -143,7 +143,7 @@ std::span<const std::uint8_t> CaptureSession::WithoutSpeaker(std::span<const std
   return gated_;
 }
 
-void CaptureSession::OnCaptured(std::span<const std::uint8_t> heard) {
+void CaptureDevice::OnCaptured(std::span<const std::uint8_t> heard) {
   std::span<const std::uint8_t> samples = WithoutSpeaker(heard);
   while (!samples.empty() && state_ == AUDIOIN_STATE_RECORDING && !queued_.empty()) {
     Osp::Base::ByteBuffer* buffer = queued_.front();

@@ -16,11 +16,11 @@
 
 namespace osp::media {
 
-class PlaybackSession final : public SpeakerSource {
+class PlaybackDevice final : public SpeakerSource {
  public:
-  PlaybackSession(runtime::Session& session, Osp::Media::AudioOut& device,
+  PlaybackDevice(runtime::Session& session, Osp::Media::AudioOut& device,
                   Osp::Media::IAudioOutEventListener& listener);
-  ~PlaybackSession() override;
+  ~PlaybackDevice() override;
 
   Osp::Media::AudioOutState State() const { return state_; }
   result Prepare();

@@ -1,4 +1,4 @@
-#include "media/PlaybackSession.h"
+#include "media/PlaybackDevice.h"
 
 #include "runtime/Call.h"
 
@@ -11,7 +11,7 @@ namespace {
 const runtime::TraceArgs kDeviceArgs(runtime::TraceArgs::Name{"AudioOut"});
 }  // namespace
 
-PlaybackSession::PlaybackSession(runtime::Session& session, AudioOut& device, IAudioOutEventListener& listener)
+PlaybackDevice::PlaybackDevice(runtime::Session& session, AudioOut& device, IAudioOutEventListener& listener)
     : session_(session),
       sessionSerial_(session.Serial()),
       device_(device),
@@ -20,20 +20,20 @@ PlaybackSession::PlaybackSession(runtime::Session& session, AudioOut& device, IA
   session_.Devices().playbacks.push_back(this);
 }
 
-PlaybackSession::~PlaybackSession() {
+PlaybackDevice::~PlaybackDevice() {
   if (runtime::Session::IsCurrent(sessionSerial_)) {
     session_.GetSpeaker().Remove(*this);
     std::erase(session_.Devices().playbacks, this);
   }
 }
 
-result PlaybackSession::Prepare() {
+result PlaybackDevice::Prepare() {
   if (state_ != AUDIOOUT_STATE_INITIALIZED) return E_INVALID_STATE;
   state_ = AUDIOOUT_STATE_PREPARED;
   return E_SUCCESS;
 }
 
-result PlaybackSession::Write(const Osp::Base::ByteBuffer& chunk) {
+result PlaybackDevice::Write(const Osp::Base::ByteBuffer& chunk) {
   if (state_ == AUDIOOUT_STATE_INITIALIZED) return E_INVALID_STATE;
   // An empty chunk would end at once, and a writer that answers each end
   // with another empty chunk would spin forever: it is refused instead.
@@ -47,14 +47,14 @@ result PlaybackSession::Write(const Osp::Base::ByteBuffer& chunk) {
   return E_SUCCESS;
 }
 
-result PlaybackSession::Start() {
+result PlaybackDevice::Start() {
   if (state_ != AUDIOOUT_STATE_PREPARED && state_ != AUDIOOUT_STATE_STOPPED) return E_INVALID_STATE;
   state_ = AUDIOOUT_STATE_PLAYING;
   session_.GetSpeaker().Add(*this);
   return E_SUCCESS;
 }
 
-result PlaybackSession::Stop() {
+result PlaybackDevice::Stop() {
   if (state_ != AUDIOOUT_STATE_PLAYING) return E_INVALID_STATE;
   state_ = AUDIOOUT_STATE_STOPPED;
   // What the speaker already took plays out; the rest waits for Start or Reset.
@@ -62,14 +62,14 @@ result PlaybackSession::Stop() {
   return E_SUCCESS;
 }
 
-result PlaybackSession::Reset() {
+result PlaybackDevice::Reset() {
   if (state_ == AUDIOOUT_STATE_INITIALIZED) return E_INVALID_STATE;
   if (state_ == AUDIOOUT_STATE_PLAYING) Stop();
   Drop();
   return E_SUCCESS;
 }
 
-result PlaybackSession::Unprepare() {
+result PlaybackDevice::Unprepare() {
   if (state_ == AUDIOOUT_STATE_PLAYING) return E_INVALID_STATE;
   if (state_ == AUDIOOUT_STATE_INITIALIZED) return E_INVALID_STATE;
   Drop();
@@ -77,7 +77,7 @@ result PlaybackSession::Unprepare() {
   return E_SUCCESS;
 }
 
-void PlaybackSession::Drop() {
+void PlaybackDevice::Drop() {
   chunks_.clear();
   offset_ = 0;
   available_ = 0;
@@ -85,7 +85,7 @@ void PlaybackSession::Drop() {
   ++generation_;
 }
 
-void PlaybackSession::MixInto(std::span<std::int32_t> out) {
+void PlaybackDevice::MixInto(std::span<std::int32_t> out) {
   std::size_t i = 0;
   while (i < out.size() && !chunks_.empty()) {
     const std::vector<std::uint8_t>& chunk = chunks_.front();
@@ -102,7 +102,7 @@ void PlaybackSession::MixInto(std::span<std::int32_t> out) {
   available_ -= i;
 }
 
-void PlaybackSession::OnOutputLost() {
+void PlaybackDevice::OnOutputLost() {
   // The application hears of it as an interruption. The device plays on,
   // through whatever output the speaker finds next or into nothing at the
   // output's pace, so its chunks still end and a replay still finishes.
@@ -113,7 +113,7 @@ void PlaybackSession::OnOutputLost() {
   });
 }
 
-void PlaybackSession::OnDeviceAdded() {
+void PlaybackDevice::OnDeviceAdded() {
   if (!interrupted_) return;
   interrupted_ = false;
   later_.Post([this] {
@@ -122,7 +122,7 @@ void PlaybackSession::OnDeviceAdded() {
   });
 }
 
-void PlaybackSession::ReportEndOnceHeard(std::uint64_t end) {
+void PlaybackDevice::ReportEndOnceHeard(std::uint64_t end) {
   session_.GetSpeaker().WhenPlayed(end, later_.Guard([this, generation = generation_] {
     if (generation_ != generation) return;
     --outstanding_;

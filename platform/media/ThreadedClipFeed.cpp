@@ -1,18 +1,18 @@
-#include "media/DecodeWorker.h"
+#include "media/ThreadedClipFeed.h"
 
 namespace osp::media {
 
-DecodeWorker::DecodeWorker(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened,
+ThreadedClipFeed::ThreadedClipFeed(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened,
                            ReadyHandler ready)
     : opened_(std::move(opened)), ready_(std::move(ready)), later_(loop), thread_([this, path = std::move(path)] {
         Open(path);
         if (reader_) Run();
       }) {}
 
-DecodeWorker::DecodeWorker(runtime::EventLoop& loop, av::ClipDecoder opened, ReadyHandler ready)
+ThreadedClipFeed::ThreadedClipFeed(runtime::EventLoop& loop, av::ClipDecoder opened, ReadyHandler ready)
     : ready_(std::move(ready)), later_(loop), reader_(std::in_place, std::move(opened)), thread_([this] { Run(); }) {}
 
-DecodeWorker::~DecodeWorker() {
+ThreadedClipFeed::~ThreadedClipFeed() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -21,7 +21,7 @@ DecodeWorker::~DecodeWorker() {
   if (thread_.joinable()) thread_.join();
 }
 
-void DecodeWorker::Open(const std::filesystem::path& path) {
+void ThreadedClipFeed::Open(const std::filesystem::path& path) {
   ClipInfo info;
   std::string error;
   av::ClipDecoder decoder;
@@ -32,7 +32,7 @@ void DecodeWorker::Open(const std::filesystem::path& path) {
   later_.Post([this, ok = reader_.has_value(), error, info] { opened_(ok, error, info); });
 }
 
-void DecodeWorker::Run() {
+void ThreadedClipFeed::Run() {
   std::uint64_t epoch = 0;
   bool roundOver = false;
   bool failed = false;
@@ -61,7 +61,7 @@ void DecodeWorker::Run() {
   }
 }
 
-void DecodeWorker::Arrive(std::uint64_t epoch, FeedItem item) {
+void ThreadedClipFeed::Arrive(std::uint64_t epoch, FeedItem item) {
   if (epoch != takenEpoch_) {
     Release(1);  // from before a restart
     return;
@@ -73,7 +73,7 @@ void DecodeWorker::Arrive(std::uint64_t epoch, FeedItem item) {
   }
 }
 
-std::optional<FeedItem> DecodeWorker::Take() {
+std::optional<FeedItem> ThreadedClipFeed::Take() {
   if (items_.empty()) {
     wanted_ = true;
     return std::nullopt;
@@ -84,7 +84,7 @@ std::optional<FeedItem> DecodeWorker::Take() {
   return item;
 }
 
-void DecodeWorker::SetLooping(bool looping) {
+void ThreadedClipFeed::SetLooping(bool looping) {
   {
     std::lock_guard lock(mutex_);
     looping_ = looping;
@@ -92,7 +92,7 @@ void DecodeWorker::SetLooping(bool looping) {
   wake_.notify_all();
 }
 
-void DecodeWorker::Restart() {
+void ThreadedClipFeed::Restart() {
   {
     std::lock_guard lock(mutex_);
     takenEpoch_ = ++epoch_;
@@ -102,7 +102,7 @@ void DecodeWorker::Restart() {
   wake_.notify_all();
 }
 
-void DecodeWorker::Release(std::size_t count) {
+void ThreadedClipFeed::Release(std::size_t count) {
   {
     std::lock_guard lock(mutex_);
     queued_ -= count;

@@ -14,18 +14,18 @@
 
 namespace osp::media {
 
-class DecodeWorker final : public ClipFeed {
+class ThreadedClipFeed final : public ClipFeed {
  public:
   // Items decoded and not yet taken, at most.
   static constexpr std::size_t kQueueLimit = 32;
 
-  DecodeWorker(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened, ReadyHandler ready);
-  DecodeWorker(runtime::EventLoop& loop, av::ClipDecoder opened, ReadyHandler ready);
+  ThreadedClipFeed(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened, ReadyHandler ready);
+  ThreadedClipFeed(runtime::EventLoop& loop, av::ClipDecoder opened, ReadyHandler ready);
   // Stops the thread and waits for it; what it posted and was not yet
   // delivered is dropped.
-  ~DecodeWorker() override;
-  DecodeWorker(const DecodeWorker&) = delete;
-  DecodeWorker& operator=(const DecodeWorker&) = delete;
+  ~ThreadedClipFeed() override;
+  ThreadedClipFeed(const ThreadedClipFeed&) = delete;
+  ThreadedClipFeed& operator=(const ThreadedClipFeed&) = delete;
 
   std::optional<FeedItem> Take() override;
   void SetLooping(bool looping) override;

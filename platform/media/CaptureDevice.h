@@ -14,10 +14,10 @@
 
 namespace osp::media {
 
-class CaptureSession final : public runtime::CaptureConsumer {
+class CaptureDevice final : public runtime::CaptureConsumer {
  public:
-  CaptureSession(runtime::Session& session, Osp::Media::IAudioInEventListener& listener);
-  ~CaptureSession() override;
+  CaptureDevice(runtime::Session& session, Osp::Media::IAudioInEventListener& listener);
+  ~CaptureDevice() override;
 
   Osp::Media::AudioInState State() const { return state_; }
   result Prepare();

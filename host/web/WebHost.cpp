@@ -1,0 +1,108 @@
+#include "WebHost.h"
+
+#include "PageBridge.h"
+#include "WebStreams.h"
+
+namespace mimlow::web {
+
+using namespace osp::runtime;
+
+void WebHost::Post(std::function<void()> task) {
+  std::lock_guard lock(loopMutex_);
+  if (loop_) loop_->Post(std::move(task));
+}
+
+void WebHost::PostEvent(std::function<void(HostEvents&)> event) {
+  Post([this, event = std::move(event)] {
+    if (events_) event(*events_);
+  });
+}
+
+void WebHost::PostPlayed(int stream, std::size_t samples) {
+  Post([this, stream, samples] {
+    if (playback_ && playback_->Id() == stream) playback_->Played(samples);
+  });
+}
+
+void WebHost::PostCaptured(int stream, std::vector<std::uint8_t> samples) {
+  Post([this, stream, samples = std::move(samples)] {
+    if (capture_ && capture_->Id() == stream) capture_->Captured(samples);
+  });
+}
+
+void WebHost::PostCaptureLost(int stream, std::string reason) {
+  Post([this, stream, reason = std::move(reason)] {
+    if (capture_ && capture_->Id() == stream) capture_->Lost(reason);
+  });
+}
+
+void WebHost::RefuseMicrophone(std::string reason) {
+  std::lock_guard lock(loopMutex_);
+  microphoneRefused_ = reason;
+  if (!loop_) return;
+  loop_->Post([this, reason = std::move(reason)] {
+    if (capture_) capture_->Lost(reason);
+  });
+}
+
+void WebHost::SoundStarted() {
+  {
+    std::lock_guard lock(loopMutex_);
+    soundStarted_ = true;
+  }
+  PostEvent([](HostEvents& events) { events.OnPlaybackDeviceAdded(); });
+}
+
+void WebHost::Attach(EventLoop& loop, HostEvents& events) {
+  events_ = &events;
+  std::lock_guard lock(loopMutex_);
+  loop_ = &loop;
+}
+
+void WebHost::Detach() {
+  {
+    std::lock_guard lock(loopMutex_);
+    loop_ = nullptr;
+  }
+  events_ = nullptr;
+}
+
+void WebHost::Present(std::shared_ptr<const ScreenPicture> picture) {
+  if (picture) page::ShowFrame(picture->Pixels());
+}
+
+std::unique_ptr<CaptureStream> WebHost::OpenCapture(CaptureConsumer& consumer, std::string& error) {
+  if (capture_) {
+    error = "the microphone is already open";
+    return nullptr;
+  }
+  {
+    std::lock_guard lock(loopMutex_);
+    if (!microphoneRefused_.empty()) {
+      error = microphoneRefused_;
+      return nullptr;
+    }
+  }
+  auto stream = std::make_unique<WebCaptureStream>(*this, consumer, nextStream_++);
+  capture_ = stream.get();
+  return stream;
+}
+
+std::unique_ptr<PlaybackStream> WebHost::OpenPlayback(PlaybackConsumer& consumer, std::string& error) {
+  if (playback_) {
+    error = "the speaker is already open";
+    return nullptr;
+  }
+  {
+    std::lock_guard lock(loopMutex_);
+    if (!soundStarted_) {
+      error = "the page has no sound until it is tapped";
+      return nullptr;
+    }
+  }
+  auto stream = std::make_unique<WebPlaybackStream>(*this, consumer, nextStream_++);
+  playback_ = stream.get();
+  return stream;
+}
+
+}  // namespace mimlow::web

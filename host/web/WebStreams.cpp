@@ -1,0 +1,43 @@
+#include "WebStreams.h"
+
+#include <algorithm>
+
+#include "PageBridge.h"
+#include "WebHost.h"
+
+namespace mimlow::web {
+
+WebPlaybackStream::WebPlaybackStream(WebHost& host, osp::runtime::PlaybackConsumer& consumer, int id)
+    : host_(host), consumer_(consumer), id_(id) {
+  page::OpenSpeaker(id_);
+}
+
+WebPlaybackStream::~WebPlaybackStream() {
+  page::CloseSpeaker(id_);
+  if (host_.playback_ == this) host_.playback_ = nullptr;
+}
+
+void WebPlaybackStream::Write(std::span<const std::int16_t> samples) {
+  queued_ += samples.size();
+  page::WriteSpeaker(id_, samples);
+}
+
+void WebPlaybackStream::Played(std::size_t samples) {
+  // The page never reports more than it was given; a stale count must not
+  // wrap the queue around all the same.
+  samples = std::min(samples, queued_);
+  queued_ -= samples;
+  consumer_.OnPlayed(samples);
+}
+
+WebCaptureStream::WebCaptureStream(WebHost& host, osp::runtime::CaptureConsumer& consumer, int id)
+    : host_(host), consumer_(consumer), id_(id) {
+  page::OpenMicrophone(id_);
+}
+
+WebCaptureStream::~WebCaptureStream() {
+  page::CloseMicrophone(id_);
+  if (host_.capture_ == this) host_.capture_ = nullptr;
+}
+
+}  // namespace mimlow::web

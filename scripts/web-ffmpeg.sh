@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds FFmpeg for the browser from Debian's own source package, with only
+# what Mimlow reads there: the clips (MP4/3GP with MPEG-4 video and AAC
+# sound) and the still picture (JPEG). The result is kept in the build folder
+# and built again only when these settings change.
+#   scripts/web-ffmpeg.sh BUILD_DIR
+set -euo pipefail
+build=$(realpath -m "${1:?usage: web-ffmpeg.sh BUILD_DIR}")
+work=$build/ffmpeg
+prefix=$work/prefix
+
+features=(
+  --enable-decoder=mpeg4,aac,mjpeg
+  --enable-demuxer=mov,image_jpeg_pipe
+  --enable-parser=mpeg4video,aac,mjpeg
+  --enable-protocol=file
+  --enable-swscale --enable-swresample
+)
+# Every object of a threaded WebAssembly program must be built for shared
+# memory, FFmpeg's too, although FFmpeg itself starts no threads here.
+cflags="-O2 -pthread"
+stamp="$(emcc --version | sed -n 1p) ${features[*]} $cflags"
+if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; then
+  echo "web: FFmpeg for the browser is up to date in $prefix"
+  exit 0
+fi
+
+# apt-get source wants deb-src entries. They go into a private sources list
+# and state folder made from the system's own entries, which stay untouched.
+apt=$work/apt
+rm -rf "$apt"
+mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
+if [ -f /etc/apt/sources.list ]; then
+  sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > "$apt/sources.list"
+else
+  : > "$apt/sources.list"
+fi
+for f in /etc/apt/sources.list.d/*.sources; do
+  [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" > "$apt/sources.list.d/$(basename "$f")"
+done
+for f in /etc/apt/sources.list.d/*.list; do
+  [ -f "$f" ] && sed -n 's/^deb /deb-src /p' "$f" > "$apt/sources.list.d/$(basename "$f")"
+done
+private_apt=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
+  -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "Debug::NoLocking=1")
+echo "web: fetching FFmpeg's Debian source package"
+apt-get "${private_apt[@]}" -q update >/dev/null
+rm -rf "$work/src"
+mkdir -p "$work/src"
+(cd "$work/src" && apt-get "${private_apt[@]}" -q source ffmpeg >/dev/null 2>"$work/source.log") || {
+  echo "web: apt-get source ffmpeg failed:" >&2
+  cat "$work/source.log" >&2
+  exit 1
+}
+src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'ffmpeg-*' | head -n1)
+
+echo "web: building FFmpeg for the browser (a few minutes, once)"
+rm -rf "$prefix" "$work/obj"
+mkdir -p "$work/obj"
+cd "$work/obj"
+emconfigure "$src/configure" --prefix="$prefix" \
+  --target-os=none --arch=x86_32 --enable-cross-compile \
+  --disable-x86asm --disable-inline-asm --disable-stripping \
+  --disable-programs --disable-doc --disable-debug \
+  --disable-autodetect --disable-everything --disable-pthreads --disable-network \
+  "${features[@]}" \
+  --cc=emcc --cxx=em++ --ar=emar --ranlib=emranlib --nm=emnm \
+  --extra-cflags="$cflags" > "$work/configure.log" 2>&1 || {
+  echo "web: FFmpeg's configure failed; see $work/configure.log" >&2
+  exit 1
+}
+emmake make -j"$(nproc)" > "$work/make.log" 2>&1 || {
+  echo "web: FFmpeg's build failed; see $work/make.log" >&2
+  exit 1
+}
+emmake make install > "$work/install.log" 2>&1
+echo "$stamp" > "$prefix/stamp"
+echo "web: FFmpeg for the browser is in $prefix"

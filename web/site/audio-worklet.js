@@ -1,0 +1,110 @@
+// The speaker and the microphone on the audio rendering thread.
+
+// Plays the program's 16-bit samples in the order they came, and tells how
+// many have been played, a few hundredths of a second at a time.
+class MimlowSpeaker extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.stream = 0;
+    this.queue = [];
+    this.offset = 0;
+    this.unreported = 0;
+    this.port.onmessage = ({ data }) => {
+      if (data.open !== undefined) {
+        this.reset(data.open);
+      } else if (data.close !== undefined) {
+        if (data.close === this.stream) this.reset(0);
+      } else if (data.samples && data.stream === this.stream) {
+        this.queue.push(data.samples);
+      }
+    };
+  }
+
+  reset(stream) {
+    this.stream = stream;
+    this.queue = [];
+    this.offset = 0;
+    this.unreported = 0;
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0][0];
+    let filled = 0;
+    while (filled < out.length && this.queue.length) {
+      const chunk = this.queue[0];
+      const n = Math.min(out.length - filled, chunk.length - this.offset);
+      for (let k = 0; k < n; ++k) out[filled + k] = chunk[this.offset + k] / 32768;
+      filled += n;
+      this.offset += n;
+      if (this.offset === chunk.length) {
+        this.queue.shift();
+        this.offset = 0;
+      }
+    }
+    out.fill(0, filled);
+    if (filled) {
+      this.unreported += filled;
+      if (this.unreported >= 1200 || !this.queue.length) {
+        this.port.postMessage({ stream: this.stream, played: this.unreported });
+        this.unreported = 0;
+      }
+    }
+    return true;
+  }
+}
+
+// Turns what the microphone hears into 32000 Hz unsigned 8-bit mono, and
+// hands it over a whole second at a time, as the program takes it.
+class MimlowMicrophone extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.step = sampleRate / 32000;
+    this.position = 0; // of the next output sample, in input samples from `previous`
+    this.previous = 0;
+    this.gathered = new Uint8Array(32000);
+    this.count = 0;
+    this.port.onmessage = ({ data }) => {
+      if (data.reset) this.count = 0;
+    };
+  }
+
+  process(inputs) {
+    const input = inputs[0] && inputs[0][0];
+    if (!input) return true;
+    // Input sample i sits at i + 1 from `previous`.
+    while (this.position <= input.length) {
+      const i = Math.floor(this.position);
+      const frac = this.position - i;
+      const a = i === 0 ? this.previous : input[i - 1];
+      const b = i < input.length ? input[i] : a;
+      const x = a + (b - a) * frac;
+      this.gathered[this.count++] = Math.max(0, Math.min(255, Math.round(x * 128) + 128));
+      if (this.count === this.gathered.length) {
+        this.port.postMessage(this.gathered, [this.gathered.buffer]);
+        this.gathered = new Uint8Array(32000);
+        this.count = 0;
+      }
+      this.position += this.step;
+    }
+    this.previous = input[input.length - 1];
+    this.position -= input.length;
+    return true;
+  }
+}
+
+// For tests: hands back what the speaker played, as 16-bit samples.
+class MimlowRecorder extends AudioWorkletProcessor {
+  process(inputs) {
+    const input = inputs[0] && inputs[0][0];
+    if (input) {
+      const samples = new Int16Array(input.length);
+      for (let i = 0; i < input.length; ++i) samples[i] = Math.max(-32768, Math.min(32767, Math.round(input[i] * 32768)));
+      this.port.postMessage(samples, [samples.buffer]);
+    }
+    return true;
+  }
+}
+
+registerProcessor('mimlow-speaker', MimlowSpeaker);
+registerProcessor('mimlow-recorder', MimlowRecorder);
+registerProcessor('mimlow-microphone', MimlowMicrophone);

@@ -1,0 +1,239 @@
+// The page around the program: the canvas, the pointer and keys, the page's
+// visibility, the "tap to start" layer, and Web Audio for the speaker and
+// microphone. The program calls MimlowPage; the page calls the program's
+// exported mimlow_* functions.
+'use strict';
+
+const kWidth = 400;
+const kHeight = 240;
+const kSpeakerRate = 48000;
+
+const screenCanvas = document.getElementById('screen');
+const screenContext = screenCanvas.getContext('2d');
+const startLayer = document.getElementById('start');
+const notice = document.getElementById('notice');
+const parameters = new URLSearchParams(location.search);
+// "test": the page keeps what the speaker played and the microphone gave.
+const testMode = parameters.has('test');
+
+let ready = false; // the program runs and takes the page's calls
+let audio = null; // { context, speaker, microphone } once started
+let speakerStream = 0;
+let microphoneStream = 0;
+let microphoneRefused = null; // the reason, once refused
+
+function say(text) {
+  notice.textContent = text;
+  notice.hidden = !text;
+}
+
+// The largest whole scale, in the display's own pixels, that fits; on a
+// screen too small for that, the largest that fits at all. Either way the
+// rest is letterbox.
+function layOut() {
+  const ratio = window.devicePixelRatio || 1;
+  const fit = Math.min((window.innerWidth * ratio) / kWidth, (window.innerHeight * ratio) / kHeight);
+  const scale = (fit >= 1 ? Math.floor(fit) : fit) / ratio;
+  screenCanvas.style.width = `${kWidth * scale}px`;
+  screenCanvas.style.height = `${kHeight * scale}px`;
+}
+// A phone turned the other way, and a zoom, are resizes too.
+window.addEventListener('resize', layOut);
+layOut();
+
+// Pointer positions in screen coordinates; null when outside the screen.
+function screenPoint(event) {
+  const box = screenCanvas.getBoundingClientRect();
+  const x = Math.floor(((event.clientX - box.left) * kWidth) / box.width);
+  const y = Math.floor(((event.clientY - box.top) * kHeight) / box.height);
+  return { x: Math.min(kWidth - 1, Math.max(0, x)), y: Math.min(kHeight - 1, Math.max(0, y)) };
+}
+
+let fingerDown = false;
+screenCanvas.addEventListener('pointerdown', (event) => {
+  if (!ready || !event.isPrimary || fingerDown) return;
+  fingerDown = true;
+  screenCanvas.setPointerCapture(event.pointerId);
+  const p = screenPoint(event);
+  Module._mimlow_touch(0, p.x, p.y);
+  event.preventDefault();
+});
+screenCanvas.addEventListener('pointermove', (event) => {
+  if (!fingerDown || !event.isPrimary) return;
+  const p = screenPoint(event);
+  Module._mimlow_touch(1, p.x, p.y);
+});
+for (const type of ['pointerup', 'pointercancel']) {
+  screenCanvas.addEventListener(type, (event) => {
+    if (!fingerDown || !event.isPrimary) return;
+    fingerDown = false;
+    const p = screenPoint(event);
+    Module._mimlow_touch(2, p.x, p.y);
+  });
+}
+
+function onKey(event, down) {
+  if (!ready || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
+  if (Module.ccall('mimlow_key', 'number', ['number', 'string'], [down ? 1 : 0, event.key])) event.preventDefault();
+}
+window.addEventListener('keydown', (event) => onKey(event, true));
+window.addEventListener('keyup', (event) => onKey(event, false));
+
+// Hidden, Mimlow neither listens nor plays, so the sound stops with it
+// rather than running for nothing.
+document.addEventListener('visibilitychange', () => {
+  const visible = document.visibilityState === 'visible';
+  if (ready) Module._mimlow_visible(visible ? 1 : 0);
+  if (audio) (visible ? audio.context.resume() : audio.context.suspend()).catch(() => {});
+});
+
+function reportMicrophoneLost(reason) {
+  if (microphoneStream) Module.ccall('mimlow_capture_lost', null, ['number', 'string'], [microphoneStream, reason]);
+}
+
+async function startMicrophone(context) {
+  if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
+    throw new Error('this browser gives pages no microphone here (it needs https or localhost)');
+  }
+  // The program listens for loud sound itself; the browser's voice
+  // processing would only get in its way.
+  const stream = await navigator.mediaDevices.getUserMedia({
+    audio: { channelCount: 1, echoCancellation: false, noiseSuppression: false, autoGainControl: false },
+  });
+  const source = context.createMediaStreamSource(stream);
+  const node = new AudioWorkletNode(context, 'mimlow-microphone', { numberOfInputs: 1, numberOfOutputs: 0 });
+  node.port.onmessage = ({ data }) => {
+    if (!microphoneStream) return;
+    const copy = Module._malloc(data.length);
+    if (!copy) return;
+    Module.HEAPU8.set(data, copy);
+    if (testMode) MimlowPage.captured.push(data.slice());
+    Module._mimlow_captured(microphoneStream, copy, data.length);
+  };
+  source.connect(node);
+  for (const track of stream.getAudioTracks()) {
+    track.addEventListener('ended', () => {
+      microphoneRefused = 'the microphone was disconnected';
+      say('The microphone was disconnected: the cow still reacts to touches.');
+      reportMicrophoneLost(microphoneRefused);
+    });
+  }
+  return node;
+}
+
+// The program may open the speaker from now on. It may not run yet (a tap
+// before it has loaded): then it is told as soon as it does.
+let soundIsOn = false;
+function soundStarted() {
+  soundIsOn = true;
+  if (ready) Module._mimlow_sound_started();
+}
+
+async function startSound() {
+  const context = new AudioContext({ sampleRate: kSpeakerRate, latencyHint: 'interactive' });
+  await context.audioWorklet.addModule('audio-worklet.js');
+  const speaker = new AudioWorkletNode(context, 'mimlow-speaker', {
+    numberOfInputs: 0,
+    numberOfOutputs: 1,
+    outputChannelCount: [1],
+  });
+  speaker.connect(context.destination);
+  if (testMode) {
+    // Tests hear what the speaker played inside the page, and what the
+    // microphone gave the program.
+    const recorder = new AudioWorkletNode(context, 'mimlow-recorder', { numberOfInputs: 1, numberOfOutputs: 0 });
+    recorder.port.onmessage = ({ data }) => MimlowPage.heard.push(data);
+    speaker.connect(recorder);
+  }
+  speaker.port.onmessage = ({ data }) => {
+    // Samples leave the worklet a little before they are heard.
+    const delay = Math.max(0, (context.outputLatency || 0) * 1000);
+    const report = () => Module._mimlow_played(data.stream, data.played);
+    if (delay > 0) setTimeout(report, delay);
+    else report();
+  };
+  audio = { context, speaker, microphone: null };
+  if (speakerStream) speaker.port.postMessage({ open: speakerStream });
+  await context.resume();
+  soundStarted();
+  try {
+    audio.microphone = await startMicrophone(context);
+  } catch (error) {
+    microphoneRefused = error && error.name === 'NotAllowedError' ? 'the microphone was refused' : `no microphone: ${error.message || error}`;
+    if (ready) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
+    say(`No microphone (${microphoneRefused.replace(/^the microphone was /, '')}): the cow still reacts to touches and idles.`);
+  }
+}
+
+startLayer.addEventListener('click', () => {
+  startLayer.hidden = true;
+  startSound().catch((error) => say(`Sound could not start: ${error.message || error}`));
+});
+// A key press is a gesture too, for those who use the keyboard.
+startLayer.addEventListener('keydown', (event) => {
+  if (event.key !== 'Enter' && event.key !== ' ') return;
+  event.preventDefault();
+  event.stopPropagation();
+  startLayer.click();
+});
+startLayer.focus();
+
+const MimlowPage = {
+  traceWanted: parameters.has('trace'),
+  soundState: () => (audio ? audio.context.state : 'not started'),
+  heard: [], // test mode only
+  captured: [], // test mode only
+  showFrame(pixels, width, height) {
+    screenContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (!MimlowPage.firstFrameAt) {
+      MimlowPage.firstFrameAt = performance.now();
+      console.log(`first frame at ${Math.round(MimlowPage.firstFrameAt)} ms`);
+    }
+  },
+  openSpeaker(stream) {
+    speakerStream = stream;
+    if (audio) audio.speaker.port.postMessage({ open: stream });
+  },
+  writeSpeaker(stream, samples) {
+    if (stream !== speakerStream) return;
+    if (audio) audio.speaker.port.postMessage({ stream, samples }, [samples.buffer]);
+  },
+  closeSpeaker(stream) {
+    if (stream !== speakerStream) return;
+    speakerStream = 0;
+    if (audio) audio.speaker.port.postMessage({ close: stream });
+  },
+  openMicrophone(stream) {
+    microphoneStream = stream;
+    if (microphoneRefused) reportMicrophoneLost(microphoneRefused);
+    if (audio && audio.microphone) audio.microphone.port.postMessage({ reset: true });
+  },
+  closeMicrophone(stream) {
+    if (stream === microphoneStream) microphoneStream = 0;
+  },
+  log(line, isError) {
+    if (isError) console.error(line);
+    else console.log(line);
+  },
+  // The program runs and takes calls: it hears what happened before.
+  connected() {
+    ready = true;
+    if (soundIsOn) Module._mimlow_sound_started();
+    if (microphoneRefused) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
+    if (document.visibilityState !== 'visible') Module._mimlow_visible(0);
+  },
+  ended(status) {
+    ready = false;
+    say(status === 0 ? 'Mimlow has ended.' : 'Mimlow ended with an error; see the console.');
+  },
+};
+
+var Module = {
+  printErr(text) {
+    console.warn(text);
+  },
+};
+
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('service-worker.js').catch((error) => console.warn(`no offline copy: ${error.message || error}`));
+}

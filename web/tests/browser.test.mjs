@@ -1,0 +1,378 @@
+// The web edition in a real Chromium, headless, with the sample sentence as
+// its microphone: the mimic cycle, the touch regions, the page hidden and
+// shown, and what the speaker played.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { ConsoleLog, launchBrowser, paddedWav, serveSite, silentWav, sourceDir, tapScreen } from './support.mjs';
+
+describe('the web edition', () => {
+  let server;
+  let browser;
+  let page;
+  let log;
+
+  before(async () => {
+    server = await serveSite();
+    // Long enough a silence that the looping fake microphone says the
+    // sentence once in the whole run.
+    browser = await launchBrowser(paddedWav(path.join(sourceDir, 'samples/sentence.wav'), 90));
+    page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    log = new ConsoleLog(page);
+    await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  test('shows the screen at the largest whole scale, behind the tap-to-start layer', async () => {
+    await log.waitFor(/first frame at \d+ ms/);
+    const size = await page.$eval('#screen', (c) => [c.clientWidth, c.clientHeight]);
+    assert.deepEqual(size, [800, 480]);
+    assert.equal(await page.$eval('#start', (e) => e.hidden), false);
+  });
+
+  test('repeats what the microphone heard, then listens again', async () => {
+    const start = log.lines.length;
+    await page.click('#start');
+    const stopped = await log.waitFor(/ INFO .*StopRecording, 0$/, start);
+    const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/talking\.avi\.3GP", true\)/, stopped);
+    const replay = await log.waitFor(/ INFO .*StartPlayBack\(\) .*> Prepared OK$/, opened);
+    const ended = await log.waitFor(/ INFO .*StopPlayBack$/, replay, 40000);
+    await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, ended);
+
+    // The replay is the utterance's whole seconds, sample for sample, as
+    // the speaker played them.
+    const { heard, captured } = await page.evaluate(() => ({
+      heard: MimlowPage.heard.flatMap((chunk) => Array.from(chunk)),
+      captured: MimlowPage.captured.map((second) => Array.from(second)),
+    }));
+    const seconds = captured.map((second) => second.map((b) => (b - 128) * 256));
+    const matchesAt = (second, at) => at >= 0 && at + second.length <= heard.length && second.every((s, i) => s === heard[at + i]);
+    // Where a second lies in what was heard, found by its first sound.
+    const placeOf = (second) => {
+      const lead = second.findIndex((s) => s !== 0);
+      if (lead < 0) return -1;
+      for (let j = heard.indexOf(second[lead], lead); j >= 0; j = heard.indexOf(second[lead], j + 1)) {
+        if (matchesAt(second, j - lead)) return j - lead;
+      }
+      return -1;
+    };
+    let startSecond = -1;
+    let first = -1;
+    for (let k = 0; k < seconds.length && first < 0; ++k) {
+      first = placeOf(seconds[k]);
+      startSecond = k;
+    }
+    assert.ok(first >= 0, 'no second that the microphone gave was played whole');
+    let matched = 0;
+    for (let k = startSecond; k < seconds.length && matchesAt(seconds[k], first + matched); ++k) matched += seconds[k].length;
+    assert.ok(matched >= 2 * 32000, `only ${matched} samples of the utterance were replayed whole`);
+    assert.ok(heard.slice(first + matched, first + matched + 4800).every((s) => s === 0), 'the replay goes on past the utterance');
+  });
+
+  for (const [region, x, y, clip] of [
+    ['horn', 70, 120, 'horn'],
+    ['neck', 190, 120, 'neck'],
+    ['udder', 320, 120, 'vumya'],
+  ]) {
+    test(`a touch on the ${region} plays its clip`, async () => {
+      const start = log.lines.length;
+      const heardBefore = await page.evaluate(() => MimlowPage.heard.length);
+      await tapScreen(page, x, y);
+      const opened = await log.waitFor(new RegExp(`call Player::OpenFile\\("/Res/240x400/Video/${clip}\\.avi\\.3GP", (true|false)\\) = 0`), start);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerOpened\(0\)/, opened);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+      // The clip's sound came out of the speaker too.
+      const sounding = await page.evaluate(
+        (from) => MimlowPage.heard.slice(from).reduce((n, chunk) => n + chunk.filter((s) => s !== 0).length, 0),
+        heardBefore,
+      );
+      assert.ok(sounding > 48000 / 4, `only ${sounding} samples of sound while the ${clip} clip played`);
+    });
+  }
+
+  test('hiding the page sends the application to the background, showing it brings it back', async () => {
+    const setVisibility = (state) =>
+      page.evaluate((s) => {
+        Object.defineProperty(document, 'visibilityState', { value: s, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, state);
+    let at = log.lines.length;
+    await setVisibility('hidden');
+    at = await log.waitFor(/event Application::OnBackground\(\)/, at);
+    await log.waitFor(/ INFO .*StopRecording, 0$/, at);
+    await page.waitForFunction(() => MimlowPage.soundState() === 'suspended');
+    await setVisibility('visible');
+    at = await log.waitFor(/event Application::OnForeground\(\)/, at);
+    await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, at);
+    await page.waitForFunction(() => MimlowPage.soundState() === 'running');
+  });
+
+  test('logs every record in the desktop format, and no errors', () => {
+    const records = log.lines.filter((line) => / (INFO|EXCEPTION) /.test(line) && !/^\d+\.\d{3} (call|event) /.test(line));
+    assert.ok(records.length > 10);
+    for (const line of records) assert.match(line, /^\d+\.\d{3} (INFO|EXCEPTION) .+ \(\d+\) > /);
+    assert.deepEqual(log.lines.filter((line) => /EXCEPTION|page error|Aborted/.test(line)), []);
+  });
+});
+
+describe('the web edition, installed', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await serveSite();
+    browser = await launchBrowser(silentWav(5));
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  test('has a manifest for the home screen: name, icons, landscape, full screen', async () => {
+    const page = await browser.newPage();
+    await page.goto(server.url, { waitUntil: 'load' });
+    const href = await page.$eval('link[rel=manifest]', (link) => link.href);
+    const manifest = await page.evaluate(async (url) => (await fetch(url)).json(), href);
+    assert.equal(manifest.name, 'Mimlow');
+    assert.equal(manifest.orientation, 'landscape');
+    assert.equal(manifest.display, 'fullscreen');
+    const sizes = [];
+    for (const icon of manifest.icons) {
+      const [width, height] = await page.evaluate(async (src) => {
+        const image = new Image();
+        image.src = src;
+        await image.decode();
+        return [image.naturalWidth, image.naturalHeight];
+      }, new URL(icon.src, href).href);
+      assert.equal(`${width}x${height}`, icon.sizes);
+      sizes.push(width);
+    }
+    assert.ok(sizes.includes(512), 'no 512 x 512 icon');
+    await page.close();
+  });
+
+  test('loads and runs with the network gone after the first visit', async () => {
+    const page = await browser.newPage();
+    const log = new ConsoleLog(page);
+    await page.goto(server.url, { waitUntil: 'load' });
+    await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+    });
+    await log.waitFor(/first frame at/);
+    // No server: every request the page makes fails unless answered from
+    // its own cache.
+    server.stop();
+    server = null;
+    const from = log.lines.length;
+    await page.reload({ waitUntil: 'load' });
+    await log.waitFor(/ INFO .*> Application started\.$/, from);
+    await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, from);
+    await log.waitFor(/first frame at/, from);
+    assert.equal(await page.evaluate(() => crossOriginIsolated), true);
+    await page.close();
+  });
+});
+
+describe('the web edition on a phone, without a microphone', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await serveSite();
+    browser = await launchBrowser(silentWav(5), { refuseMicrophone: true });
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  test('fits the screen to a phone held either way, letterboxed', async () => {
+    const page = await browser.newPage();
+    // Whole scales of the display's own pixels.
+    for (const [width, height, ratio, expected] of [
+      [360, 640, 3, [800 / 3, 480 / 3]],
+      [640, 360, 3, [1600 / 3, 960 / 3]],
+      [1280, 720, 1, [1200, 720]],
+      [300, 500, 1, [300, 180]], // too small for a whole scale: fitted
+    ]) {
+      await page.setViewport({ width, height, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
+      await page.goto(server.url, { waitUntil: 'load' });
+      const box = await page.$eval('#screen', (c) => {
+        const r = c.getBoundingClientRect();
+        return [r.width, r.height, r.left, r.top];
+      });
+      const label = `${width} x ${height} at ${ratio}`;
+      assert.ok(Math.abs(box[0] - expected[0]) < 0.5 && Math.abs(box[1] - expected[1]) < 0.5, `${label}: ${box}`);
+      // Centred: the letterbox is even on both sides.
+      assert.ok(Math.abs(box[2] - (width - expected[0]) / 2) <= 1 && Math.abs(box[3] - (height - expected[1]) / 2) <= 1);
+    }
+    await page.close();
+  });
+
+  test('says so when the microphone is refused, and the cow still reacts to touches', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    const log = new ConsoleLog(page);
+    await page.goto(`${server.url}?trace`, { waitUntil: 'load' });
+    await log.waitFor(/first frame at/);
+    await page.click('#start');
+    await page.waitForFunction(() => !document.getElementById('notice').hidden);
+    assert.match(await page.$eval('#notice', (e) => e.textContent), /microphone.*refused|refused.*microphone/i);
+    await log.waitFor(/call AudioIn::/);
+    const from = log.lines.length;
+    await tapScreen(page, 70, 120);
+    const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, from);
+    await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+    await page.close();
+  });
+});
+
+// The samples of a 16-bit mono WAV file.
+function wavSamples(wav) {
+  for (let at = 12; at + 8 <= wav.length; ) {
+    const size = wav.readUInt32LE(at + 4);
+    if (wav.toString('latin1', at, at + 4) === 'data') {
+      const data = wav.subarray(at + 8, at + 8 + Math.min(size, wav.length - at - 8));
+      return new Int16Array(data.buffer.slice(data.byteOffset, data.byteOffset + (data.length & ~1)));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error('no data in the WAV file');
+}
+
+// How far one sound is from another, as the RMS of their difference over
+// the RMS of `want`, from where each begins to sound, with the best
+// alignment within a millisecond and a half.
+function soundError(have, want) {
+  const start = (samples) => samples.findIndex((s) => s !== 0);
+  const a = start(have);
+  const b = start(want);
+  assert.ok(a >= 0 && b >= 0, 'no sound to compare');
+  const length = Math.min(have.length - a, want.length - b, 48000) - 80;
+  let best = Infinity;
+  for (let d = -72; d <= 72; ++d) {
+    let error = 0;
+    let signal = 0;
+    for (let i = 80; i < length; ++i) {
+      const w = want[b + i];
+      error += (have[a + i + d] - w) ** 2;
+      signal += w * w;
+    }
+    best = Math.min(best, Math.sqrt(error / signal));
+  }
+  return best;
+}
+
+describe('the web edition beside the headless backend', () => {
+  const mimlow = process.env.MIMLOW_BINARY || path.join(sourceDir, 'build/bin/mimlow');
+  const moments = [
+    // name, the touch that starts it (none: the still picture), seconds after it
+    ['still', null, 0.5],
+    ['horn', [70, 120], 1.0],
+    ['udder', [320, 120], 1.0],
+  ];
+  let server;
+  let browser;
+  let snapshots;
+  let speaker; // what the headless speaker played
+  const touchedAt = {}; // seconds, headless
+
+  before(async () => {
+    if (!fs.existsSync(mimlow)) return;
+    // The same moments headless, where they are exact: each touch at a
+    // quiet time, its snapshot the given seconds later.
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-snapshots-'));
+    const lines = [];
+    const files = {};
+    let t = 1;
+    for (const [name, touch, after] of moments) {
+      if (touch) lines.push(`${t} touch ${touch[0]} ${touch[1]}`);
+      if (touch) touchedAt[name] = t;
+      // The browser's moment is known to a few hundredths of a second only:
+      // the frames around it, at twice the clips' rate.
+      files[name] = [];
+      for (let k = touch ? -6 : 0; k <= (touch ? 6 : 0); ++k) {
+        const file = `${name}${k + 6}.png`;
+        lines.push(`${((touch ? t : 0) + after + k / 30).toFixed(3)} snapshot ${file}`);
+        files[name].push(file);
+      }
+      if (touch) t += 6;
+    }
+    lines.push(`${t} quit`);
+    fs.writeFileSync(path.join(dir, 'moments.script'), `${lines.join('\n')}\n`);
+    execFileSync(mimlow, ['--headless', '--script', 'moments.script', '--log', 'log.txt', '--speaker', 'speaker.wav'], { cwd: dir });
+    speaker = wavSamples(fs.readFileSync(path.join(dir, 'speaker.wav')));
+    snapshots = Object.fromEntries(
+      Object.entries(files).map(([name, list]) => [name, list.map((f) => fs.readFileSync(path.join(dir, f)).toString('base64'))]),
+    );
+    server = await serveSite();
+    browser = await launchBrowser(silentWav(5));
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  test('the canvas and the speaker give what the headless backend gives at the same moments', async (t) => {
+    if (!snapshots) return t.skip(`no headless launcher at ${mimlow} (build it with scripts/build.sh)`);
+    const page = await browser.newPage();
+    const log = new ConsoleLog(page);
+    await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
+    await log.waitFor(/first frame at/);
+    // The mean difference per colour channel, 0 to 255, of the canvas from
+    // the nearest of some PNG pictures.
+    const differenceFrom = (pngs) =>
+      page.evaluate(async (list) => {
+        const have = document.getElementById('screen').getContext('2d').getImageData(0, 0, 400, 240).data;
+        const scratch = new OffscreenCanvas(400, 240).getContext('2d', { willReadFrequently: true });
+        let best = Infinity;
+        for (const data of list) {
+          scratch.drawImage(await createImageBitmap(await (await fetch(`data:image/png;base64,${data}`)).blob()), 0, 0);
+          const want = scratch.getImageData(0, 0, 400, 240).data;
+          let sum = 0;
+          for (let i = 0; i < want.length; i += 4) for (let c = 0; c < 3; ++c) sum += Math.abs(want[i + c] - have[i + c]);
+          best = Math.min(best, sum / ((want.length / 4) * 3));
+        }
+        return best;
+      }, pngs);
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    const differences = {};
+    const soundErrors = {};
+    for (const [name, touch, after] of moments) {
+      const heardBefore = await page.evaluate(() => MimlowPage.heard.length);
+      if (touch) {
+        const from = log.lines.length;
+        await tapScreen(page, touch[0], touch[1]);
+        await log.waitFor(/call Player::OpenFile\(/, from);
+        await sleep(after * 1000);
+      } else {
+        await sleep(Math.max(0, after * 1000 - (await page.evaluate(() => performance.now()))));
+      }
+      differences[name] = await differenceFrom(snapshots[name]);
+      if (touch) {
+        await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, log.lines.length - 1, 20000);
+        const heard = await page.evaluate((from) => MimlowPage.heard.slice(from).flatMap((c) => Array.from(c)), heardBefore);
+        soundErrors[name] = soundError(heard, speaker.subarray(Math.round(touchedAt[name] * 48000)));
+      }
+      if (name === 'still') await page.click('#start');
+      await sleep(500);
+    }
+    for (const [name, difference] of Object.entries(differences)) assert.ok(difference < 2, `${name}: ${difference.toFixed(2)}`);
+    // The clip's sound as the browser played it, against the headless
+    // speaker's: the same decoder, but floating point of another machine.
+    for (const [name, error] of Object.entries(soundErrors)) assert.ok(error < 0.01, `${name}: sound off by ${(error * 100).toFixed(1)} %`);
+    await page.close();
+  });
+});

@@ -1,0 +1,137 @@
+// What the browser tests share: the served site, a headless Chromium with a
+// fake microphone, and the page's console read as Mimlow's log.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+export const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const siteDir = process.env.MIMLOW_WEB_SITE || path.join(sourceDir, 'build-web/site');
+
+// Serves the site with the project's own server; resolves to its address.
+export function serveSite() {
+  const server = spawn('bash', [path.join(sourceDir, 'scripts/serve-web.sh'), '0', siteDir], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+    detached: true,
+  });
+  return new Promise((resolve, reject) => {
+    let output = '';
+    // The server's output is read to its end, so that it never writes into a closed pipe.
+    server.stdout.on('data', (chunk) => {
+      output += chunk;
+      const match = output.match(/http:\/\/localhost:(\d+)\//);
+      // The server listens on the IPv4 loopback, which "localhost" may not
+      // be tried on first.
+      if (match) resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => server.exitCode === null && process.kill(-server.pid, 'SIGTERM') });
+    });
+    server.on('exit', (code, signal) => reject(new Error(`the site server ended (${signal || code}): ${output}`)));
+  });
+}
+
+// A 16-bit PCM WAV file with `seconds` of silence after its sound, so that
+// the fake microphone, which plays its file in a loop, says it only once
+// in a test's time.
+export function paddedWav(file, seconds) {
+  const wav = fs.readFileSync(file);
+  if (wav.toString('latin1', 0, 4) !== 'RIFF' || wav.toString('latin1', 36, 40) !== 'data') {
+    throw new Error(`${file}: not a plain PCM WAV file`);
+  }
+  const rate = wav.readUInt32LE(24);
+  const blockAlign = wav.readUInt16LE(32);
+  const data = wav.subarray(44, 44 + wav.readUInt32LE(40));
+  const padded = Buffer.concat([wav.subarray(0, 44), data, Buffer.alloc(rate * blockAlign * seconds)]);
+  padded.writeUInt32LE(padded.length - 8, 4);
+  padded.writeUInt32LE(padded.length - 44, 40);
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), 'microphone.wav');
+  fs.writeFileSync(out, padded);
+  return out;
+}
+
+// A WAV file of silence, for a microphone that hears nothing.
+export function silentWav(seconds) {
+  const rate = 16000;
+  const wav = Buffer.alloc(44 + rate * 2 * seconds);
+  wav.write('RIFF', 0, 'latin1');
+  wav.writeUInt32LE(wav.length - 8, 4);
+  wav.write('WAVEfmt ', 8, 'latin1');
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20); // PCM
+  wav.writeUInt16LE(1, 22); // mono
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write('data', 36, 'latin1');
+  wav.writeUInt32LE(wav.length - 44, 40);
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), 'silence.wav');
+  fs.writeFileSync(out, wav);
+  return out;
+}
+
+// With `refuseMicrophone` the browser says no when the page asks for it.
+export async function launchBrowser(microphoneWav, { refuseMicrophone = false } = {}) {
+  const args = [
+    refuseMicrophone ? '--deny-permission-prompts' : '--use-fake-ui-for-media-stream',
+    '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-audio-capture=${microphoneWav}`,
+    '--autoplay-policy=no-user-gesture-required',
+    '--mute-audio',
+  ];
+  // Chromium's sandbox refuses to run as root.
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args,
+  });
+}
+
+// The page's console as Mimlow's log: every message kept, in order, with a
+// way to wait for the next one that matches.
+export class ConsoleLog {
+  constructor(page) {
+    this.lines = [];
+    this.waiters = [];
+    page.on('console', (message) => this.add(message.text()));
+    page.on('pageerror', (error) => this.add(`page error: ${error.message}`));
+  }
+
+  add(line) {
+    this.lines.push(line);
+    if (process.env.MIMLOW_WEB_VERBOSE) console.log(line);
+    for (const waiter of [...this.waiters]) waiter();
+  }
+
+  // The index of the first line from `from` on that matches `pattern`.
+  find(pattern, from = 0) {
+    for (let i = from; i < this.lines.length; ++i) if (pattern.test(this.lines[i])) return i;
+    return -1;
+  }
+
+  async waitFor(pattern, from = 0, timeoutMs = 30000) {
+    let found = this.find(pattern, from);
+    if (found >= 0) return found;
+    return new Promise((resolve, reject) => {
+      const timer = setTimeout(() => {
+        this.waiters = this.waiters.filter((w) => w !== check);
+        reject(new Error(`no console line matching ${pattern} after line ${from} within ${timeoutMs} ms; the log:\n${this.lines.slice(from).join('\n')}`));
+      }, timeoutMs);
+      const check = () => {
+        found = this.find(pattern, from);
+        if (found < 0) return;
+        clearTimeout(timer);
+        this.waiters = this.waiters.filter((w) => w !== check);
+        resolve(found);
+      };
+      this.waiters.push(check);
+    });
+  }
+}
+
+// A tap on the canvas at a point of the 400 x 240 screen.
+export async function tapScreen(page, x, y) {
+  const box = await (await page.$('#screen')).boundingBox();
+  await page.mouse.click(box.x + ((x + 0.5) * box.width) / 400, box.y + ((y + 0.5) * box.height) / 240, { delay: 100 });
+}
