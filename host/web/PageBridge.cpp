@@ -20,7 +20,7 @@ void* CopyForPage(const void* bytes, std::size_t size) {
 }  // namespace
 
 void ShowFrame(const osp::av::Image& frame) {
-  if (!frame.valid()) return;
+  if (!frame.IsValid()) return;
   void* pixels = CopyForPage(frame.rgba.data(), frame.rgba.size());
   if (!pixels) return;
   MAIN_THREAD_ASYNC_EM_ASM(
