@@ -1,5 +1,6 @@
 // The launcher: reads the command line, sets up a backend, loads the
 // application library from beside itself and runs it.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +23,9 @@ bool AsksForHeadless(const mimlow::Options& o) { return o.headless || o.script |
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (a pipe, a FIFO) makes a write fail, which is
+  // reported and ends the run with its files finished, instead of killing it.
+  std::signal(SIGPIPE, SIG_IGN);
   int exitCode = 0;
   auto options = mimlow::ParseOptions(argc, argv, exitCode);
   if (!options) return exitCode;

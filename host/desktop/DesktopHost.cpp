@@ -37,8 +37,8 @@ DesktopHost::DesktopHost(DesktopConfig config)
       }),
       shown_(std::make_shared<osp::runtime::ReadyPicture>(
           osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0))) {
-  speakerTap_->listener = [this](const std::vector<std::int16_t>& samples) {
-    if (recording_) recording_->Sound(samples, clock_.Now());
+  speakerTap_->listener = [this](const std::vector<std::int16_t>& samples, std::size_t held) {
+    if (recording_) recording_->Sound(samples, clock_.Now(), held);
   };
 }
 

@@ -59,9 +59,8 @@ void Recording::Silence(std::int64_t until) {
   }
 }
 
-void Recording::Sound(std::span<const std::int16_t> samples, Time now) {
-  // The buffer has just gone to the device: it ends about now.
-  Silence(SampleAt(now) - static_cast<std::int64_t>(samples.size()));
+void Recording::Sound(std::span<const std::int16_t> samples, Time now, std::size_t held) {
+  Silence(SampleAt(now) + static_cast<std::int64_t>(held) - static_cast<std::int64_t>(samples.size()));
   if (!error_.empty()) return;
   writer_.WriteAudio(samples, error_);
   soundWritten_ += static_cast<std::int64_t>(samples.size());

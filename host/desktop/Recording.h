@@ -23,9 +23,11 @@ class Recording {
   bool Start(const std::filesystem::path& path, const osp::av::Image& shown, osp::runtime::Time now,
              std::string& error);
   void Frame(const osp::av::Image& frame, osp::runtime::Time now);
-  // Samples the speaker played, handed over at `now`. Where nothing played
-  // the track is silent, so it keeps step with the pictures.
-  void Sound(std::span<const std::int16_t> samples, osp::runtime::Time now);
+  // Samples the speaker played, handed to the device at `now`, which heard
+  // the last of them `held` samples later: where the pictures, which wait
+  // for the sound, put them. Where nothing played the track is silent, so it
+  // keeps step with the pictures.
+  void Sound(std::span<const std::int16_t> samples, osp::runtime::Time now, std::size_t held);
   bool Stop(osp::runtime::Time now, std::string& error);
 
   const std::filesystem::path& Path() const { return path_; }

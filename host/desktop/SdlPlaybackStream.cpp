@@ -83,8 +83,9 @@ void SdlPlaybackStream::Fill(std::int16_t* out, std::size_t frames) {
   FillFromQueue(out, frames);
   // The device's priming silence is none of the application's sound.
   if (!priming && tap_ && tap_->on.load(std::memory_order_relaxed)) {
-    loop_.Post([tap = tap_, samples = std::vector<std::int16_t>(out, out + frames)] {
-      if (tap->on) tap->listener(samples);
+    // Heard when the speaker counts it played: once `held_` more have gone.
+    loop_.Post([tap = tap_, samples = std::vector<std::int16_t>(out, out + frames), held = held_] {
+      if (tap->on) tap->listener(samples, held);
     });
   }
 }

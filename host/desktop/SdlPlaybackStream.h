@@ -22,11 +22,12 @@
 namespace mimlow::desktop {
 
 // What the speaker plays, for a recording: while `on`, each buffer the device
-// plays (silence included) reaches `listener` on the event thread. The
-// listener is set before any stream uses the tap.
+// plays (silence included) reaches `listener` on the event thread, with how
+// many frames the device holds until its last sample is heard. The listener
+// is set before any stream uses the tap.
 struct PlayedTap {
   std::atomic<bool> on{false};
-  std::function<void(const std::vector<std::int16_t>&)> listener;
+  std::function<void(const std::vector<std::int16_t>&, std::size_t held)> listener;
 };
 
 class SdlPlaybackStream final : public osp::runtime::PlaybackStream {

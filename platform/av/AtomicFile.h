@@ -3,7 +3,8 @@
 // leaves no half-file behind: data goes to an unnamed file in the target's
 // folder (O_TMPFILE), which is synced and given the target's name only when
 // complete. Where the file system has no unnamed files, a hidden named one
-// beside the target takes its place.
+// beside the target takes its place; its name holds the process id, and the
+// next file made in that place removes those of processes that have ended.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +21,9 @@ class TemporaryFile {
   TemporaryFile& operator=(TemporaryFile&& other) noexcept;
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Tests: behave as on a file system without unnamed files.
+  static void UseNamedFilesOnly(bool on);
 
   // Creates an empty file in the target's folder.
   bool Create(const std::filesystem::path& target, std::string& error);
@@ -41,7 +45,7 @@ class TemporaryFile {
   void Discard();
 
  private:
-  bool CreateNamed(const std::filesystem::path& folder, std::string& error);
+  bool CreateNamed(std::string& error);
   bool LinkUnnamed(std::string& error);
   std::string Failure(const char* what, int err) const;
 

@@ -42,7 +42,7 @@ ClipPlayback::ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventLi
                 return session_.Now() + DurationOf(static_cast<std::int64_t>(speaker.Written() - speaker.Played()));
               },
               [this] { return session_.GetSpeaker().Written(); }},
-             [this](runtime::Time due) { SoundHeard(due); }),
+             [this](runtime::Time due, runtime::Duration ago) { SoundHeard(due, ago); }),
       later_(session_.Loop()) {
   runEnd_ = session_.AtRunEnd([this] { Shutdown(); });
   session_.Devices().players.push_back(this);
@@ -283,12 +283,12 @@ void ClipPlayback::AwaitSound() {
   shownSinceStart_ = false;
 }
 
-void ClipPlayback::SoundHeard(runtime::Time due) {
+void ClipPlayback::SoundHeard(runtime::Time due, runtime::Duration ago) {
   // The output started late (a sound server that wakes up): the pictures
   // wait for the sound rather than run ahead of it.
   const bool held = soundAwaited_;
   soundAwaited_ = false;
-  const runtime::Duration late = session_.Now() - due;
+  const runtime::Duration late = session_.Now() - ago - due;
   if (state_ != PLAYER_STATE_PLAYING) return;
   if (late <= ClipSound::kTolerance) {
     if (held) Reschedule();

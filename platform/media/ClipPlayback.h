@@ -60,7 +60,7 @@ class ClipPlayback {
   void Fail(const std::string& error);
   void Halt();
   void SoundOn();
-  void SoundHeard(runtime::Time due);
+  void SoundHeard(runtime::Time due, runtime::Duration ago);
   void AwaitSound();
   bool HoldingForSound(runtime::Time now) const;
   void Reschedule();

@@ -79,9 +79,10 @@ void ClipSound::MixInto(std::span<std::int32_t> out) {
 
 void ClipSound::OnPlayed(std::uint64_t played) {
   if (!firstAt_ || played <= *firstAt_) return;
+  const auto after = static_cast<std::int64_t>(played - *firstAt_ - 1);
   firstAt_.reset();
   firstHeard_ = true;
-  if (started_) started_(firstDue_);
+  if (started_) started_(firstDue_, DurationOf(after));
 }
 
 }  // namespace osp::media

@@ -36,8 +36,10 @@ class ClipSound final : public SpeakerSource {
     std::function<std::uint64_t()> written;
   };
   // `started` is told, once per start of the sound, the time the first
-  // sample belonged at; it is called when that sample has been played.
-  ClipSound(Output output, std::function<void(runtime::Time due)> started)
+  // sample belonged at; it is called when that sample has been played, with
+  // how long ago it was heard: the output reports a whole take played at
+  // once, and the samples after it in that take took their time to play.
+  ClipSound(Output output, std::function<void(runtime::Time due, runtime::Duration ago)> started)
       : output_(std::move(output)), started_(std::move(started)) {}
 
   // Samples whose first one belongs at `due`.
@@ -70,7 +72,7 @@ class ClipSound final : public SpeakerSource {
   void Restart();
 
   Output output_;
-  std::function<void(runtime::Time)> started_;
+  std::function<void(runtime::Time, runtime::Duration)> started_;
   std::deque<std::int16_t> samples_;
   runtime::Time start_{0};  // when samples_.front() belongs
   bool complete_ = false;

@@ -11,6 +11,9 @@
 
 #include "av/AtomicFile.h"
 #include "av/DisplayName.h"
+#include "runtime/LiveFile.h"
+#include "runtime/Logger.h"
+#include "runtime/StreamOutput.h"
 
 namespace osp::runtime {
 
@@ -29,31 +32,23 @@ bool StreamSink::Failed() const {
 FileSink::FileSink(const std::filesystem::path& path, Mode mode) : path_(path) {
   struct stat info {};
   const bool exists = ::stat(path.c_str(), &info) == 0;
-  if (mode == Mode::Live && (!exists || S_ISREG(info.st_mode))) {
-    direct_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (direct_ < 0) error_ = "cannot write " + av::DisplayName(path) + ": " + std::strerror(errno);
+  if (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    stream_ = StreamOutput::Open(
+        path, mode == Mode::Live ? StreamOutput::Pace::NeverWait : StreamOutput::Pace::Reader, error_);
     return;
   }
-  if (exists && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-    // Not blocking on the open: a FIFO that nobody reads is refused at once.
-    direct_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (direct_ < 0) {
-      error_ = "cannot write " + av::DisplayName(path) + ": " +
-               (errno == ENXIO ? std::string("nothing reads from it") : std::strerror(errno));
-      return;
-    }
-    ::fcntl(direct_, F_SETFL, ::fcntl(direct_, F_GETFL) & ~O_NONBLOCK);
+  if (mode == Mode::Live) {
+    auto file = std::make_unique<LiveFile>();
+    if (file->Open(path, error_)) live_ = std::move(file);
     return;
   }
   auto file = std::make_unique<av::TemporaryFile>();
   if (file->Create(path, error_)) file_ = std::move(file);
 }
 
-FileSink::~FileSink() {
-  if (direct_ >= 0) ::close(direct_);
-}
+FileSink::~FileSink() = default;
 
-bool FileSink::IsOpen() const { return file_ || direct_ >= 0; }
+bool FileSink::IsOpen() const { return file_ || live_ || stream_; }
 
 std::string FileSink::Error() const {
   std::lock_guard lock(mutex_);
@@ -79,43 +74,41 @@ void FileSink::Fail(std::string message) {
 void FileSink::WriteLine(std::string_view line) {
   std::lock_guard lock(mutex_);
   if (failed_ || !IsOpen()) return;
-  std::string text(line);
-  text += '\n';
-  if (file_) {
-    std::string error;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (!file_->Write({bytes, text.size()}, error)) Fail(error);
+  std::string error;
+  if (stream_) {
+    bool firstDrop = false;
+    if (!stream_->Write(line, firstDrop, error)) Fail(error);
+    if (firstDrop) {
+      StandardErrorSink().WriteLine("mimlow: warning: " + av::DisplayName(path_) +
+                                    " is not read as fast as it is written: lines are dropped until it is");
+    }
     return;
   }
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(direct_, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Fail("cannot write " + av::DisplayName(path_) + ": " + std::strerror(n < 0 ? errno : EIO));
-      return;
-    }
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  std::string text(line);
+  text += '\n';
+  const bool written = file_ ? file_->Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, error)
+                             : live_->Write(text, error);
+  if (!written) Fail(error);
 }
 
 bool FileSink::Finish(std::string& error) {
   std::lock_guard lock(mutex_);
   if (failed_ || !IsOpen()) {
     error = error_;
-    return false;
-  }
-  if (file_) {
-    const bool ok = file_->Commit(error);
     file_.reset();
-    return ok;
-  }
-  const int fd = std::exchange(direct_, -1);
-  if (::close(fd) != 0) {
-    error = "cannot write " + av::DisplayName(path_) + ": " + std::strerror(errno);
+    live_.reset();
+    stream_.reset();
     return false;
   }
-  return true;
+  if (file_) return std::exchange(file_, nullptr)->Commit(error);
+  if (live_) return std::exchange(live_, nullptr)->Keep(error);
+  std::size_t lost = 0;
+  const bool ok = std::exchange(stream_, nullptr)->Close(kLastLinesPatience, lost, error);
+  if (lost > 0) {
+    StandardErrorSink().WriteLine("mimlow: warning: " + std::to_string(lost) + " lines never reached " +
+                                  av::DisplayName(path_) + ": its reader did not take them");
+  }
+  return ok;
 }
 
 void MemorySink::WriteLine(std::string_view line) {

@@ -2,6 +2,7 @@
 // any thread.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,9 @@ class TemporaryFile;
 }
 
 namespace osp::runtime {
+
+class LiveFile;
+class StreamOutput;
 
 class LineSink {
  public:
@@ -38,13 +42,17 @@ class StreamSink final : public LineSink {
 };
 
 // A log or trace file. Lines go to a temporary file that Finish puts in
-// the file's place, so a run that fails leaves the earlier file as it was;
-// a live file (one that people watch while it grows), a device or a FIFO is
-// written in place instead. Every write is checked: after the first failure
-// the sink drops further lines, and tells its failure hook once.
+// the file's place, so a run that fails leaves the earlier file as it was.
+// A live file (one that people watch while it grows) is written in place
+// while the earlier file waits aside until Finish. A device or a FIFO is
+// written in place; a live one never makes the writer wait for its reader.
+// Every write is checked: after the first failure the sink drops further
+// lines, and tells its failure hook once.
 class FileSink final : public LineSink {
  public:
   enum class Mode { ReplaceAtEnd, Live };
+  // How long Finish gives a live FIFO's reader to take the last lines.
+  static constexpr std::chrono::milliseconds kLastLinesPatience{250};
   // Check IsOpen(); on failure Error() says why.
   explicit FileSink(const std::filesystem::path& path, Mode mode = Mode::ReplaceAtEnd);
   ~FileSink() override;
@@ -63,7 +71,8 @@ class FileSink final : public LineSink {
   mutable std::mutex mutex_;
   std::filesystem::path path_;
   std::unique_ptr<av::TemporaryFile> file_;
-  int direct_ = -1;  // the descriptor of a device or FIFO written in place
+  std::unique_ptr<LiveFile> live_;
+  std::unique_ptr<StreamOutput> stream_;
   bool failed_ = false;
   std::string error_;
   std::function<void(const std::string&)> onFailure_;

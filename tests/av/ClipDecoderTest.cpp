@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "TestClips.h"
 #include "TestFiles.h"
@@ -14,6 +15,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
 }
 
@@ -143,16 +145,36 @@ TEST_F(ClipDecoding, SaysWhatTheFileHolds) {
   EXPECT_EQ(ClipDecoder().Format().container, "");
 }
 
-// A 3GP clip whose pictures change size part-way, as a recorder that
-// switches resolution writes it: MPEG-4 Visual with its headers in the
-// stream, so that each picture says its own size.
-void WriteClipThatChangesSize(const std::filesystem::path& path, const std::vector<std::pair<int, int>>& sizes) {
+// A clip joined from pieces of different picture sizes, as a joiner that
+// copies streams without re-encoding them writes it. The codec headers hold
+// the picture size; where they are kept decides what a player can know.
+struct JoinedClip {
+  const char* name;
+  const char* container;
+  AVCodecID codec;
+  // False: each piece's headers lead its first picture in the stream. True:
+  // they are the stream's global headers (extradata), the first piece's in
+  // the file header.
+  bool globalHeaders;
+  // How a later piece's global headers reach the file: announced as new
+  // headers with its first picture (FLV sequence headers), or repeated in
+  // the stream before each key picture (FFmpeg's dump_extra filter), or
+  // not at all.
+  enum { Announced, Repeated, Lost } later = Lost;
+  // False: no player can know the later sizes, and the clip is refused.
+  bool plays = true;
+};
+
+void PrintTo(const JoinedClip& clip, std::ostream* os) { *os << clip.name; }
+
+void WriteJoinedClip(const std::filesystem::path& path, const JoinedClip& clip,
+                     const std::vector<std::pair<int, int>>& sizes) {
   AVFormatContext* out = nullptr;
-  ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, "3gp", path.c_str()), 0);
+  ASSERT_GE(avformat_alloc_output_context2(&out, nullptr, clip.container, path.c_str()), 0);
   AVStream* stream = avformat_new_stream(out, nullptr);
   const AVRational timeBase = {1, 10};
   stream->time_base = timeBase;
-  const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  const AVCodec* codec = avcodec_find_encoder(clip.codec);
   ASSERT_NE(codec, nullptr);
   AVPacket* packet = av_packet_alloc();
   std::int64_t start = 0;
@@ -163,25 +185,47 @@ void WriteClipThatChangesSize(const std::filesystem::path& path, const std::vect
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder->time_base = timeBase;
     encoder->max_b_frames = 0;
+    if (clip.globalHeaders) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     ASSERT_GE(avcodec_open2(encoder, codec, nullptr), 0);
     if (start == 0) {
       avcodec_parameters_from_context(stream->codecpar, encoder);
       ASSERT_GE(avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
       ASSERT_GE(avformat_write_header(out, nullptr), 0);
     }
+    AVBSFContext* repeat = nullptr;
+    if (clip.later == JoinedClip::Repeated) {
+      ASSERT_GE(av_bsf_alloc(av_bsf_get_by_name("dump_extra"), &repeat), 0);
+      avcodec_parameters_from_context(repeat->par_in, encoder);
+      repeat->time_base_in = timeBase;
+      ASSERT_GE(av_bsf_init(repeat), 0);
+    }
+    bool announce = clip.later == JoinedClip::Announced && start > 0;
     AVFrame* frame = av_frame_alloc();
     frame->format = encoder->pix_fmt;
     frame->width = width;
     frame->height = height;
     ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+    auto write = [&] {
+      if (std::exchange(announce, false)) {
+        std::uint8_t* side = av_packet_new_side_data(packet, AV_PKT_DATA_NEW_EXTRADATA, encoder->extradata_size);
+        ASSERT_NE(side, nullptr);
+        std::memcpy(side, encoder->extradata, encoder->extradata_size);
+      }
+      packet->pts += start;
+      packet->dts += start;
+      packet->duration = 1;  // else the muxer gives the last picture none
+      packet->stream_index = 0;
+      av_packet_rescale_ts(packet, timeBase, stream->time_base);
+      ASSERT_GE(av_interleaved_write_frame(out, packet), 0);
+    };
     auto drain = [&] {
       while (avcodec_receive_packet(encoder, packet) == 0) {
-        packet->pts += start;
-        packet->dts += start;
-        packet->duration = 1;  // else the muxer gives the last picture none
-        packet->stream_index = 0;
-        av_packet_rescale_ts(packet, timeBase, stream->time_base);
-        ASSERT_GE(av_interleaved_write_frame(out, packet), 0);
+        if (!repeat) {
+          write();
+          continue;
+        }
+        ASSERT_GE(av_bsf_send_packet(repeat, packet), 0);
+        while (av_bsf_receive_packet(repeat, packet) == 0) write();
       }
     };
     for (int i = 0; i < 5; ++i) {
@@ -197,6 +241,7 @@ void WriteClipThatChangesSize(const std::filesystem::path& path, const std::vect
     avcodec_send_frame(encoder, nullptr);
     drain();
     start += 5;
+    av_bsf_free(&repeat);
     av_frame_free(&frame);
     avcodec_free_context(&encoder);
   }
@@ -206,15 +251,44 @@ void WriteClipThatChangesSize(const std::filesystem::path& path, const std::vect
   avformat_free_context(out);
 }
 
-TEST_F(ClipDecoding, AClipWhosePictureSizeChangesPartWayPlaysOn) {
-  WriteClipThatChangesSize(dir / "sizes.3gp", {{64, 48}, {32, 24}});
-  ASSERT_TRUE(decoder.Open(dir / "sizes.3gp", error)) << error;
+class JoinedClips : public ::testing::TestWithParam<JoinedClip> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    ClipDecoder, JoinedClips,
+    ::testing::Values(
+        // A recorder that switches resolution: MPEG-4 Visual with its headers in the stream.
+        JoinedClip{"Mpeg4HeadersInTheStream", "3gp", AV_CODEC_ID_MPEG4, false},
+        JoinedClip{"Mpeg4GlobalHeadersRepeatedInTheStream", "3gp", AV_CODEC_ID_MPEG4, true, JoinedClip::Repeated},
+        JoinedClip{"H264GlobalHeadersAnnouncedAsTheyChange", "flv", AV_CODEC_ID_H264, true, JoinedClip::Announced},
+        // The 3GP muxer keeps one set of global headers, so the later
+        // pictures cannot be decoded by anyone: damaged data, not a crash.
+        JoinedClip{"Mpeg4GlobalHeadersOfTheFirstPieceOnly", "3gp", AV_CODEC_ID_MPEG4, true, JoinedClip::Announced,
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(JoinedClips, EachPictureComesAtItsOwnSizeAndTime) {
+  const JoinedClip& clip = GetParam();
+  test::ScratchDir dir;
+  WriteJoinedClip(dir / "joined", clip, {{64, 48}, {32, 24}, {48, 32}});
+  const std::pair<int, int> sizes[] = {{64, 48}, {32, 24}, {48, 32}};
+  ClipDecoder decoder;
+  std::string error;
+  ASSERT_TRUE(decoder.Open(dir / "joined", error)) << error;
+  if (!clip.plays) {
+    ClipItem item;
+    ClipDecoder::Status status = ClipDecoder::Status::Ok;
+    while ((status = decoder.Next(item, error)) == ClipDecoder::Status::Ok) {
+    }
+    EXPECT_NE(status, ClipDecoder::Status::End);
+    EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+    return;
+  }
   const auto frames = test::VideoOf(test::DecodeAll(decoder));
-  ASSERT_EQ(frames.size(), 10u);
+  ASSERT_EQ(frames.size(), 15u);
   for (std::size_t i = 0; i < frames.size(); ++i) {
     SCOPED_TRACE("frame " + std::to_string(i));
-    EXPECT_EQ(frames[i].picture.Width(), i < 5 ? 64 : 32);
-    EXPECT_EQ(frames[i].picture.Height(), i < 5 ? 48 : 24);
+    EXPECT_EQ(frames[i].picture.Width(), sizes[i / 5].first);
+    EXPECT_EQ(frames[i].picture.Height(), sizes[i / 5].second);
     EXPECT_EQ(frames[i].pts, std::chrono::milliseconds(100 * static_cast<int>(i)));
   }
 }

@@ -237,6 +237,18 @@ TEST_F(LauncherTest, LibrariesInTheWorkingDirectoryAreNeverLoaded) {
 
 // Without --log the records go to standard error; when they cannot, the
 // status says so.
+// The reader of a log piped to another program stops after its first bytes:
+// the launcher reports the failed write and finishes its other files.
+TEST_F(LauncherTest, ALogReaderThatGoesAwayIsAWriteErrorNotTheEnd) {
+  const std::string command = "cd " + dir_.string() + " && { env -u DISPLAY -u WAYLAND_DISPLAY " MIMLOW_BINARY
+                              " --res " + Res() + " --duration 30 --log /dev/stdout --speaker sp.wav 2>err.txt;"
+                              " echo $? >status.txt; } | head -c 10 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Slurp(dir_ / "status.txt"), "1\n") << Slurp(dir_ / "err.txt");
+  EXPECT_THAT(Slurp(dir_ / "err.txt"), HasSubstr("cannot write /dev/stdout: Broken pipe"));
+  EXPECT_TRUE(fs::exists(dir_ / "sp.wav")) << "the speaker file is finished, up to the failure";
+}
+
 TEST_F(LauncherTest, LogRecordsThatCannotBeWrittenToStandardErrorGiveStatusOne) {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " MIMLOW_BINARY " --headless --duration 1 --res " +
                               Res() + " 2>/dev/full";

@@ -301,16 +301,19 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
     const auto heardAt = std::find_if(play.played.begin(), play.played.end(),
                                       [&](const auto& p) { return p.first > position; });
     ASSERT_NE(heardAt, play.played.end());
+    // The samples reported played with it played after it.
+    const Time firstHeard =
+        heardAt->second - osp::media::DurationOf(static_cast<std::int64_t>(heardAt->first - position - 1));
     Duration worst{0};
     for (const auto& shown : play.shown) {
       if (shown.frame == 0) continue;  // shown at once, before any sound
-      const Time due = heardAt->second + shown.frame * 50ms;
+      const Time due = firstHeard + shown.frame * 50ms;
       worst = std::max(worst, shown.at > due ? shown.at - due : due - shown.at);
     }
     std::string detail;
     for (const auto& shown : play.shown)
       detail += " " + std::to_string(shown.frame) + "@" +
-                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(shown.at - heardAt->second).count());
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(shown.at - firstHeard).count());
     EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(worst).count(), 40)
         << "ms between a frame and its sound; frames at ms after the sound:" << detail;
   }

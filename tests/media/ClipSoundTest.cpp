@@ -21,8 +21,11 @@ struct Output {
   Time heard{0};
   std::uint64_t written = 0;
   std::vector<Time> started;
-  ClipSound sound{{[this] { return heard; }, [this] { return written; }},
-                  [this](Time due) { started.push_back(due); }};
+  std::vector<osp::runtime::Duration> heardAgo;
+  ClipSound sound{{[this] { return heard; }, [this] { return written; }}, [this](Time due, osp::runtime::Duration ago) {
+                    started.push_back(due);
+                    heardAgo.push_back(ago);
+                  }};
   // What the speaker would get asking for `ms` of sound.
   std::vector<std::int32_t> Take(int ms) {
     std::vector<std::int32_t> out(std::min<std::size_t>(48 * ms, sound.Available()), 0);
@@ -101,10 +104,11 @@ TEST(ClipSound, TellsWhenItsFirstSampleHasPlayedOncePerStart) {
   o.Take(50);  // 30 ms of silence, then the sound from sample 2440
   o.sound.OnPlayed(2440);
   EXPECT_TRUE(o.started.empty());
-  o.sound.OnPlayed(2441);
+  o.sound.OnPlayed(2441 + 480);  // reported with 10 ms that played after it
   o.sound.OnPlayed(5000);
   ASSERT_EQ(o.started.size(), 1u);
   EXPECT_EQ(o.started[0], 30ms);
+  EXPECT_EQ(o.heardAgo[0], 10ms);
   // After a pause the sound starts again, and tells again.
   o.sound.Delay(1s);
   o.heard = 1050ms;

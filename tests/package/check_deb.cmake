@@ -1,16 +1,19 @@
-# Builds the .deb into WORK_DIR, requires lintian to find neither errors nor
-# warnings, and runs the unpacked launcher headless for a virtual second.
+# Builds the .deb and its debug symbols into WORK_DIR, requires lintian to
+# find neither errors nor warnings in either, checks that the debugger finds
+# every program's symbols, and runs the unpacked launcher headless for a
+# virtual second.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 execute_process(COMMAND ${CPACK} --config ${CONFIG} -G DEB -B ${WORK_DIR}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 file(GLOB debs ${WORK_DIR}/mimlow_*.deb)
-if(NOT result EQUAL 0 OR NOT debs)
+file(GLOB dbgsym ${WORK_DIR}/mimlow-dbgsym_*.ddeb)
+if(NOT result EQUAL 0 OR NOT debs OR NOT dbgsym)
   message(FATAL_ERROR "cpack failed (${result}):\n${output}")
 endif()
 
-execute_process(COMMAND ${LINTIAN} --fail-on error,warning --no-tag-display-limit ${debs}
+execute_process(COMMAND ${LINTIAN} --fail-on error,warning --tag-display-limit 0 ${debs} ${dbgsym}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "lintian finds fault with ${debs}:\n${output}${errors}")
@@ -36,6 +39,32 @@ if(public_links)
 endif()
 if(NOT EXISTS ${root}/usr/${PRIVATE_LIBDIR}/libosp.so.0)
   message(FATAL_ERROR "libosp is not in usr/${PRIVATE_LIBDIR}")
+endif()
+# The debugger looks a stripped file's symbols up by its build id.
+set(symbols ${WORK_DIR}/symbols)
+execute_process(COMMAND dpkg-deb -x ${dbgsym} ${symbols} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "dpkg-deb -x ${dbgsym} failed (${result})")
+endif()
+find_program(READELF readelf REQUIRED)
+file(GLOB_RECURSE elves LIST_DIRECTORIES false ${root}/usr/bin/* ${root}/usr/lib/*.so*)
+foreach(file IN LISTS elves)
+  if(IS_SYMLINK ${file})
+    continue()
+  endif()
+  execute_process(COMMAND ${READELF} --notes ${file} OUTPUT_VARIABLE notes)
+  if(NOT notes MATCHES "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)")
+    message(FATAL_ERROR "${file} has no build id")
+  endif()
+  set(debug ${symbols}/usr/lib/debug/.build-id/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}.debug)
+  execute_process(COMMAND ${READELF} --section-headers ${debug} OUTPUT_VARIABLE sections RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT sections MATCHES "\\.debug_info")
+    message(FATAL_ERROR "no symbols for ${file} in ${dbgsym}")
+  endif()
+endforeach()
+file(READ_ELF ${root}/usr/bin/mimlow RUNPATH runpath)
+if(NOT runpath STREQUAL "$ORIGIN/../${PRIVATE_LIBDIR}")
+  message(FATAL_ERROR "the launcher's run path is ${runpath}, not $ORIGIN/../${PRIVATE_LIBDIR}")
 endif()
 if(APPSTREAMCLI)
   # The metainfo, the desktop entry and the icons, as software centres find them.

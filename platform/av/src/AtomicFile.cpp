@@ -1,5 +1,6 @@
 #include "av/AtomicFile.h"
 #include "av/DisplayName.h"
+#include "av/RunFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,19 +21,25 @@ std::filesystem::path FolderOf(const std::filesystem::path& target) {
   return folder.empty() ? "." : folder;
 }
 
+constexpr std::string_view kPart = "part";
+
 // A name that no other file in the folder is likely to have; callers still
 // retry on a clash.
 std::filesystem::path HiddenName(const std::filesystem::path& target) {
   static std::atomic<unsigned> counter{0};
   const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  const std::string suffix = std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                             std::to_string(static_cast<unsigned long long>(now) % 1'000'000);
-  return FolderOf(target) / ("." + target.filename().string() + "." + suffix);
+  std::filesystem::path name = RunFileName(target, kPart);
+  name += "-" + std::to_string(counter++) + "-" + std::to_string(static_cast<unsigned long long>(now) % 1'000'000);
+  return name;
 }
 
 bool FileSystemLacksUnnamedFiles(int err) { return err == EOPNOTSUPP || err == EISDIR || err == EINVAL; }
 
+std::atomic<bool> namedOnly{false};
+
 }  // namespace
+
+void TemporaryFile::UseNamedFilesOnly(bool on) { namedOnly = on; }
 
 TemporaryFile::~TemporaryFile() { Discard(); }
 
@@ -69,8 +76,12 @@ bool TemporaryFile::Create(const std::filesystem::path& target, std::string& err
   std::error_code ec;
   place_ = std::filesystem::is_symlink(target, ec) ? std::filesystem::canonical(target, ec) : target;
   if (ec) place_ = target;  // a dangling link is replaced itself
+  // What a killed run left in this file's place goes first.
+  for (const auto& left : RunFilesLeftBehind(place_, kPart)) ::unlink(left.c_str());
   const std::filesystem::path folder = FolderOf(place_);
-  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  int fd = -1;
+  errno = EOPNOTSUPP;
+  if (!namedOnly) fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0 && !FileSystemLacksUnnamedFiles(errno)) {
     error = Failure("write", errno);
     return false;
@@ -86,12 +97,14 @@ bool TemporaryFile::Create(const std::filesystem::path& target, std::string& err
     }
     ::close(fd);
   }
-  return CreateNamed(folder, error);
+  return CreateNamed(error);
 }
 
-bool TemporaryFile::CreateNamed(const std::filesystem::path& folder, std::string& error) {
-  // A leading dot keeps the unfinished file out of plain directory listings.
-  std::string pattern = (folder / ("." + place_.filename().string() + ".XXXXXX")).string();
+bool TemporaryFile::CreateNamed(std::string& error) {
+  // A leading dot keeps the unfinished file out of plain directory listings;
+  // the process id in its name lets a later run remove it should this one be
+  // killed.
+  std::string pattern = RunFileName(place_, kPart).string() + "-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
