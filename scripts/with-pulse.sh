@@ -85,7 +85,10 @@ wait_for_server() {
 load() { pactl load-module "$@" >/dev/null || fail "cannot load $1"; }
 add_devices() {
   load module-null-sink sink_name=Speaker sink_properties=device.description=Speaker rate=48000
-  load module-null-sink sink_name=MicFeed sink_properties=device.description=MicFeed rate=48000
+  # The feed renders without rewinds, as a microphone does: a monitor's sink
+  # that rewinds rewrites sound a long-period recording was about to get, and
+  # the start of what is played into it is lost.
+  load module-null-sink sink_name=MicFeed sink_properties=device.description=MicFeed rate=48000 norewinds=1
   load module-remap-source source_name=VirtualMic master=MicFeed.monitor \
     source_properties=device.description=VirtualMic
   pactl set-default-sink Speaker

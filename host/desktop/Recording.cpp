@@ -19,6 +19,7 @@ bool Recording::Start(const std::filesystem::path& path, const osp::av::Image& s
   }
   osp::av::VideoWriterOptions options;
   options.withAudio = true;
+  options.quickSound = true;  // encoded on the event thread as the run goes
   if (!writer_.Open(path, osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, options, error)) return false;
   path_ = path;
   start_ = now;

@@ -10,12 +10,11 @@ namespace mimlow::desktop {
 using osp::runtime::CaptureConsumer;
 
 namespace {
-// The device's period, 64 ms. A period of a whole second loses sound on a
-// real sound server (PulseAudio: half a second of a three-second phrase), so
-// the callback gathers whole seconds itself and the event thread still wakes
-// only once a second. Closing the device waits for the period under way, so
-// it is closed on a thread of its own.
-constexpr Uint16 kCaptureFrames = 2048;
+// The device's period is the application's own, a second at 32000 Hz: a
+// listening window then wakes about once a second, on SDL's thread as well
+// as ours (SDL wakes once a period). Closing the device waits for the period
+// under way, so it is closed on a thread of its own.
+constexpr Uint16 kCaptureFrames = 32000;
 }  // namespace
 
 std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(const osp::runtime::GuardedPoster::Handle& loop,

@@ -7,6 +7,8 @@ namespace mimlow::headless {
 bool ScreenRecorder::Open(const std::filesystem::path& path, bool withSound, std::string& error) {
   osp::av::VideoWriterOptions options;
   options.withAudio = withSound;
+  // The speaker track costs more than the pictures with the default coder.
+  options.quickSound = true;
   open_ = writer_.Open(path, osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, options, error);
   return open_;
 }

@@ -38,6 +38,9 @@ struct VideoWriterOptions {
   int motionQuality = 0;
   bool keyFramesOnRequest = false;
   int audioBitRate = 0;  // bits a second; 0 keeps the writer's own
+  // The AAC encoder's fast coder, a fraction of the time of its default
+  // search for the best quantisers: for recordings made as the run goes.
+  bool quickSound = false;
 };
 
 class VideoWriter {

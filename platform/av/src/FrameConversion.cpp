@@ -14,6 +14,10 @@ namespace {
 // Accurate rounding and bit-exact arithmetic: the same input gives the same
 // pixels on every machine, which keeps encoded output reproducible.
 constexpr int kScaleFlags = SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT;
+// Decoded pictures into RGBA, every frame of every clip: the SIMD paths, a
+// fraction of the time; the same input still gives the same pixels on the
+// same machine.
+constexpr int kDecodedScaleFlags = SWS_BILINEAR;
 
 // Decoders copy colour fields from the bitstream as they are, so a frame may
 // hold a value no enumerator names; reading it as the enum would be undefined.
@@ -77,7 +81,7 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
     return true;
   }
   scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height, format,
-                                    frame.width, frame.height, AV_PIX_FMT_RGBA, kScaleFlags,
+                                    frame.width, frame.height, AV_PIX_FMT_RGBA, kDecodedScaleFlags,
                                     nullptr, nullptr, nullptr));
   if (!scaler) {
     const char* name = av_get_pix_fmt_name(format);
@@ -102,13 +106,29 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
                                contrast, saturation);
     }
   }
-  std::uint8_t* dst[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {static_cast<int>(out.Stride()), 0, 0, 0};
-  int rows = sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, dst, dstStride);
+  // The SIMD paths write whole vectors, past the end of a row: first into a
+  // padded frame of FFmpeg's own, then row by row into the picture.
+  FramePtr padded = MakeFrame();
+  if (!padded) {
+    error = "out of memory";
+    return false;
+  }
+  padded->format = AV_PIX_FMT_RGBA;
+  padded->width = frame.width;
+  padded->height = frame.height;
+  if (av_frame_get_buffer(padded.get(), 0) < 0) {
+    error = "out of memory";
+    return false;
+  }
+  int rows = sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, padded->data,
+                       padded->linesize);
   if (rows != frame.height) {
     error = "pixel conversion failed";
     return false;
   }
+  for (int y = 0; y < frame.height; ++y)
+    std::memcpy(out.Pixel(0, y), padded->data[0] + static_cast<std::ptrdiff_t>(y) * padded->linesize[0],
+                out.Stride());
   return true;
 }
 

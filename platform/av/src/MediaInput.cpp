@@ -187,6 +187,21 @@ bool MediaInput::OpenBytes(std::span<const std::uint8_t> bytes, std::string& err
 bool MediaInput::ChooseFormat(const AVInputFormat*& chosen, std::string& error) {
   std::uint8_t head[kHeadBytes];
   std::size_t have = 0;
+  if (!ReadHead(head, have, error)) return false;
+  if (!chooser_) {
+    // ISO media (an "ftyp" box first: MP4, 3GP) straight to the demuxer that
+    // probing picks for it anyway; probing asks every demuxer FFmpeg has and
+    // maps in code of libraries nothing else here needs.
+    if (have >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0) chosen = av_find_input_format("mov");
+    return true;
+  }
+  std::string why;
+  chosen = chooser_({head, have}, why);
+  if (!chosen) error = name_ + ": unrecognised format (" + why + ")";
+  return chosen != nullptr;
+}
+
+bool MediaInput::ReadHead(std::uint8_t* head, std::size_t& have, std::string& error) {
   while (have < kHeadBytes) {
     int n = source_->Read(head + have, static_cast<int>(kHeadBytes - have));
     if (n == AVERROR_EOF) break;
@@ -201,10 +216,7 @@ bool MediaInput::ChooseFormat(const AVInputFormat*& chosen, std::string& error) 
     error = name_ + ": cannot read (" + ErrorText(static_cast<int>(rewound)) + ")";
     return false;
   }
-  std::string why;
-  chosen = chooser_({head, have}, why);
-  if (!chosen) error = name_ + ": unrecognised format (" + why + ")";
-  return chosen != nullptr;
+  return true;
 }
 
 bool MediaInput::OpenFormat(std::string& error) {
@@ -213,7 +225,7 @@ bool MediaInput::OpenFormat(std::string& error) {
     return false;
   }
   const AVInputFormat* chosen = nullptr;
-  if (chooser_ && !ChooseFormat(chosen, error)) return false;
+  if (!ChooseFormat(chosen, error)) return false;
   auto* buffer = static_cast<std::uint8_t*>(av_malloc(kIoBufferSize));
   if (!buffer) {
     error = name_ + ": out of memory";

@@ -24,7 +24,8 @@ class MediaInput {
                                                  std::string& why);
   static constexpr std::size_t kHeadBytes = 16;
 
-  // Without a chooser, FFmpeg finds the format among all it knows.
+  // Without a chooser, FFmpeg finds the format among all it knows (ISO media
+  // goes to its demuxer at once).
   explicit MediaInput(FormatChooser chooser = nullptr);
   ~MediaInput();
   MediaInput(const MediaInput&) = delete;
@@ -43,6 +44,8 @@ class MediaInput {
  private:
   bool OpenFormat(std::string& error);
   bool ChooseFormat(const AVInputFormat*& chosen, std::string& error);
+  // The first kHeadBytes (fewer in a shorter source), then back to the start.
+  bool ReadHead(std::uint8_t* head, std::size_t& have, std::string& error);
 
   std::unique_ptr<ByteSource> source_;
   CustomIoPtr io_;

@@ -107,12 +107,16 @@ bool VideoWriter::State::OpenVideo(int width, int height, std::string& error) {
     }
   }
   if (encoder->id == AV_CODEC_ID_H264) {
-    // Flat colours and sharp outlines on a small screen: the fast search,
-    // tuned for animation, keeps each frame above 40 dB of the picture it
-    // was given (4:2:0) at under half the default's time.
-    av_dict_set(&encoderOptions, "preset", "superfast", 0);
+    // Flat colours and sharp outlines on a small screen: the fastest search,
+    // tuned for animation, with a finer quality than the default, keeps each
+    // frame above 40 dB of the picture it was given (4:2:0) in a fraction of
+    // the default's time; the file is larger, which a screen recording can
+    // afford. No B-frames: with the fastest search's fixed pattern, a frame
+    // a millisecond after the previous one went missing.
+    av_dict_set(&encoderOptions, "preset", "ultrafast", 0);
     av_dict_set(&encoderOptions, "tune", "animation", 0);
-    av_dict_set(&encoderOptions, "crf", "20", 0);
+    av_dict_set(&encoderOptions, "crf", "18", 0);
+    av_dict_set(&encoderOptions, "x264-params", "bframes=0", 0);
   }
   int ret = avcodec_open2(video.get(), encoder, &encoderOptions);
   av_dict_free(&encoderOptions);
@@ -148,7 +152,10 @@ bool VideoWriter::State::OpenAudio(std::string& error) {
   audio->thread_count = 1;
   audio->flags |= AV_CODEC_FLAG_BITEXACT;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  int ret = avcodec_open2(audio.get(), encoder, nullptr);
+  AVDictionary* encoderOptions = nullptr;
+  if (options.quickSound) av_dict_set(&encoderOptions, "aac_coder", "fast", 0);
+  int ret = avcodec_open2(audio.get(), encoder, &encoderOptions);
+  av_dict_free(&encoderOptions);
   if (ret < 0) return Fail("cannot open the AAC encoder (" + ErrorText(ret) + ")", error);
   audioStream = avformat_new_stream(format.get(), nullptr);
   if (!audioStream) return Fail("out of memory", error);
