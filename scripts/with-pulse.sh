@@ -82,7 +82,15 @@ wait_for_server() {
   fail "the sound server did not answer"
 }
 
-load() { pactl load-module "$@" >/dev/null || fail "cannot load $1"; }
+# A server that answers may still be setting itself up (PipeWire's session
+# manager on a busy machine says "Not supported" then): try for five seconds.
+load() {
+  for _ in $(seq 50); do
+    pactl load-module "$@" >/dev/null 2>>"$work/load.log" && return 0
+    sleep 0.1
+  done
+  fail "cannot load $1"
+}
 add_devices() {
   load module-null-sink sink_name=Speaker sink_properties=device.description=Speaker rate=48000
   # The feed renders without rewinds, as a microphone does: a monitor's sink
