@@ -1,5 +1,6 @@
 #include "osp/Timer.h"
 
+#include "base/TimerInternals.h"
 #include "runtime/Call.h"
 #include "runtime/Session.h"
 
@@ -9,18 +10,25 @@ using osp::runtime::Session;
 using osp::runtime::TraceArgs;
 using osp::runtime::TracedCall;
 
-Timer::Timer() = default;
+namespace {
 
-Timer::~Timer() {
-  if (armed_) {
-    if (Session* s = Session::Current()) s->Loop().Cancel(scheduled_);
-  }
+void Expire(Timer& timer) {
+  Timer::Internals& internals = timer.GetInternals();
+  internals.armed = false;
+  osp::runtime::DeliverEvent("ITimerEventListener::OnTimerExpired", TraceArgs(TraceArgs::Name{"Timer"}),
+                             [&] { internals.listener->OnTimerExpired(timer); });
 }
+
+}  // namespace
+
+Timer::Timer() : internals_(std::make_unique<Internals>()) {}
+
+Timer::~Timer() { internals_->Disarm(); }
 
 result Timer::Construct(const ITimerEventListener& listener) {
   return TracedCall("Timer::Construct", TraceArgs(TraceArgs::Name{"ITimerEventListener"}), [&] {
-    if (listener_) return E_INVALID_STATE;
-    listener_ = const_cast<ITimerEventListener*>(&listener);
+    if (internals_->listener) return E_INVALID_STATE;
+    internals_->listener = const_cast<ITimerEventListener*>(&listener);
     return E_SUCCESS;
   });
 }
@@ -28,29 +36,21 @@ result Timer::Construct(const ITimerEventListener& listener) {
 result Timer::Start(int milliseconds) {
   return TracedCall("Timer::Start", TraceArgs(milliseconds), [&] {
     Session* session = Session::Current();
-    if (!listener_ || !session) return E_INVALID_STATE;
+    if (!internals_->listener || !session) return E_INVALID_STATE;
     if (milliseconds < 0) return E_INVALID_ARG;
-    if (armed_) return E_INVALID_STATE;
-    armed_ = true;
-    scheduled_ = session->Loop().PostAfter(std::chrono::milliseconds(milliseconds), [this] { Expire(); });
+    if (internals_->IsArmed()) return E_INVALID_STATE;
+    internals_->armed = true;
+    internals_->run = session->Serial();
+    internals_->scheduled = session->Loop().PostAfter(std::chrono::milliseconds(milliseconds), [this] { Expire(*this); });
     return E_SUCCESS;
   });
 }
 
 result Timer::Cancel() {
   return TracedCall("Timer::Cancel", TraceArgs(), [&] {
-    if (armed_) {
-      if (Session* s = Session::Current()) s->Loop().Cancel(scheduled_);
-      armed_ = false;
-    }
+    internals_->Disarm();
     return E_SUCCESS;
   });
-}
-
-void Timer::Expire() {
-  armed_ = false;
-  osp::runtime::DeliverEvent("ITimerEventListener::OnTimerExpired", TraceArgs(TraceArgs::Name{"Timer"}),
-                             [this] { listener_->OnTimerExpired(*this); });
 }
 
 }  // namespace Osp::Base::Runtime

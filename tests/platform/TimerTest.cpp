@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "SessionFixture.h"
+#include "base/TimerInternals.h"
 #include "osp/Math.h"
 #include "osp/Timer.h"
 
@@ -28,7 +31,7 @@ TEST_F(TimerTest, FiresOnceAfterItsPeriod) {
   EXPECT_EQ(timer.Start(10000), E_INVALID_STATE) << "an armed timer is not armed twice";
   Loop().Run();
   EXPECT_EQ(expiries.at, std::vector<osp::runtime::Time>{10s});
-  EXPECT_FALSE(timer.IsArmed());
+  EXPECT_FALSE(timer.GetInternals().IsArmed());
 }
 
 TEST_F(TimerTest, CancelIsHarmlessAndStartAfterItArmsAFullPeriod) {
@@ -71,6 +74,55 @@ TEST_F(TimerTest, CallsAreTraced) {
                                                      "0.000 call Timer::Start(250) = 0",
                                                      "0.250 event ITimerEventListener::OnTimerExpired(Timer)",
                                                      "0.250 call Timer::Cancel() = 0"}));
+}
+
+// A timer left armed when its run ends must not reach into the next run,
+// whose loop hands out the same ids again.
+TEST(TimerAcrossRunsTest, ALeftoverTimerLeavesTheNextRunAlone) {
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroyed in the next run" : "cancelled in the next run");
+    mimlow::headless::HeadlessHost host{mimlow::headless::HeadlessConfig{}};
+    osp::runtime::MemorySink log;
+    auto timer = std::make_unique<Timer>();
+    std::vector<osp::runtime::Time> leftover;
+    {
+      osp::runtime::Session first(host, {"/nonexistent", &log, nullptr});
+      Expiries expiries(first.Loop());
+      ASSERT_EQ(timer->Construct(expiries), E_SUCCESS);
+      ASSERT_EQ(timer->Start(10000), E_SUCCESS);
+    }
+    osp::runtime::Session next(host, {"/nonexistent", &log, nullptr});
+    EXPECT_FALSE(timer->GetInternals().IsArmed()) << "its run has ended";
+    int ran = 0;
+    for (int i = 0; i < 4; ++i) next.Loop().PostAfter(std::chrono::seconds(1 + i), [&] { ++ran; });
+    if (destroy) {
+      timer.reset();
+    } else {
+      EXPECT_EQ(timer->Cancel(), E_SUCCESS);
+    }
+    next.Loop().Run();
+    EXPECT_EQ(ran, 4) << "no task of the next run was cancelled";
+  }
+}
+
+TEST(TimerAcrossRunsTest, ALeftoverTimerCanBeStartedInTheNextRun) {
+  struct Count : Osp::Base::Runtime::ITimerEventListener {
+    void OnTimerExpired(Timer&) override { ++expired; }
+    int expired = 0;
+  } count;
+  mimlow::headless::HeadlessHost host{mimlow::headless::HeadlessConfig{}};
+  osp::runtime::MemorySink log;
+  Timer timer;
+  {
+    osp::runtime::Session first(host, {"/nonexistent", &log, nullptr});
+    ASSERT_EQ(timer.Construct(count), E_SUCCESS);
+    ASSERT_EQ(timer.Start(10000), E_SUCCESS);
+  }
+  osp::runtime::Session next(host, {"/nonexistent", &log, nullptr});
+  EXPECT_EQ(timer.Start(500), E_SUCCESS) << "armed only in a run that has ended";
+  next.Loop().Run();
+  EXPECT_EQ(count.expired, 1);
+  EXPECT_EQ(next.Now(), std::chrono::milliseconds(500));
 }
 
 using MathTest = SessionTest;

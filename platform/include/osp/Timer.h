@@ -1,7 +1,7 @@
 // One-shot timers on the application's event loop.
 #pragma once
 
-#include <cstdint>
+#include <memory>
 
 #include "osp/EventListener.h"
 #include "osp/Object.h"
@@ -30,15 +30,12 @@ class Timer : public Object {
   // Disarms the timer; harmless when it is not armed.
   result Cancel();
 
-  // Platform-side: whether the timer is armed.
-  bool IsArmed() const { return armed_; }
+  // Platform-side: what the platform keeps for the timer.
+  struct Internals;
+  Internals& GetInternals() const { return *internals_; }
 
  private:
-  void Expire();
-
-  ITimerEventListener* listener_ = nullptr;
-  std::uint64_t scheduled_ = 0;
-  bool armed_ = false;
+  std::unique_ptr<Internals> internals_;
 };
 
 }  // namespace Osp::Base::Runtime
