@@ -93,7 +93,7 @@ void Runner::OnKey(runtime::KeyPhase phase, int keyCode) {
   if (!form) return;
   const auto code = static_cast<Osp::Ui::KeyCode>(keyCode);
   auto deliver = [form, code](const char* name, void (Osp::Ui::IKeyEventListener::*callback)(const Osp::Ui::Control&, Osp::Ui::KeyCode)) {
-    const auto listeners = form->KeyListeners();
+    const auto listeners = form->GetControlInternals().keyListeners;
     for (Osp::Ui::IKeyEventListener* listener : listeners) {
       DeliverEvent(std::string("IKeyEventListener::") + name, TraceArgs(TraceArgs::Name{"Form"}, static_cast<int>(code)),
                    [&] { (listener->*callback)(*form, code); });

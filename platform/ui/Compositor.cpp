@@ -153,7 +153,7 @@ void AddImage(std::vector<Layer>& layers, std::shared_ptr<const av::Image> image
 }
 
 void LayOutControl(std::vector<Layer>& layers, const Control& control, Point origin, const Rectangle& clip) {
-  if (!control.IsShown()) return;
+  if (!control.GetControlInternals().shown) return;
   const Rectangle local = control.GetBounds();
   const Rectangle rect(origin.x + local.x, origin.y + local.y, local.width, local.height);
   const Rectangle inner = Intersect(rect, clip);
@@ -209,11 +209,11 @@ bool IsCovered(const Control& control) {
         after = true;
         continue;
       }
-      if (after && sibling->IsShown() && IsOpaqueControl(*sibling) && ContainsRect(ScreenRect(*sibling), target)) {
+      if (after && sibling->GetControlInternals().shown && IsOpaqueControl(*sibling) && ContainsRect(ScreenRect(*sibling), target)) {
         return true;
       }
     }
-    if (!c->IsShown()) return true;
+    if (!c->GetControlInternals().shown) return true;
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "runtime/Call.h"
+#include "ui/ControlInternals.h"
 
 namespace Osp::Ui {
 
@@ -15,8 +16,9 @@ result Container::AddControl(const Control& control) {
   const std::string op = std::string(GetClassName()) + "::AddControl";
   return TracedCall(op, TraceArgs(TraceArgs::Name{control.GetClassName()}), [&] {
     auto& child = const_cast<Control&>(control);
-    if (&child == this || child.parent_ != nullptr) return E_INVALID_ARG;
-    child.parent_ = this;
+    Control::Internals& state = child.GetControlInternals();
+    if (&child == this || state.parent != nullptr) return E_INVALID_ARG;
+    state.parent = this;
     children_.emplace_back(&child);
     OnControlAdded(child);
     return E_SUCCESS;

@@ -1,6 +1,7 @@
 #include "osp/Control.h"
 
 #include "runtime/Call.h"
+#include "ui/ControlInternals.h"
 #include "ui/Screen.h"
 
 namespace Osp::Ui {
@@ -17,22 +18,17 @@ std::string Op(const Control& control, const char* method) {
 
 }  // namespace
 
-Control::Control() = default;
+Control::Control() : controlInternals_(std::make_unique<Internals>()) {}
 Control::~Control() = default;
-
-void Control::MarkConstructed(const Graphics::Rectangle& bounds) {
-  constructed_ = true;
-  bounds_ = bounds;
-}
 
 result Control::SetShowState(bool show) {
   return TracedCall(Op(*this, "SetShowState"), TraceArgs(show), [&] {
-    shown_ = show;
+    controlInternals_->shown = show;
     return E_SUCCESS;
   });
 }
 
-bool Control::GetShowState() const { return Call(Op(*this, "GetShowState")).ReturnValue(shown_); }
+bool Control::GetShowState() const { return Call(Op(*this, "GetShowState")).ReturnValue(controlInternals_->shown); }
 
 result Control::Draw() {
   return TracedCall(Op(*this, "Draw"), TraceArgs(), [] {
@@ -54,37 +50,37 @@ result Control::Show() {
 
 result Control::SetBackgroundColor(const Graphics::Color& color) {
   return TracedCall(Op(*this, "SetBackgroundColor"), TraceArgs(color), [&] {
-    background_ = color;
+    controlInternals_->background = color;
     return E_SUCCESS;
   });
 }
 
-Graphics::Color Control::GetBackgroundColor() const { return background_; }
+Graphics::Color Control::GetBackgroundColor() const { return controlInternals_->background; }
 
-Graphics::Rectangle Control::GetBounds() const { return bounds_; }
+Graphics::Rectangle Control::GetBounds() const { return controlInternals_->bounds; }
 
 result Control::SetBounds(const Graphics::Rectangle& bounds) {
   return TracedCall(Op(*this, "SetBounds"), TraceArgs(bounds), [&] {
     if (bounds.width < 0 || bounds.height < 0) return E_INVALID_ARG;
-    bounds_ = bounds;
+    controlInternals_->bounds = bounds;
     return E_SUCCESS;
   });
 }
 
 result Control::AddKeyEventListener(const IKeyEventListener& listener) {
   return TracedCall(Op(*this, "AddKeyEventListener"), TraceArgs(TraceArgs::Name{"IKeyEventListener"}), [&] {
-    keyListeners_.push_back(const_cast<IKeyEventListener*>(&listener));
+    controlInternals_->keyListeners.push_back(const_cast<IKeyEventListener*>(&listener));
     return E_SUCCESS;
   });
 }
 
 result Control::AddTouchEventListener(const ITouchEventListener& listener) {
   return TracedCall(Op(*this, "AddTouchEventListener"), TraceArgs(TraceArgs::Name{"ITouchEventListener"}), [&] {
-    touchListeners_.push_back(const_cast<ITouchEventListener*>(&listener));
+    controlInternals_->touchListeners.push_back(const_cast<ITouchEventListener*>(&listener));
     return E_SUCCESS;
   });
 }
 
-Container* Control::GetParent() const { return parent_; }
+Container* Control::GetParent() const { return controlInternals_->parent; }
 
 }  // namespace Osp::Ui

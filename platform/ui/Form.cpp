@@ -1,6 +1,7 @@
 #include "osp/Form.h"
 #include "runtime/Call.h"
 #include "runtime/Host.h"
+#include "ui/ControlInternals.h"
 
 namespace Osp::Ui::Controls {
 
@@ -22,8 +23,8 @@ Form::~Form() = default;
 
 result Form::Construct(unsigned long formStyle) {
   return TracedCall("Form::Construct", TraceArgs(formStyle), [&] {
-    if (IsConstructed()) return E_INVALID_STATE;
-    MarkConstructed(ClientArea(orientation_));
+    if (GetControlInternals().constructed) return E_INVALID_STATE;
+    GetControlInternals().MarkConstructed(ClientArea(orientation_));
     return E_SUCCESS;
   });
 }
@@ -34,7 +35,7 @@ result Form::SetOrientation(Orientation orientation) {
     orientation_ = orientation;
     // The display is a landscape screen; automatic means landscape here.
     if (orientation_ == ORIENTATION_AUTOMATIC) orientation_ = ORIENTATION_LANDSCAPE;
-    MarkConstructed(ClientArea(orientation_));
+    GetControlInternals().MarkConstructed(ClientArea(orientation_));
     return E_SUCCESS;
   });
 }

@@ -11,8 +11,8 @@ Frame::Frame() : internals_(std::make_unique<Internals>()) {}
 Frame::~Frame() = default;
 
 result Frame::Construct() {
-  if (IsConstructed()) return E_INVALID_STATE;
-  MarkConstructed(Graphics::Rectangle(0, 0, osp::runtime::kScreenWidth, osp::runtime::kScreenHeight));
+  if (GetControlInternals().constructed) return E_INVALID_STATE;
+  GetControlInternals().MarkConstructed(Graphics::Rectangle(0, 0, osp::runtime::kScreenWidth, osp::runtime::kScreenHeight));
   return E_SUCCESS;
 }
 

@@ -13,9 +13,9 @@ Label::~Label() = default;
 
 result Label::Construct(const Graphics::Rectangle& rect, const Base::String& text) {
   return TracedCall("Label::Construct", TraceArgs(rect, text), [&] {
-    if (IsConstructed()) return E_INVALID_STATE;
+    if (GetControlInternals().constructed) return E_INVALID_STATE;
     if (rect.width < 0 || rect.height < 0) return E_INVALID_ARG;
-    MarkConstructed(rect);
+    GetControlInternals().MarkConstructed(rect);
     text_ = text;
     return E_SUCCESS;
   });

@@ -13,16 +13,16 @@ OverlayPanel::~OverlayPanel() = default;
 
 result OverlayPanel::Construct(const Graphics::Rectangle& rect) {
   return TracedCall("OverlayPanel::Construct", TraceArgs(rect), [&] {
-    if (IsConstructed()) return E_INVALID_STATE;
+    if (GetControlInternals().constructed) return E_INVALID_STATE;
     if (rect.width <= 0 || rect.height <= 0) return E_INVALID_ARG;
-    MarkConstructed(rect);
+    GetControlInternals().MarkConstructed(rect);
     return E_SUCCESS;
   });
 }
 
 result OverlayPanel::GetBackgroundBufferInfo(Graphics::BufferInfo& info) const {
   return TracedCall("OverlayPanel::GetBackgroundBufferInfo", TraceArgs(TraceArgs::Name{"BufferInfo"}), [&] {
-    if (!IsConstructed()) return E_INVALID_STATE;
+    if (!GetControlInternals().constructed) return E_INVALID_STATE;
     internals_->surface->Describe(info, GetBounds().width, GetBounds().height);
     return E_SUCCESS;
   });

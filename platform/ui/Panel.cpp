@@ -1,5 +1,6 @@
 #include "osp/Panel.h"
 #include "runtime/Call.h"
+#include "ui/ControlInternals.h"
 
 namespace Osp::Ui::Controls {
 
@@ -11,9 +12,9 @@ Panel::~Panel() = default;
 
 result Panel::Construct(const Graphics::Rectangle& rect, GroupStyle groupStyle) {
   return TracedCall("Panel::Construct", TraceArgs(rect, static_cast<int>(groupStyle)), [&] {
-    if (IsConstructed()) return E_INVALID_STATE;
+    if (GetControlInternals().constructed) return E_INVALID_STATE;
     if (rect.width < 0 || rect.height < 0) return E_INVALID_ARG;
-    MarkConstructed(rect);
+    GetControlInternals().MarkConstructed(rect);
     return E_SUCCESS;
   });
 }

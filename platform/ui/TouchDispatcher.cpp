@@ -18,7 +18,7 @@ using Osp::Ui::TouchStatus;
 namespace {
 
 Control* FindTarget(Control& control, int x, int y) {
-  if (!control.IsShown()) return nullptr;
+  if (!control.GetControlInternals().shown) return nullptr;
   const Point origin = ScreenOrigin(control);
   const auto& b = control.GetBounds();
   if (x < origin.x || y < origin.y || x >= origin.x + b.width || y >= origin.y + b.height) return nullptr;
@@ -27,7 +27,7 @@ Control* FindTarget(Control& control, int x, int y) {
       if (Control* hit = FindTarget(*container->GetControl(i), x, y)) return hit;
     }
   }
-  return control.TouchListeners().empty() ? nullptr : &control;
+  return control.GetControlInternals().touchListeners.empty() ? nullptr : &control;
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ void TouchDispatcher::Deliver(Kind kind, Control& target, int x, int y) {
   const TouchEventInfo info(static_cast<TouchStatus>(kind), Point(start_.x - origin.x, start_.y - origin.y), local);
   const auto index = static_cast<size_t>(kind);
   // Listeners may be added while delivering; walk a copy.
-  const auto listeners = target.TouchListeners();
+  const auto listeners = target.GetControlInternals().touchListeners;
   for (Osp::Ui::ITouchEventListener* listener : listeners) {
     const runtime::TraceArgs args(runtime::TraceArgs::Name{target.GetClassName()}, local,
                                   runtime::TraceArgs::Name{"TouchEventInfo"});

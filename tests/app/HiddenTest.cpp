@@ -13,6 +13,7 @@
 #include "media/CaptureDevice.h"
 #include "media/ClipPlayback.h"
 #include "media/PlaybackDevice.h"
+#include "ui/ControlInternals.h"
 
 using namespace mimlow::test;
 using osp::runtime::HostEvents;
@@ -100,7 +101,7 @@ Seen Look(const std::vector<std::string>& trace) {
   seen.recording = !captures.empty() && captures.back()->State() == Osp::Media::AUDIOIN_STATE_RECORDING;
   seen.replaying = !playbacks.empty() && playbacks.back()->State() == Osp::Media::AUDIOOUT_STATE_PLAYING;
   seen.clipPlaying = !players.empty() && players.back()->State() == Osp::Media::PLAYER_STATE_PLAYING;
-  seen.stillShown = AppRun::CurrentForm()->GetControl(1)->IsShown();
+  seen.stillShown = AppRun::CurrentForm()->GetControl(1)->GetControlInternals().shown;
   for (const std::string& line : trace) {
     if (line.find("call Timer::Start(") != std::string::npos && line.ends_with(" = 0")) seen.timerArmed = true;
     if (line.find("call Timer::Cancel() = 0") != std::string::npos ||

@@ -5,6 +5,7 @@
 
 #include "AppRun.h"
 #include "av/AudioFileDecoder.h"
+#include "ui/ControlInternals.h"
 
 using namespace mimlow::test;
 
@@ -127,7 +128,7 @@ TEST(Replay, TheBackgroundEndsAReplayWhereItIsAndTheForegroundListensAfresh) {
   app.Input(10.5, [](osp::runtime::HostEvents& h) { h.OnBackground(); });
   app.Input(12.5, [](osp::runtime::HostEvents& h) { h.OnForeground(); });
   bool labelShownInBackground = false;
-  app.At(11, [&] { labelShownInBackground = AppRun::CurrentForm()->GetControl(1)->IsShown(); });
+  app.At(11, [&] { labelShownInBackground = AppRun::CurrentForm()->GetControl(1)->GetControlInternals().shown; });
   app.Run();
   EXPECT_TRUE(labelShownInBackground) << "the clip was stopped, the still picture shown";
   const auto& speaker = app.Host().SpeakerSamples();
@@ -180,7 +181,7 @@ TEST(Replay, TheSampleSentenceComesBackRaisedWhileTheTalkingClipLoops) {
   // the talking clip follow.
   for (double t = 2; t < 13; t += 0.25) {
     app.At(t, [&] {
-      const bool labelShown = AppRun::CurrentForm()->GetControl(1)->IsShown();
+      const bool labelShown = AppRun::CurrentForm()->GetControl(1)->GetControlInternals().shown;
       if (!labelShown) clipShown = true;
       if (clipShown && labelShown) stillBack = true;
     });
@@ -223,7 +224,7 @@ TEST(Replay, AClipEndingDuringAReplayChangesNothing) {
   app.Host().GetMicrophone().Place(osp::runtime::Time(0), Sound(8, 1));  // replayed from t = 9 for 6 s
   app.Touch(9.5, 70, 120);
   bool hiddenAfterEnd = false;
-  app.At(14, [&] { hiddenAfterEnd = !AppRun::CurrentForm()->GetControl(1)->IsShown(); });
+  app.At(14, [&] { hiddenAfterEnd = !AppRun::CurrentForm()->GetControl(1)->GetControlInternals().shown; });
   app.Run();
   const auto trace = Untimed(app.Trace());
   EXPECT_GE(Find(app.Log(), "> Play video failed: E_FAILURE"), 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AppRun.h"
+#include "ui/ControlInternals.h"
 
 using namespace mimlow::test;
 using namespace Osp::Graphics;
@@ -16,7 +17,7 @@ TEST(StartUp, TheFormHoldsOverlayLabelAndTouchPanelInThatOrder) {
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->GetBounds(), Rectangle(0, 0, 400, 240)) << "landscape";
     EXPECT_EQ(form->GetBackgroundColor(), Color::COLOR_WHITE);
-    EXPECT_EQ(form->KeyListeners().size(), 1u);
+    EXPECT_EQ(form->GetControlInternals().keyListeners.size(), 1u);
     ASSERT_EQ(form->GetControlCount(), 3);
     struct Expected {
       const char* type;
@@ -28,12 +29,12 @@ TEST(StartUp, TheFormHoldsOverlayLabelAndTouchPanelInThatOrder) {
       const Osp::Ui::Control* control = form->GetControl(i);
       EXPECT_STREQ(control->GetClassName(), expected[i].type);
       EXPECT_EQ(control->GetBounds(), expected[i].bounds);
-      EXPECT_TRUE(control->IsShown());
+      EXPECT_TRUE(control->GetControlInternals().shown);
     }
     EXPECT_EQ(form->GetControl(0)->GetBackgroundColor(), Color::COLOR_WHITE);
     EXPECT_EQ(form->GetControl(2)->GetBackgroundColor(), Color(255, 0, 255, 0));
-    EXPECT_EQ(form->GetControl(2)->TouchListeners().size(), 1u);
-    EXPECT_TRUE(form->GetControl(0)->TouchListeners().empty());
+    EXPECT_EQ(form->GetControl(2)->GetControlInternals().touchListeners.size(), 1u);
+    EXPECT_TRUE(form->GetControl(0)->GetControlInternals().touchListeners.empty());
   });
   EXPECT_EQ(app.Run(), 0);
   EXPECT_TRUE(looked);

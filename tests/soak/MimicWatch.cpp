@@ -140,8 +140,8 @@ void MimicWatch::Check() {
   const bool covered = osp::ui::IsCovered(panel);
   const bool clipOn = player == Osp::Media::PLAYER_STATE_PLAYING || player == Osp::Media::PLAYER_STATE_PAUSED ||
                       player == Osp::Media::PLAYER_STATE_ENDOFCLIP;
-  if (still.IsShown() == !covered) {
-    Fail(std::string("the still picture is ") + (still.IsShown() ? "shown" : "hidden") + " but the clip is " +
+  if (still.GetControlInternals().shown == !covered) {
+    Fail(std::string("the still picture is ") + (still.GetControlInternals().shown ? "shown" : "hidden") + " but the clip is " +
          (covered ? "covered" : "uncovered") + ": " + seen.str());
     return;
   }

@@ -2,7 +2,7 @@
 // and its key and touch listeners.
 #pragma once
 
-#include <vector>
+#include <memory>
 
 #include "osp/Graphics.h"
 #include "osp/KeyEventListener.h"
@@ -32,26 +32,19 @@ class Control : public Base::Object {
   result AddTouchEventListener(const ITouchEventListener& listener);
   Container* GetParent() const;
 
-  // Platform-side.
+  // Platform-side: the control's kind, for the trace.
   virtual const char* GetClassName() const = 0;
-  bool IsConstructed() const { return constructed_; }
-  bool IsShown() const { return shown_; }
-  const std::vector<IKeyEventListener*>& KeyListeners() const { return keyListeners_; }
-  const std::vector<ITouchEventListener*>& TouchListeners() const { return touchListeners_; }
+
+  // Platform-side: what the platform keeps for every control. Named apart
+  // from the GetInternals of the controls that keep more, which would hide it.
+  struct Internals;
+  Internals& GetControlInternals() const { return *controlInternals_; }
 
  protected:
   Control();
-  void MarkConstructed(const Graphics::Rectangle& bounds);
 
  private:
-  friend class Container;
-  bool constructed_ = false;
-  bool shown_ = true;
-  Graphics::Rectangle bounds_;
-  Graphics::Color background_{0, 0, 0, 0};
-  Container* parent_ = nullptr;
-  std::vector<IKeyEventListener*> keyListeners_;
-  std::vector<ITouchEventListener*> touchListeners_;
+  std::unique_ptr<Internals> controlInternals_;
 };
 
 }  // namespace Osp::Ui
