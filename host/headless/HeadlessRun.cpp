@@ -134,8 +134,15 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   int signal = 0;
   {
     SignalWatcher signals([&host] { host.EndEarly(); });
+    // A FIFO whose reader stalls must not keep the loop from the early end.
+    for (osp::runtime::FileSink* sink : {log.get(), trace.get()}) {
+      if (sink) sink->StopWaitingOnceReadable(signals.SignalledFd());
+    }
     status = RunApplication(host, options, entry, records, trace.get());
     signal = signals.Received();
+    for (osp::runtime::FileSink* sink : {log.get(), trace.get()}) {
+      if (sink) sink->StopWaitingOnceReadable(-1);
+    }
   }
   // Once the watcher is gone a second signal ends the launcher at once;
   // the unfinished files have no names, so nothing is left of them.

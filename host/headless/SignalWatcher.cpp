@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,7 @@ const char* SignalName(int signal) {
 
 SignalWatcher::SignalWatcher(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
   if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
+  signalled_ = ::eventfd(0, EFD_CLOEXEC);
   // A full pipe must not block the handler; one byte per signal is plenty.
   ::fcntl(pipe_[1], F_SETFL, O_NONBLOCK);
   handlerPipe = pipe_[1];
@@ -58,6 +60,7 @@ SignalWatcher::~SignalWatcher() {
   thread_.join();
   ::close(pipe_[0]);
   ::close(pipe_[1]);
+  if (signalled_ >= 0) ::close(signalled_);
 }
 
 void SignalWatcher::Watch() {
@@ -67,7 +70,9 @@ void SignalWatcher::Watch() {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || byte == kStop) return;
     int none = 0;
-    if (received_.compare_exchange_strong(none, byte) && onSignal_) onSignal_();
+    if (!received_.compare_exchange_strong(none, byte)) continue;
+    if (signalled_ >= 0) ::eventfd_write(signalled_, 1);
+    if (onSignal_) onSignal_();
   }
 }
 

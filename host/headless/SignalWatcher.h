@@ -20,12 +20,16 @@ class SignalWatcher {
 
   // The first signal that came, 0 for none.
   int Received() const { return received_; }
+  // Turns readable, and stays so, once a signal came: what waits on
+  // something slow can wait on this too and stop.
+  int SignalledFd() const { return signalled_; }
 
  private:
   void Watch();
 
   std::function<void()> onSignal_;
   int pipe_[2] = {-1, -1};
+  int signalled_ = -1;
   std::atomic<int> received_{0};
   struct sigaction previous_[3] {};
   std::thread thread_;

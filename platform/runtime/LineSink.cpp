@@ -71,6 +71,11 @@ void FileSink::Fail(std::string message) {
   if (onFailure_) onFailure_(error_);
 }
 
+void FileSink::StopWaitingOnceReadable(int fd) {
+  std::lock_guard lock(mutex_);
+  if (stream_) stream_->StopWaitingOnceReadable(fd);
+}
+
 void FileSink::WriteLine(std::string_view line) {
   std::lock_guard lock(mutex_);
   if (failed_ || !IsOpen()) return;

@@ -62,6 +62,9 @@ class FileSink final : public LineSink {
   // Runs on the writing thread, once, with the message naming the file.
   void OnFailure(std::function<void(const std::string&)> hook);
   void WriteLine(std::string_view line) override;
+  // A FIFO that paces the writer stops doing so once `fd` turns readable,
+  // so that a stalled reader cannot hold the writer up past an early end.
+  void StopWaitingOnceReadable(int fd);
   // Completes the file; false with the reason when any write failed.
   bool Finish(std::string& error);
 

@@ -23,7 +23,8 @@ std::unique_ptr<StreamOutput> StreamOutput::Open(const fs::path& path, Pace pace
             (errno == ENXIO ? std::string("nothing reads from it") : std::strerror(errno));
     return nullptr;
   }
-  if (pace == Pace::Reader) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // Kept non-blocking even when paced by the reader: the wait is a poll that
+  // can also be told to stop.
   return std::unique_ptr<StreamOutput>(new StreamOutput(path, fd, pace));
 }
 
@@ -40,7 +41,10 @@ bool StreamOutput::Flush(std::string& error) {
   while (done < held_.size()) {
     const ssize_t n = ::write(fd_, held_.data() + done, held_.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (Waits() && AwaitReader()) continue;
+      break;
+    }
     if (n <= 0) {
       error = Failure(n < 0 ? errno : EIO);
       return false;
@@ -51,13 +55,37 @@ bool StreamOutput::Flush(std::string& error) {
   return true;
 }
 
+bool StreamOutput::AwaitReader() {
+  pollfd ready[2] = {{fd_, POLLOUT, 0}, {stopFd_, POLLIN, 0}};
+  for (;;) {
+    if (::poll(ready, stopFd_ >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (ready[1].revents != 0) {
+      stopped_ = true;
+      return false;
+    }
+    return true;  // writable, or an error the next write tells
+  }
+}
+
+void StreamOutput::StopWaitingOnceReadable(int fd) {
+  if (stopFd_ >= 0 && !stopped_) {
+    pollfd ready{stopFd_, POLLIN, 0};
+    stopped_ = ::poll(&ready, 1, 0) > 0;
+  }
+  stopFd_ = fd;
+}
+
 bool StreamOutput::Write(std::string_view line, bool& firstDrop, std::string& error) {
   firstDrop = false;
-  if (pace_ == Pace::NeverWait && held_.size() + line.size() + 1 > kHeldBytes) {
+  if (!Waits() && held_.size() + line.size() + 1 > kHeldBytes) {
     // Try the reader once more before giving the line up.
     if (!Flush(error)) return false;
     if (held_.size() + line.size() + 1 > kHeldBytes) {
-      firstDrop = dropped_++ == 0;
+      // A reader-paced run told to stop waiting reports its losses at close.
+      firstDrop = dropped_++ == 0 && pace_ == Pace::NeverWait;
       return true;
     }
   }
@@ -68,8 +96,8 @@ bool StreamOutput::Write(std::string_view line, bool& firstDrop, std::string& er
 
 bool StreamOutput::Close(std::chrono::milliseconds patience, std::size_t& lost, std::string& error) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + patience;
   bool ok = Flush(error);
+  const auto deadline = Clock::now() + patience;
   while (ok && !held_.empty()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;

@@ -29,19 +29,30 @@ class StreamOutput {
   // False with the reason on a write error. `firstDrop` turns true when
   // this line is the first one dropped.
   bool Write(std::string_view line, bool& firstDrop, std::string& error);
-  // Gives the reader up to `patience` to take what is held, then closes.
-  // `lost` counts the lines it never got.
+  // A reader-paced output waits for its reader only until `fd` turns
+  // readable (-1: no such fd); from then on it holds and drops lines as a
+  // window's does. Setting another fd keeps what the last one said.
+  void StopWaitingOnceReadable(int fd);
+  // Waits for a reader-paced output's reader, or when told to stop waiting
+  // gives it up to `patience` to take what is held, then closes. `lost`
+  // counts the lines it never got.
   bool Close(std::chrono::milliseconds patience, std::size_t& lost, std::string& error);
 
  private:
   StreamOutput(std::filesystem::path path, int fd, Pace pace) : path_(std::move(path)), fd_(fd), pace_(pace) {}
-  // Writes what it can of the held bytes; false on a write error.
+  // Writes what it can of the held bytes, waiting for the reader when the
+  // pace says so; false on a write error.
   bool Flush(std::string& error);
+  // Waits until the reader can take more; false once told to stop waiting.
+  bool AwaitReader();
+  bool Waits() const { return pace_ == Pace::Reader && !stopped_; }
   std::string Failure(int err) const;
 
   std::filesystem::path path_;
   int fd_;
   Pace pace_;
+  int stopFd_ = -1;
+  bool stopped_ = false;
   std::string held_;
   std::size_t dropped_ = 0;
 };

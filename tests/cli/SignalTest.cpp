@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "FileContents.h"
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +47,15 @@ class SignalRun : public ::testing::Test {
 
   // Starts the run and returns once it is under way.
   pid_t Start() {
+    const pid_t pid = Launch((dir_ / "out" / "trace.txt").string());
+    for (int i = 0; i < 2000 && !fs::exists(dir_ / "started.png"); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(fs::exists(dir_ / "started.png")) << Slurp(dir_ / "stderr.txt");
+    return pid;
+  }
+
+  pid_t Launch(const std::string& trace) {
     const std::string out = (dir_ / "out").string();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -54,14 +66,26 @@ class SignalRun : public ::testing::Test {
       ::execl(MIMLOW_BINARY, MIMLOW_BINARY, "--headless", "--duration", "1000000", "--script",
               (dir_ / "run.script").c_str(), "--mic", MIMLOW_SOURCE_DIR "/samples/sentence.wav", "--speaker",
               (out + "/speaker.wav").c_str(), "--screen", (out + "/screen.mp4").c_str(), "--log",
-              (out + "/log.txt").c_str(), "--trace", (out + "/trace.txt").c_str(), nullptr);
+              (out + "/log.txt").c_str(), "--trace", trace.c_str(), nullptr);
       std::_Exit(127);
     }
-    for (int i = 0; i < 2000 && !fs::exists(dir_ / "started.png"); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_TRUE(fs::exists(dir_ / "started.png")) << Slurp(dir_ / "stderr.txt");
     return pid;
+  }
+
+  // The speaker's header matches its data, and the screen recording plays.
+  void ExpectPlayable(std::size_t leastHeard) {
+    const fs::path out = dir_ / "out";
+    std::string error;
+    const auto heard = osp::av::DecodeAudioFileU8Mono(out / "speaker.wav", 8000, error);
+    ASSERT_TRUE(heard) << error;
+    EXPECT_GE(heard->size(), leastHeard);
+    osp::av::ClipDecoder screen;
+    ASSERT_TRUE(screen.Open(out / "screen.mp4", error)) << error;
+    osp::av::ClipItem item;
+    osp::av::ClipDecoder::Status status;
+    while ((status = screen.Next(item, error)) == osp::av::ClipDecoder::Status::Ok) {
+    }
+    EXPECT_EQ(status, osp::av::ClipDecoder::Status::End) << error;
   }
 
   fs::path dir_;
@@ -87,19 +111,50 @@ TEST_P(EarlyEnd, EndsTheRunEarlyWithEveryFileFinished) {
   EXPECT_THAT(log, HasSubstr("> Application finished.\n"));
   EXPECT_THAT(trace, HasSubstr("call Application::Execute("));
   EXPECT_EQ(trace.back(), '\n') << "whole lines only";
-  // The speaker's header matches its data, and the screen recording plays.
-  std::string error;
-  const auto heard = osp::av::DecodeAudioFileU8Mono(out / "speaker.wav", 8000, error);
-  ASSERT_TRUE(heard) << error;
-  EXPECT_GE(heard->size(), 8000u / 2 - 100) << "the run reached 0.5 s, where the snapshot was taken";
-  osp::av::ClipDecoder screen;
-  ASSERT_TRUE(screen.Open(out / "screen.mp4", error)) << error;
-  osp::av::ClipItem item;
-  osp::av::ClipDecoder::Status status;
-  while ((status = screen.Next(item, error)) == osp::av::ClipDecoder::Status::Ok) {
-  }
-  EXPECT_EQ(status, osp::av::ClipDecoder::Status::End) << error;
+  ExpectPlayable(8000u / 2 - 100);  // the run reached 0.5 s, where the snapshot was taken
   EXPECT_EQ(Contents(out).size(), 4u) << "no temporary file is left behind";
+}
+
+// A trace FIFO whose reader takes nothing holds the run up; a signal still
+// ends it early, at once, and says how many lines the reader never got.
+TEST_F(SignalRun, EndsARunHeldUpByAStalledReader) {
+  const fs::path fifo = dir_ / "trace.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const pid_t pid = Launch(fifo.string());
+  // A small FIFO fills soon; the run is held up once it is about full.
+  const int room = ::fcntl(reader, F_SETPIPE_SZ, 4096) - 256;
+  int queued = 0;
+  for (int i = 0; i < 2000 && queued < room; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(::ioctl(reader, FIONREAD, &queued), 0);
+  }
+  ASSERT_GE(queued, room) << Slurp(dir_ / "stderr.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int raw = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 1000 && ended == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ended = ::waitpid(pid, &raw, WNOHANG);
+  }
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &raw, 0);
+    ::close(reader);
+    FAIL() << "the run did not end within 5 s of SIGTERM";
+  }
+  ::close(reader);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGTERM);
+  const std::string stderrText = Slurp(dir_ / "stderr.txt");
+  EXPECT_THAT(stderrText, HasSubstr("the run ended early"));
+  EXPECT_THAT(stderrText, ::testing::ContainsRegex("[0-9]+ lines never reached .*trace.fifo"));
+  EXPECT_THAT(stderrText, ::testing::Not(HasSubstr("not read as fast"))) << "one warning for the lost lines";
+  EXPECT_THAT(Slurp(dir_ / "out" / "log.txt"), HasSubstr("> Application finished.\n"));
+  ExpectPlayable(0);
+  EXPECT_EQ(Contents(dir_ / "out").size(), 4u) << "no temporary file is left behind";
 }
 
 TEST_F(SignalRun, KillLeavesTheEarlierFilesAndNoTemporaryOnes) {

@@ -3,13 +3,16 @@
 // next, and a FIFO whose reader stops never holds up a window's writer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "FileContents.h"
 #include "av/AtomicFile.h"
@@ -141,6 +144,70 @@ TEST_F(OutputFile, ALiveFifoWhoseReaderStopsNeverHoldsUpTheWriter) {
   std::string error;
   EXPECT_TRUE(sink.Finish(error)) << error;
   EXPECT_FALSE(sink.Failed());
+  close(reader);
+}
+
+// A batch run's trace into a FIFO goes at its reader's pace: a reader that
+// takes a small pipe's worth at a time still gets every line.
+TEST_F(OutputFile, AReaderPacedFifoGivesItsReaderEveryLine) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  fcntl(reader, F_SETFL, 0);
+  std::string error;
+  auto output = osp::runtime::StreamOutput::Open(fifo, osp::runtime::StreamOutput::Pace::Reader, error);
+  ASSERT_TRUE(output) << error;
+  std::size_t got = 0;
+  std::thread drain([&] {
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) got += static_cast<std::size_t>(n);
+  });
+  const std::string line(99, 'x');
+  constexpr std::size_t kLines = 2 * osp::runtime::StreamOutput::kHeldBytes / 100;
+  bool firstDrop = false;
+  for (std::size_t i = 0; i < kLines; ++i) ASSERT_TRUE(output->Write(line, firstDrop, error)) << error;
+  std::size_t lost = 1;
+  EXPECT_TRUE(output->Close(FileSink::kLastLinesPatience, lost, error)) << error;
+  drain.join();
+  close(reader);
+  EXPECT_EQ(lost, 0u);
+  EXPECT_EQ(got, kLines * 100);
+}
+
+// A run told to end stops waiting for a stalled reader: the writer held up
+// in a write goes on, and the lines never taken are counted at the close.
+TEST_F(OutputFile, AReaderPacedFifoStopsWaitingOnceTold) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  fcntl(reader, F_SETPIPE_SZ, 4096);
+  const int stop = eventfd(0, EFD_CLOEXEC);
+  ASSERT_GE(stop, 0);
+  std::string error;
+  auto output = osp::runtime::StreamOutput::Open(fifo, osp::runtime::StreamOutput::Pace::Reader, error);
+  ASSERT_TRUE(output) << error;
+  output->StopWaitingOnceReadable(stop);
+  bool written = true;
+  bool firstDrop = false;
+  std::thread writer([&] {
+    const std::string line(99, 'x');
+    for (std::size_t i = 0; i < 2 * osp::runtime::StreamOutput::kHeldBytes / 100; ++i) {
+      written = written && output->Write(line, firstDrop, error);
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // long enough for the writer to be held up
+  ASSERT_EQ(eventfd_write(stop, 1), 0);
+  writer.join();
+  EXPECT_TRUE(written) << error;
+  EXPECT_FALSE(firstDrop) << "the losses are told once, at the close";
+  output->StopWaitingOnceReadable(-1);  // the run's end closes the fd; what it said is kept
+  close(stop);
+  std::size_t lost = 0;
+  EXPECT_TRUE(output->Close(FileSink::kLastLinesPatience, lost, error)) << error;
+  EXPECT_GT(lost, 0u);
   close(reader);
 }
 
