@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "DeviceCloser.h"
 #include "osp/Log.h"
 
 namespace mimlow::desktop {
@@ -48,8 +47,6 @@ std::string Join(const std::vector<std::string>& names) {
 
 namespace {
 
-int subsystemUsers = 0;  // the event thread's alone
-
 // What the sound server may hold of a stream: room for a late wake-up of
 // several tens of milliseconds, at the cost of that much more latency.
 constexpr const char* kServerLatencyMs = "100";
@@ -80,15 +77,10 @@ bool InitAudio() {
 
 AudioSubsystem::AudioSubsystem() : ok_(InitAudio()) {
   if (!ok_) error_ = std::string("no sound: ") + SDL_GetError();
-  if (ok_) ++subsystemUsers;
 }
 
 AudioSubsystem::~AudioSubsystem() {
-  if (!ok_) return;
-  // The last user takes the subsystem down, and every device with it: none
-  // may be closing then.
-  if (--subsystemUsers == 0) DeviceCloser::Drain();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 std::vector<std::string> AudioDeviceNames(Direction direction) {

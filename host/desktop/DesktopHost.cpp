@@ -115,7 +115,7 @@ std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runti
     Missing(Direction::Capture, error);
     return nullptr;
   }
-  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, consumer, config_.micDevice, error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, closer_, consumer, config_.micDevice, error);
   Note(Direction::Capture, stream != nullptr, error);
   return stream;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "AudioDevices.h"
+#include "DeviceCloser.h"
 #include "DeviceOutage.h"
 #include "DeviceRemoval.h"
 #include "DeviceStatus.h"
@@ -100,6 +101,7 @@ class DesktopHost final : public osp::runtime::Host {
   // How device threads and later tasks reach the loop while it is attached.
   std::optional<osp::runtime::GuardedPoster> poster_;
   DeviceRemoval removals_;
+  DeviceCloser closer_;  // outlives every stream, as removals_ does
   std::vector<osp::runtime::EventLoop::TimerId> outageTimers_;
   TitleState title_;
   std::unique_ptr<Recording> recording_;

@@ -1,36 +1,21 @@
 #include "DeviceCloser.h"
 
-#include <mutex>
-#include <thread>
-#include <vector>
+namespace mimlow::desktop {
 
-namespace mimlow::desktop::DeviceCloser {
+DeviceCloser::~DeviceCloser() { Drain(); }
 
-namespace {
-
-std::mutex mutex;
-std::vector<std::thread>& Closers() {
-  static auto* closers = new std::vector<std::thread>();  // joined by Drain, never left running at exit
-  return *closers;
-}
-
-}  // namespace
-
-void Close(SDL_AudioDeviceID device, std::function<void()> after) {
-  std::lock_guard lock(mutex);
-  Closers().emplace_back([device, after = std::move(after)] {
+void DeviceCloser::Close(SDL_AudioDeviceID device, std::function<void()> after) {
+  if (!audio_) audio_.emplace();
+  closers_.emplace_back([device, after = std::move(after)] {
     SDL_CloseAudioDevice(device);
     if (after) after();
   });
 }
 
-void Drain() {
-  std::vector<std::thread> closers;
-  {
-    std::lock_guard lock(mutex);
-    closers.swap(Closers());
-  }
-  for (std::thread& closer : closers) closer.join();
+void DeviceCloser::Drain() {
+  for (std::thread& closer : closers_) closer.join();
+  closers_.clear();
+  audio_.reset();
 }
 
-}  // namespace mimlow::desktop::DeviceCloser
+}  // namespace mimlow::desktop

@@ -18,10 +18,11 @@ constexpr Uint16 kCaptureFrames = 32000;
 }  // namespace
 
 std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(const osp::runtime::GuardedPoster::Handle& loop,
-                                                         DeviceRemoval& removal, CaptureConsumer& consumer,
+                                                         DeviceRemoval& removal, DeviceCloser& closer,
+                                                         CaptureConsumer& consumer,
                                                          const std::optional<std::string>& device,
                                                          std::string& error) {
-  DeviceCloser::Drain();  // the same microphone may still be closing
+  closer.Drain();  // the same microphone may still be closing
   auto stream = std::unique_ptr<SdlCaptureStream>(new SdlCaptureStream(loop, consumer));
   if (!stream->audio_.Ok()) {
     error = stream->audio_.Error();
@@ -38,6 +39,7 @@ std::unique_ptr<SdlCaptureStream> SdlCaptureStream::Open(const osp::runtime::Gua
   stream->device_ = OpenAudioDevice(Direction::Capture, device, wanted, have, error);
   if (stream->device_ == 0) return nullptr;
   stream->removal_ = &removal;
+  stream->closer_ = &closer;
   removal.Watch(stream->device_, Direction::Capture, stream->poster_.Guard([&consumer] {
     consumer.OnCaptureLost("the microphone was disconnected");
   }));
@@ -53,7 +55,7 @@ SdlCaptureStream::~SdlCaptureStream() {
   poster_.Revoke();
   if (device_ != 0) {
     removal_->Forget(device_);
-    DeviceCloser::Close(device_, [feed = std::shared_ptr<Feed>(std::move(feed_))] {});
+    closer_->Close(device_, [feed = std::shared_ptr<Feed>(std::move(feed_))] {});
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AudioDevices.h"
+#include "DeviceCloser.h"
 #include "DeviceRemoval.h"
 #include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
@@ -19,6 +20,7 @@ class SdlCaptureStream final : public osp::runtime::CaptureStream {
  public:
   // Null, with the reason, when the device cannot be opened.
   static std::unique_ptr<SdlCaptureStream> Open(const osp::runtime::GuardedPoster::Handle& loop, DeviceRemoval& removal,
+                                                DeviceCloser& closer,
                                                 osp::runtime::CaptureConsumer& consumer,
                                                 const std::optional<std::string>& device, std::string& error);
   ~SdlCaptureStream() override;
@@ -39,6 +41,7 @@ class SdlCaptureStream final : public osp::runtime::CaptureStream {
   osp::runtime::GuardedPoster poster_;  // the consumer hears nothing once the stream has gone
   std::unique_ptr<Feed> feed_;
   DeviceRemoval* removal_ = nullptr;
+  DeviceCloser* closer_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
 };
 

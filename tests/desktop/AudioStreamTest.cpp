@@ -81,6 +81,7 @@ class AudioStreams : public ::testing::Test {
   osp::runtime::EventLoop loop_{clock_, waiter_};
   std::optional<osp::runtime::GuardedPoster> poster_;
   DeviceRemoval removals_;
+  DeviceCloser closer_;
 };
 
 struct Heard final : CaptureConsumer {
@@ -113,7 +114,7 @@ TEST_F(AudioStreams, CaptureDeliversTheDeviceBytesUnchangedOnTheEventThread) {
 
   Heard heard(loop_);
   std::string error;
-  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, heard, std::nullopt, error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, closer_, heard, std::nullopt, error);
   ASSERT_TRUE(stream) << error;
   ASSERT_TRUE(RunUntil([&] { return heard.bytes.size() >= sound.size() + 512; }));
   stream.reset();
@@ -129,7 +130,7 @@ TEST_F(AudioStreams, CaptureDeliversTheDeviceBytesUnchangedOnTheEventThread) {
 TEST_F(AudioStreams, NothingArrivesAfterTheCaptureStreamIsClosed) {
   Heard heard(loop_);
   std::string error;
-  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, heard, std::nullopt, error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, closer_, heard, std::nullopt, error);
   ASSERT_TRUE(stream) << error;
   ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty(); }));
   // Buffers the device posted before closing are still queued on the loop.
@@ -171,7 +172,7 @@ TEST_F(AudioStreams, StreamsCanBeOpenedAndClosedAgain) {
     Heard heard(loop_);
     Played played(loop_);
     std::string error;
-    auto capture = SdlCaptureStream::Open(poster_->Share(), removals_, heard, std::nullopt, error);
+    auto capture = SdlCaptureStream::Open(poster_->Share(), removals_, closer_, heard, std::nullopt, error);
     ASSERT_TRUE(capture) << error;
     auto playback = SdlPlaybackStream::Open(poster_->Share(), removals_, played, std::nullopt, error);
     ASSERT_TRUE(playback) << error;
@@ -183,7 +184,7 @@ TEST_F(AudioStreams, StreamsCanBeOpenedAndClosedAgain) {
 TEST_F(AudioStreams, ADeviceThatIsNotThereIsAClearFailure) {
   Heard heard(loop_);
   std::string error;
-  EXPECT_FALSE(SdlCaptureStream::Open(poster_->Share(), removals_, heard, "Imaginary Microphone", error));
+  EXPECT_FALSE(SdlCaptureStream::Open(poster_->Share(), removals_, closer_, heard, "Imaginary Microphone", error));
   EXPECT_NE(error.find("no microphone named \"Imaginary Microphone\""), std::string::npos) << error;
   error.clear();
   Played played(loop_);
@@ -195,7 +196,7 @@ TEST_F(AudioStreams, WithoutASoundDriverOpeningFails) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   Heard heard(loop_);
   std::string error;
-  EXPECT_FALSE(SdlCaptureStream::Open(poster_->Share(), removals_, heard, std::nullopt, error));
+  EXPECT_FALSE(SdlCaptureStream::Open(poster_->Share(), removals_, closer_, heard, std::nullopt, error));
   EXPECT_FALSE(error.empty());
 }
 

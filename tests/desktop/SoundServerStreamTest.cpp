@@ -87,6 +87,7 @@ class ServerStreams : public ::testing::Test {
   std::unique_ptr<osp::runtime::EventLoop> loop_;
   std::optional<osp::runtime::GuardedPoster> poster_;
   DeviceRemoval removals_;
+  DeviceCloser closer_;
   int added_[2] = {0, 0};  // capture, playback
 };
 
@@ -129,7 +130,7 @@ std::vector<std::int16_t> Signed(const std::vector<std::uint8_t>& bytes) {
 TEST_F(ServerStreams, TheMicrophoneHearsWhatIsPlayedIntoItsFeed) {
   Heard heard;
   std::string error;
-  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, heard, test::ServerMic(), error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, closer_, heard, test::ServerMic(), error);
   ASSERT_TRUE(stream) << error;
   ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty(); }));
   test::WriteWav(folder_ / "tone.wav", Tone(700));
@@ -208,7 +209,7 @@ TEST_F(ServerStreams, ASpeakerThatGoesAwayIsReportedAndFoundAgainByItsNameWhenIt
 TEST_F(ServerStreams, AMicrophoneThatGoesAwayIsReportedAndFoundAgainByItsNameWhenItReturns) {
   Heard heard;
   std::string error;
-  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, heard, test::ServerMic(), error);
+  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, closer_, heard, test::ServerMic(), error);
   ASSERT_TRUE(stream) << error;
   ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty(); }));
   const int addedBefore = added_[0];
@@ -220,7 +221,7 @@ TEST_F(ServerStreams, AMicrophoneThatGoesAwayIsReportedAndFoundAgainByItsNameWhe
   }
   ASSERT_TRUE(RunUntil([&] { return added_[0] > addedBefore; })) << "the return was not reported";
   Heard again;
-  stream = SdlCaptureStream::Open(poster_->Share(), removals_, again, test::ServerMic(), error);
+  stream = SdlCaptureStream::Open(poster_->Share(), removals_, closer_, again, test::ServerMic(), error);
   ASSERT_TRUE(stream) << error;
   EXPECT_TRUE(RunUntil([&] { return again.bytes.size() >= 3200; }));
 }
