@@ -16,14 +16,6 @@ using runtime::TraceArgs;
 
 namespace {
 
-// The application's objects may still point at the frame and its forms after
-// it has ended, and the form owns objects it never frees: all of it stays
-// alive, and reachable, for as long as the process lives.
-std::vector<std::unique_ptr<AppFrameImpl>>& RetiredFrames() {
-  static auto* frames = new std::vector<std::unique_ptr<AppFrameImpl>>();
-  return *frames;
-}
-
 constexpr std::chrono::milliseconds kKeyLongPress{1000};
 
 }  // namespace
@@ -62,7 +54,7 @@ result Runner::Run() {
   session_.SetRunning(nullptr, nullptr);
   touches_.reset();
   screen_.reset();
-  RetiredFrames().push_back(std::move(appFrame_));
+  session_.KeepUntilEnd(std::shared_ptr<AppFrameImpl>(std::move(appFrame_)));
   return outcome_;
 }
 

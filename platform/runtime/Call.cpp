@@ -24,7 +24,7 @@ void Call::Trace(std::string_view resultText) const {
   if (Session* s = Session::Current()) s->GetTracer().Call(operation_, args_, resultText);
 }
 
-void TraceEvent(std::string_view callback, const TraceArgs& args) {
+void detail::TraceEvent(std::string_view callback, const TraceArgs& args) {
   if (Session* s = Session::Current()) s->GetTracer().Event(callback, args);
 }
 

@@ -73,12 +73,14 @@ result DeviceCall(std::string operation, TraceArgs args, const std::unique_ptr<I
 // application's (a device's own report), if any.
 std::optional<result> InjectedFault(std::string_view operation);
 
+namespace detail {
 void TraceEvent(std::string_view callback, const TraceArgs& args);
+}
 
 // Every callback into the application: traced, then delivered.
 template <typename Deliver>
 void DeliverEvent(std::string_view callback, const TraceArgs& args, Deliver&& deliver) {
-  TraceEvent(callback, args);
+  detail::TraceEvent(callback, args);
   std::forward<Deliver>(deliver)();
 }
 

@@ -25,6 +25,8 @@ Session::Session(Host& host, const SessionOptions& options)
 }
 
 Session::~Session() {
+  // Freed while everything they may reach still stands.
+  kept_.clear();
   speaker_.reset();
   current = nullptr;
 }

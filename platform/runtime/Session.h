@@ -1,7 +1,7 @@
 // One run of the platform: the host it runs on, its event loop, log, trace,
 // resource folder and injected faults, and what lives for the run: the
-// speaker, the media devices that exist, the application's runner and
-// screen. The launcher (or a test) makes one before it calls the
+// speaker, the media devices that exist, the application's runner, screen
+// and frame. The launcher (or a test) makes one before it calls the
 // application's entry, and the platform's services find all of it through
 // Session::Current(). One session at a time; one after another in a process
 // is fine.
@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ class Session {
   const Resources& GetResources() const { return resources_; }
   Time Now() const { return host_.GetClock().Now(); }
 
+  // What Math draws from: each run starts from the same state, so a run is
+  // the same whatever ran before it in the process. Event thread only.
+  std::mt19937& Random() { return random_; }
   media::Speaker& GetSpeaker() { return *speaker_; }
   LiveDevices& Devices() { return devices_; }
   // The overlay panels' video surfaces, by the address their buffer
@@ -90,6 +94,11 @@ class Session {
     runner_ = runner;
     screen_ = screen;
   }
+
+  // Keeps `object` until the session ends. A run's frame stays so: the
+  // application's own objects may point into it after its run, and a later
+  // run in the same session may still reach them.
+  void KeepUntilEnd(std::shared_ptr<void> object) { kept_.push_back(std::move(object)); }
 
   // Hooks that run when the application's run ends, so that devices it never
   // released stop their streams and workers.
@@ -106,6 +115,7 @@ class Session {
   Tracer tracer_;
   Logger logger_;
   Resources resources_;
+  std::mt19937 random_{1};
   LiveDevices devices_;
   std::map<const void*, std::weak_ptr<ui::VideoSurface>> videoSurfaces_;
   // Made with the session, destroyed before the loop and the host it uses.
@@ -114,6 +124,7 @@ class Session {
   ui::Screen* screen_ = nullptr;
   std::map<HookId, std::function<void()>> runEndHooks_;
   HookId nextHook_ = 1;
+  std::vector<std::shared_ptr<void>> kept_;
 };
 
 }  // namespace osp::runtime

@@ -74,7 +74,14 @@ if(APPSTREAMCLI)
     message(FATAL_ERROR "appstreamcli validate-tree finds fault (${result}):\n${output}")
   endif()
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+# The packaged files are stripped, so a sanitizer build's leak suppressions,
+# which name the application's functions, find nothing to match here; the
+# build tree's runs of the same launcher are checked for leaks.
+set(sanitizer_options)
+if(DEFINED ENV{ASAN_OPTIONS})
+  set(sanitizer_options "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:detect_leaks=0")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ${sanitizer_options}
     ${root}/usr/bin/mimlow --headless --duration 1 --log ${WORK_DIR}/run.log
   RESULT_VARIABLE result ERROR_VARIABLE errors)
 file(READ ${WORK_DIR}/run.log log)

@@ -3,8 +3,10 @@
 #include <optional>
 
 #include "HeadlessHost.h"
+#include "osp/Application.h"
 #include "osp/AudioIn.h"
 #include "osp/Controls.h"
+#include "osp/Math.h"
 #include "osp/Player.h"
 #include "runtime/Session.h"
 
@@ -75,6 +77,57 @@ TEST(RunContext, WhatOneRunLeavesBehindNeverReachesTheNext) {
   EXPECT_EQ(player.Construct(playerListener, &info), E_SUCCESS);
   session->EndRun();
   EXPECT_TRUE(hookRan) << "the leaked device's end cancelled nothing of this run";
+}
+
+// An application whose one form says when it goes, and which ends at once.
+bool formGone = false;
+
+struct TellingForm : Osp::Ui::Controls::Form {
+  ~TellingForm() override { formGone = true; }
+};
+
+struct OneForm : Osp::App::Application {
+  bool OnAppInitializing(Osp::App::AppRegistry&) override {
+    auto* form = new TellingForm();
+    form->Construct(Osp::Ui::Controls::FORM_STYLE_NORMAL);
+    GetAppFrame()->GetFrame()->AddControl(*form);
+    Terminate();
+    return true;
+  }
+  bool OnAppTerminating(Osp::App::AppRegistry&, bool) override { return true; }
+};
+
+Osp::App::Application* MakeOneForm() { return new OneForm(); }
+
+// The application's own objects may point into its frame after its run (a
+// device it never freed has its form as listener): the frame lasts as long
+// as the session, and goes with it.
+TEST(RunContext, TheFrameOfARunLastsUntilItsSessionEnds) {
+  mimlow::headless::HeadlessHost host{mimlow::headless::HeadlessConfig{}};
+  osp::runtime::MemorySink log;
+  std::optional<osp::runtime::Session> session;
+  session.emplace(host, osp::runtime::SessionOptions{"/nonexistent", &log, nullptr});
+  formGone = false;
+  ASSERT_EQ(Osp::App::Application::Execute(MakeOneForm, nullptr, Osp::App::APP_ATTRIBUTE_LANDSCAPE), E_SUCCESS);
+  EXPECT_FALSE(formGone) << "freed with its run";
+  ASSERT_EQ(Osp::App::Application::Execute(MakeOneForm, nullptr, Osp::App::APP_ATTRIBUTE_LANDSCAPE), E_SUCCESS);
+  EXPECT_FALSE(formGone) << "freed by the next run";
+  session.reset();
+  EXPECT_TRUE(formGone) << "kept past its session";
+}
+
+// A run draws the same numbers whatever an earlier run in the process drew.
+TEST(RunContext, EachRunDrawsFromAGeneratorOfItsOwn) {
+  mimlow::headless::HeadlessHost host{mimlow::headless::HeadlessConfig{}};
+  osp::runtime::MemorySink log;
+  auto draws = [&] {
+    osp::runtime::Session run(host, osp::runtime::SessionOptions{"/nonexistent", &log, nullptr});
+    std::vector<int> drawn;
+    for (int i = 0; i < 8; ++i) drawn.push_back(Osp::Base::Utility::Math::Rand());
+    return drawn;
+  };
+  const std::vector<int> first = draws();
+  EXPECT_EQ(draws(), first);
 }
 
 }  // namespace
