@@ -3,7 +3,6 @@
 // devices cannot be unplugged at will. Times are from the start of the run.
 #pragma once
 
-#include <cmath>
 #include <optional>
 
 #include "runtime/Clock.h"
@@ -15,10 +14,9 @@ struct DeviceOutage {
   std::optional<osp::runtime::Time> backAt;  // only with lostAt, and after it
 
   static DeviceOutage FromSeconds(std::optional<double> lostAt, std::optional<double> backAt) {
-    const auto at = [](double seconds) { return osp::runtime::Time(std::llround(seconds * 1e9)); };
     DeviceOutage outage;
-    if (lostAt) outage.lostAt = at(*lostAt);
-    if (backAt) outage.backAt = at(*backAt);
+    if (lostAt) outage.lostAt = osp::runtime::FromSeconds(*lostAt);
+    if (backAt) outage.backAt = osp::runtime::FromSeconds(*backAt);
     return outage;
   }
 

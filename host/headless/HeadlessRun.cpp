@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -78,7 +77,7 @@ bool CheckFiles(const Options& options, const Script& script, OutputLocks& locks
 
 int RunHeadless(const Options& options, OspMainFunction entry) {
   HeadlessConfig config;
-  config.duration = osp::runtime::Duration(std::llround(options.durationSeconds * 1e9));
+  config.duration = osp::runtime::FromSeconds(options.durationSeconds);
   config.tickOrigin = options.tickOrigin;
   if (options.echo) {
     std::string error;

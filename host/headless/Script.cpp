@@ -101,7 +101,7 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& name
     if (!seconds) return fail("'" + words[0] + "' is not a time in seconds");
     ScriptEvent event;
     event.line = lineNumber;
-    event.at = osp::runtime::Time(std::llround(*seconds * 1e9));
+    event.at = osp::runtime::FromSeconds(*seconds);
     if (event.at < last) return fail("time " + words[0] + " is earlier than the line before");
     last = event.at;
     if (words.size() < 2) return fail("a command must follow the time");

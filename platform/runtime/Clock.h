@@ -2,12 +2,16 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <string>
 
 namespace osp::runtime {
 
 using Duration = std::chrono::nanoseconds;
 using Time = std::chrono::nanoseconds;  // since the session started
+
+// `seconds` as a time or a duration, to the nearest nanosecond.
+inline Time FromSeconds(double seconds) { return Time(std::llround(seconds * 1e9)); }
 
 class Clock {
  public:

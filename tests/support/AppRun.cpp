@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cmath>
 #include <fstream>
 
 #include "app/Runner.h"
@@ -33,7 +32,7 @@ fs::path FixtureResources() {
   return dir;
 }
 
-osp::runtime::Time Seconds(double s) { return osp::runtime::Time(std::llround(s * 1e9)); }
+osp::runtime::Time Seconds(double s) { return osp::runtime::FromSeconds(s); }
 
 AppRun::AppRun(RunConfig config) {
   headless::HeadlessConfig hc;
