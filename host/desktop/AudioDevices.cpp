@@ -80,7 +80,7 @@ bool InitAudio() {
   // SDL 2.26 lets PulseAudio hold little more than one device buffer, so a
   // wake-up of SDL's thread a few milliseconds late is heard as a gap. The
   // client library takes a longer latency from the environment.
-  if (LatencyIsOurs()) setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 1);
+  if (LatencyIsOurs()) setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
@@ -119,30 +119,6 @@ std::optional<std::string> DefaultAudioDeviceName(Direction direction) {
 }
 
 namespace {
-// The client library applies its latency to a recording too, as the size of
-// what the server sends at once: the speaker's 100 ms would wake SDL's
-// capture thread ten times a second. A microphone is opened with its own
-// period instead, as SDL would ask without the variable. The variable stays
-// set throughout, so only its value changes, never the environment's array
-// that other threads may be reading.
-class CaptureLatency {
- public:
-  CaptureLatency(Direction direction, const SDL_AudioSpec& wanted)
-      : active_(direction == Direction::Capture && LatencyIsOurs() && wanted.freq > 0) {
-    if (!active_) return;
-    const long ms = std::max(1L, static_cast<long>(wanted.samples) * 1000 / wanted.freq);
-    setenv("PULSE_LATENCY_MSEC", std::to_string(ms).c_str(), 1);
-  }
-  ~CaptureLatency() {
-    if (active_) setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 1);
-  }
-  CaptureLatency(const CaptureLatency&) = delete;
-  CaptureLatency& operator=(const CaptureLatency&) = delete;
-
- private:
-  bool active_;
-};
-
 // "Name (2)" -> "Name"; other names as they are.
 std::string WithoutCopyNumber(const std::string& name) {
   const auto open = name.rfind(" (");
@@ -176,10 +152,20 @@ SDL_AudioDeviceID OpenAudioDevice(Direction direction, const std::optional<std::
   SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, direction == Direction::Capture ? "Listening" : "Voice and clips",
                           SDL_HINT_DEFAULT);
   have = {};
-  const SDL_AudioDeviceID id = [&] {
-    const CaptureLatency latency(direction, wanted);
-    return SDL_OpenAudioDevice(device ? device->c_str() : nullptr, direction == Direction::Capture, &wanted, &have, 0);
-  }();
+  // The client library applies its latency to a recording too, as the size
+  // of what the server sends at once: the speaker's 100 ms would wake SDL's
+  // capture thread ten times a second. A microphone asks for its own period
+  // instead, as SDL would without the variable. The variable stays set, so
+  // only its value changes, never the environment's array that other
+  // threads may be reading.
+  const bool ownPeriod = direction == Direction::Capture && LatencyIsOurs();
+  if (ownPeriod) {
+    const int ms = std::max(1, wanted.samples * 1000 / std::max(1, wanted.freq));
+    setenv("PULSE_LATENCY_MSEC", std::to_string(ms).c_str(), 1);
+  }
+  const SDL_AudioDeviceID id =
+      SDL_OpenAudioDevice(device ? device->c_str() : nullptr, direction == Direction::Capture, &wanted, &have, 0);
+  if (ownPeriod) setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 1);
   if (id == 0) {
     error = std::string("cannot open the ") + Noun(direction) + (device ? " \"" + *device + "\"" : std::string()) +
             ": " + SDL_GetError();
