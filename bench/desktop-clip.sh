@@ -8,9 +8,10 @@
 #  - whole-process CPU and peak RSS for one 2.5 s clip with its sound (the
 #    horn clip: Mimlow touched on the horn, the peers playing the file);
 #  - CPU and wakeups per second while a still picture is shown (Mimlow
-#    listening to silence, the peers showing static.jpg), and Mimlow's on
-#    a real PulseAudio server of its own (scripts/with-pulse.sh);
-#  - Mimlow alone: utterance end to the first replayed sample at the output.
+#    listening to silence, the peers showing static.jpg);
+#  - Mimlow alone: utterance end to the first replayed sample at the output;
+#  - Mimlow alone: the still picture on each audio output, the disk driver
+#    beside PulseAudio and PipeWire (bench/idle.sh).
 # Needs a build (scripts/build.sh) and the bench packages
 # (scripts/install-deps.sh bench installs them).
 # Usage: bench/desktop-clip.sh [runs]
@@ -25,7 +26,7 @@ fi
 runs=${1:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-[ -n "${MIMLOW_BENCH_IDLE_ON_SERVER:-}" ] || g++ -O2 -std=c++20 bench/first_frame.cpp -lX11 -o "$work/first_frame"
+g++ -O2 -std=c++20 bench/first_frame.cpp -lX11 -o "$work/first_frame"
 
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIOFILEIN=/dev/null
@@ -50,21 +51,7 @@ quit_mimlow() {  # pid
   # next program's window gets a held "q" and quits.
   xdotool keyup ctrl q 2>/dev/null || true
 }
-# Mimlow listening on a real sound server (inside scripts/with-pulse.sh):
-# prints its CPU in ms/s and its wakeups per second over 5 s.
-idle_on_server() {
-  SDL_AUDIODRIVER=pulseaudio "${mimlow[@]}" --log log.txt &
-  local pid=$!
-  wait_for log.txt "Added buffer"
-  sleep 1
-  local c0 s0 c1 s1
-  c0=$(cpu_ns $pid); s0=$(switches $pid); sleep 5; c1=$(cpu_ns $pid); s1=$(switches $pid)
-  quit_mimlow $pid
-  wait $pid || true
-  python3 -c "print(($c1 - $c0) / 1e6 / 5, ($s1 - $s0) / 5)"
-}
 cd "$work"
-if [ -n "${MIMLOW_BENCH_IDLE_ON_SERVER:-}" ]; then idle_on_server; exit; fi
 : > figures.txt
 record() { echo "$1 $2 $3" >> figures.txt; }  # figure, program, value
 
@@ -115,9 +102,6 @@ for _ in $(seq 1 "$runs"); do
     record idle-cpu $program "$(python3 -c "print(($c1 - $c0) / 1e6 / 5)")"
     record idle-wakeups $program "$(python3 -c "print(($s1 - $s0) / 5)")"
   done
-  read -r cpu wakeups < <(MIMLOW_BENCH_IDLE_ON_SERVER=1 "$root/scripts/with-pulse.sh" "$root/bench/desktop-clip.sh")
-  record server-idle-cpu Mimlow "$cpu"
-  record server-idle-wakeups Mimlow "$wakeups"
 done
 
 # Utterance end to the first replayed sample: 1 s of silence, 5 loud
@@ -168,8 +152,8 @@ raw = open("speaker.raw", "rb").read()
 samples = struct.unpack(f"<{len(raw) // 2}h", raw[: len(raw) // 2 * 2])
 first = next(i for i, v in enumerate(samples) if v != 0)
 # The output file starts when the device opens, at the replay's start.
-for key, label, unit in (("server-idle-cpu", "still picture on PulseAudio: CPU", "ms/s"),
-                         ("server-idle-wakeups", "still picture on PulseAudio: wakeups", "/s")):
-    print(f"{label:38} {statistics.median(figures[key]['Mimlow']):.2f} {unit}".rstrip())
 print(f"utterance end to first replayed sample at the output: {(times['start'] - ending + first / 48000) * 1000:.1f} ms")
 PY
+
+echo
+"$root/bench/idle.sh" "$runs"

@@ -8,7 +8,8 @@
 #  - clip sound against its first frame: the horn touched, its first frame
 #    seen in the window against its sound's first sample in the recording
 #    (positive: the sound comes after the picture);
-#  - CPU and wakeups per second of an idle window listening to silence.
+#  - CPU and wakeups per second of an idle window listening to silence
+#    (bench/idle-window.sh; bench/idle.sh sets them beside the disk driver).
 # The recording is stamped with the wall clock as it arrives (10 ms
 # fragments); the trace's clock is tied to the wall clock by the touches.
 # Needs a build (scripts/build.sh).
@@ -41,7 +42,9 @@ for s in servers:
 rows = [("replay", "utterance end to first replayed sample", "ms"),
         ("clip", "clip sound after its first frame", "ms"),
         ("idle-cpu", "idle window, listening: CPU", "ms/s"),
-        ("idle-wakeups", "idle window, listening: wakeups", "/s")]
+        ("idle-wakeups", "idle window, listening: wakeups", "/s"),
+        ("idle-wakeups-event", "  of the event thread", "/s"),
+        ("idle-wakeups-sdl", "  of SDL's audio threads", "/s")]
 print(f"medians of {runs} rounds (min..max)")
 print(f"{'figure':42} {'PulseAudio':>22} {'PipeWire':>22}")
 for key, label, unit in rows:
@@ -58,8 +61,6 @@ fi
 out=$MIMLOW_BENCH_SERVER_ROUND
 cd "$out"
 : > figures.txt
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {print n + 0}'; }
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {n += $2} END {print n + 0}'; }
 now() { date +%s.%N; }
 wait_for() {  # file, text, count
   for _ in $(seq 1 600); do
@@ -83,6 +84,8 @@ with wave.open(sys.argv[1], "wb") as w:
     w.writeframes(struct.pack(f"<{len(s)}h", *s))
 PY
 
+"$root/bench/idle-window.sh" 5 | sed 's/^/idle-/' >> figures.txt
+
 # The speaker's recording, each piece stamped with the time it arrived.
 parec --raw --device="$MIMLOW_PULSE_SPEAKER.monitor" --rate=48000 --channels=1 --format=s16le --latency-msec=10 2>/dev/null |
   python3 -c '
@@ -102,9 +105,6 @@ trap 'kill $pid 2>/dev/null || true; kill $recorder 2>/dev/null || true' EXIT
 wait_for trace.txt "call AudioIn::Start() = 0"
 window=$(xdotool search --sync --name '^Mimlow' | head -1)
 sleep 1
-
-c0=$(cpu_ns $pid); s0=$(switches $pid); sleep 5; c1=$(cpu_ns $pid); s1=$(switches $pid)
-python3 -c "print('idle-cpu', ($c1 - $c0) / 1e6 / 5); print('idle-wakeups', ($s1 - $s0) / 5)" >> figures.txt
 
 : > touches.txt
 for i in $(seq 1 "$runs"); do

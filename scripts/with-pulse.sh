@@ -95,7 +95,9 @@ add_devices() {
   load module-null-sink sink_name=Speaker sink_properties=device.description=Speaker rate=48000
   # The feed renders without rewinds, as a microphone does: a monitor's sink
   # that rewinds rewrites sound a long-period recording was about to get, and
-  # the start of what is played into it is lost.
+  # the start of what is played into it is lost. PulseAudio then runs the
+  # sink at a fixed 50 ms, so a recording gets its sound in 50 ms pieces
+  # whatever it asks for; PipeWire sends what the recording asks.
   load module-null-sink sink_name=MicFeed sink_properties=device.description=MicFeed rate=48000 norewinds=1
   load module-remap-source source_name=VirtualMic master=MicFeed.monitor \
     source_properties=device.description=VirtualMic

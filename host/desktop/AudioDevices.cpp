@@ -47,9 +47,17 @@ std::string Join(const std::vector<std::string>& names) {
 
 namespace {
 
-// What the sound server may hold of a stream: room for a late wake-up of
-// several tens of milliseconds, at the cost of that much more latency.
+// What the sound server may hold of a speaker stream: room for a late
+// wake-up of several tens of milliseconds, at the cost of that much more
+// latency.
 constexpr const char* kServerLatencyMs = "100";
+
+// Whether the latency in the environment is ours rather than the user's;
+// read before InitAudio first sets it.
+bool LatencyIsOurs() {
+  static const bool ours = std::getenv("PULSE_LATENCY_MSEC") == nullptr;
+  return ours;
+}
 
 // ALSA's library prints its complaints itself (eight lines for each device
 // SDL tries on a machine without a card); the reason reaches the user once,
@@ -69,7 +77,7 @@ bool InitAudio() {
   // SDL 2.26 lets PulseAudio hold little more than one device buffer, so a
   // wake-up of SDL's thread a few milliseconds late is heard as a gap. The
   // client library takes a longer latency from the environment.
-  setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);
+  if (LatencyIsOurs()) setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 0);
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
@@ -136,8 +144,20 @@ SDL_AudioDeviceID OpenAudioDevice(Direction direction, const std::optional<std::
   SDL_SetHintWithPriority(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, direction == Direction::Capture ? "Listening" : "Voice and clips",
                           SDL_HINT_DEFAULT);
   have = {};
+  // The client library applies its latency to a recording too, as the size
+  // of what the server sends at once: the speaker's 100 ms would wake SDL's
+  // capture thread ten times a second. A microphone asks for its own period
+  // instead, as SDL would without the variable. The variable stays set, so
+  // only its value changes, never the environment's array that other
+  // threads may be reading.
+  const bool ownPeriod = direction == Direction::Capture && LatencyIsOurs();
+  if (ownPeriod) {
+    const int ms = std::max(1, wanted.samples * 1000 / std::max(1, wanted.freq));
+    setenv("PULSE_LATENCY_MSEC", std::to_string(ms).c_str(), 1);
+  }
   const SDL_AudioDeviceID id =
       SDL_OpenAudioDevice(device ? device->c_str() : nullptr, direction == Direction::Capture, &wanted, &have, 0);
+  if (ownPeriod) setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 1);
   if (id == 0) {
     error = std::string("cannot open the ") + Noun(direction) + (device ? " \"" + *device + "\"" : std::string()) +
             ": " + SDL_GetError();

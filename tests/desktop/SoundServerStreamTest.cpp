@@ -1,18 +1,21 @@
 // The microphone and speaker streams on a real sound server (PulseAudio or
 // PipeWire, started by scripts/with-pulse.sh): what is played into the
 // microphone arrives, what is written reaches the speaker whole and is
-// reported played only once it can have been heard, and a device that goes
-// away is reported and found again when it comes back.
+// reported played only once it can have been heard, a device that goes
+// away is reported and found again when it comes back, and the microphone
+// is sent whole periods while the speaker keeps its short latency.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include "AudioDevices.h"
+#include "DeviceCloser.h"
 #include "DeviceRemoval.h"
 #include "SdlCaptureStream.h"
 #include "SdlPlaybackStream.h"
@@ -224,6 +227,54 @@ TEST_F(ServerStreams, AMicrophoneThatGoesAwayIsReportedAndFoundAgainByItsNameWhe
   stream = SdlCaptureStream::Open(poster_->Share(), removals_, closer_, again, test::ServerMic(), error);
   ASSERT_TRUE(stream) << error;
   EXPECT_TRUE(RunUntil([&] { return again.bytes.size() >= 3200; }));
+}
+
+// What the server lists of our stream named `media`: the block of `pactl
+// list KIND` that holds the name; empty when there is none.
+std::string StreamListing(const std::string& kind, const std::string& media) {
+  const std::string listing = test::Pactl("list " + kind);
+  const auto at = listing.find("media.name = \"" + media + "\"");
+  if (at == std::string::npos) return "";
+  const auto begin = listing.rfind("\n\n", at);
+  const auto end = listing.find("\n\n", at);
+  return listing.substr(begin == std::string::npos ? 0 : begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// A property of that block as a number; -1 when it is not listed.
+long ListedNumber(const std::string& block, const std::string& key) {
+  const auto at = block.find(key + " = \"");
+  return at == std::string::npos ? -1 : std::atol(block.c_str() + at + key.size() + 4);
+}
+
+// The microphone is sent its sound a whole period at a time, not in the
+// speaker's short latency, or SDL's thread wakes for every piece; and the
+// speaker's latency is its own whether or not a microphone opened before it.
+TEST_F(ServerStreams, TheMicrophoneAsksForWholePeriodsAndTheSpeakerForItsOwnLatency) {
+  Played played(clock_);
+  std::string error;
+  auto speaker = SdlPlaybackStream::Open(poster_->Share(), removals_, played, test::ServerSpeaker(), error);
+  ASSERT_TRUE(speaker) << error;
+  const std::string alone = StreamListing("sink-inputs", "Voice and clips");
+  speaker.reset();
+  DeviceCloser::Drain();
+
+  Heard heard;
+  auto mic = SdlCaptureStream::Open(poster_->Share(), removals_, heard, test::ServerMic(), error);
+  ASSERT_TRUE(mic) << error;
+  speaker = SdlPlaybackStream::Open(poster_->Share(), removals_, played, test::ServerSpeaker(), error);
+  ASSERT_TRUE(speaker) << error;
+  ASSERT_TRUE(RunUntil([&] { return !heard.bytes.empty(); }));
+  const std::string recording = StreamListing("source-outputs", "Listening");
+  const std::string after = StreamListing("sink-inputs", "Voice and clips");
+  ASSERT_FALSE(recording.empty()) << test::Pactl("list source-outputs");
+  ASSERT_FALSE(after.empty()) << test::Pactl("list sink-inputs");
+  const long fragment = ListedNumber(recording, "pulse.attr.fragsize");
+  if (fragment < 0) GTEST_SKIP() << "this server does not list what its streams asked for";
+
+  // A second of 32000 unsigned 8-bit mono samples, the device's period.
+  EXPECT_EQ(fragment, 32000) << recording;
+  EXPECT_GT(ListedNumber(after, "pulse.attr.tlength"), 0) << after;
+  EXPECT_EQ(ListedNumber(after, "pulse.attr.tlength"), ListedNumber(alone, "pulse.attr.tlength")) << alone << after;
 }
 
 }  // namespace
