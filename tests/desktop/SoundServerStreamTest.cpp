@@ -256,10 +256,10 @@ TEST_F(ServerStreams, TheMicrophoneAsksForWholePeriodsAndTheSpeakerForItsOwnLate
   ASSERT_TRUE(speaker) << error;
   const std::string alone = StreamListing("sink-inputs", "Voice and clips");
   speaker.reset();
-  DeviceCloser::Drain();
+  closer_.Drain();
 
   Heard heard;
-  auto mic = SdlCaptureStream::Open(poster_->Share(), removals_, heard, test::ServerMic(), error);
+  auto mic = SdlCaptureStream::Open(poster_->Share(), removals_, closer_, heard, test::ServerMic(), error);
   ASSERT_TRUE(mic) << error;
   speaker = SdlPlaybackStream::Open(poster_->Share(), removals_, played, test::ServerSpeaker(), error);
   ASSERT_TRUE(speaker) << error;
