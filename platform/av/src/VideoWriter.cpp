@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "av/AtomicFile.h"
 #include "FfmpegError.h"
 #include "FrameConversion.h"
+#include "OrderedJobs.h"
 #include "av/DisplayName.h"
 
 namespace osp::av {
@@ -19,6 +21,13 @@ constexpr int kMpeg4Quality = 3;
 constexpr std::int64_t kAudioBitRate = 96'000;
 // How long a clip's only frame is shown, on the millisecond time base.
 constexpr std::int64_t kLoneFrameMs = 40;
+// x264's threads. A fixed count keeps its output the same from run to run.
+constexpr int kH264Threads = 4;
+// Threads converting each picture to the encoder's colours.
+constexpr int kConversionThreads = 4;
+// Jobs waiting for a background writer: a few frames, so that memory stays
+// bounded while the caller runs ahead.
+constexpr std::size_t kQueuedJobs = 32;
 
 }  // namespace
 
@@ -41,24 +50,43 @@ struct VideoWriter::State {
   PacketPtr heldVideo = MakePacket();
   bool holding = false;
   SwsPtr scaler;
+  std::vector<std::int16_t> audioQueue;
+  std::int64_t audioSamplesSent = 0;
+
+  // Checked on the caller's thread before a frame is handed over.
   std::int64_t lastPts = -1;
   std::int64_t previousPts = -1;
   std::int64_t framesWritten = 0;
-  std::vector<std::int16_t> audioQueue;
-  std::int64_t audioSamplesSent = 0;
+
+  // The first failure spoils the file; in the background it is told by the
+  // next call.
+  std::mutex failureMutex;
   std::string failure;
 
+  // Declared last, so that its thread has stopped before the rest goes.
+  std::unique_ptr<OrderedJobs> jobs;
+
   ~State() {
+    jobs.reset();
     if (format && format->pb) avio_closep(&format->pb);
   }
 
   bool Fail(const std::string& message, std::string& error) {
-    failure = name + ": " + message;
+    std::lock_guard lock(failureMutex);
+    if (failure.empty()) failure = name + ": " + message;
     error = failure;
     return false;
   }
+  bool Failed(std::string& error) {
+    std::lock_guard lock(failureMutex);
+    if (failure.empty()) return false;
+    error = failure;
+    return true;
+  }
   bool OpenVideo(int width, int height, std::string& error);
   bool Write(const Image& rgba, std::chrono::nanoseconds pts, bool key, std::string& error);
+  void Encode(const Image& rgba, std::int64_t ticks, bool key, int quality);
+  void Finish(std::int64_t lastDuration);
   bool OpenAudio(std::string& error);
   bool Send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& error);
   bool EncodeAudio(bool final, std::string& error);
@@ -85,8 +113,9 @@ bool VideoWriter::State::OpenVideo(int width, int height, std::string& error) {
   video->colorspace = AVCOL_SPC_SMPTE170M;
   video->color_primaries = AVCOL_PRI_SMPTE170M;
   video->color_trc = AVCOL_TRC_SMPTE170M;
-  // One thread and bit-exact mode: identical input gives identical files.
-  video->thread_count = 1;
+  // A fixed thread count and bit-exact mode: identical input gives
+  // identical files.
+  video->thread_count = encoder->id == AV_CODEC_ID_H264 ? kH264Threads : 1;
   video->flags |= AV_CODEC_FLAG_BITEXACT;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* encoderOptions = nullptr;
@@ -116,7 +145,7 @@ bool VideoWriter::State::OpenVideo(int width, int height, std::string& error) {
     av_dict_set(&encoderOptions, "preset", "ultrafast", 0);
     av_dict_set(&encoderOptions, "tune", "animation", 0);
     av_dict_set(&encoderOptions, "crf", "18", 0);
-    av_dict_set(&encoderOptions, "x264-params", "bframes=0", 0);
+    av_dict_set(&encoderOptions, "x264-params", "bframes=0:threads=4", 0);
   }
   int ret = avcodec_open2(video.get(), encoder, &encoderOptions);
   av_dict_free(&encoderOptions);
@@ -282,16 +311,14 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   ret = avformat_write_header(state->format.get(), &muxerOptions);
   av_dict_free(&muxerOptions);
   if (ret < 0) return state->Fail("cannot write the header (" + ErrorText(ret) + ")", error);
+  if (options.inBackground) state->jobs = std::make_unique<OrderedJobs>(kQueuedJobs);
   state_ = std::move(state);
   return true;
 }
 
 bool VideoWriter::State::Write(const Image& rgba, std::chrono::nanoseconds pts, bool key,
                                std::string& error) {
-  if (!failure.empty()) {
-    error = failure;
-    return false;
-  }
+  if (Failed(error)) return false;
   const std::int64_t ticks =
       options.frameRate > 0
           ? av_rescale_q_rnd(pts.count(), AVRational{1, 1'000'000'000}, timeBase, AV_ROUND_NEAR_INF)
@@ -302,24 +329,68 @@ bool VideoWriter::State::Write(const Image& rgba, std::chrono::nanoseconds pts, 
     error = name + ": " + when + " is not after the previous frame";
     return false;
   }
-  int ret = av_frame_make_writable(videoFrame.get());
-  if (ret < 0) return Fail("out of memory (" + ErrorText(ret) + ")", error);
-  std::string convertError;
-  if (!ImageToFrame(rgba, scaler, *videoFrame, convertError)) {
-    error = name + ": " + convertError;  // a wrong picture does not spoil the file
+  // A wrong picture does not spoil the file.
+  if (!rgba.IsValid() || rgba.width != video->width || rgba.height != video->height) {
+    error = name + ": picture is " + std::to_string(rgba.width) + " x " + std::to_string(rgba.height) +
+            ", expected " + std::to_string(video->width) + " x " + std::to_string(video->height);
     return false;
   }
-  videoFrame->pts = ticks;
-  videoFrame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  int quality = 0;
   if (options.keyFrameQuality > 0 || options.motionQuality > 0) {
     const int chosen = key || framesWritten == 0 ? options.keyFrameQuality : options.motionQuality;
-    videoFrame->quality = chosen > 0 ? FF_QP2LAMBDA * chosen : video->global_quality;
+    quality = chosen > 0 ? FF_QP2LAMBDA * chosen : video->global_quality;
   }
-  if (!Send(video.get(), videoStream, videoFrame.get(), error)) return false;
   previousPts = lastPts;
   lastPts = ticks;
   ++framesWritten;
-  return true;
+  if (options.inBackground) {
+    jobs->Add([this, copy = rgba, ticks, key, quality] { Encode(copy, ticks, key, quality); });
+  } else {
+    Encode(rgba, ticks, key, quality);
+  }
+  return !Failed(error);
+}
+
+void VideoWriter::State::Encode(const Image& rgba, std::int64_t ticks, bool key, int quality) {
+  std::string error;
+  if (Failed(error)) return;
+  int ret = av_frame_make_writable(videoFrame.get());
+  if (ret < 0) {
+    Fail("out of memory (" + ErrorText(ret) + ")", error);
+    return;
+  }
+  if (!ImageToFrame(rgba, scaler, *videoFrame, error, kConversionThreads)) {
+    Fail(error, error);
+    return;
+  }
+  videoFrame->pts = ticks;
+  videoFrame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  if (quality > 0) videoFrame->quality = quality;
+  Send(video.get(), videoStream, videoFrame.get(), error);
+}
+
+// Drains the encoders and finishes the file; the last frame lasts
+// `lastDuration` ticks.
+void VideoWriter::State::Finish(std::int64_t lastDuration) {
+  std::string error;
+  if (Failed(error)) return;
+  if (!Send(video.get(), videoStream, nullptr, error)) return;
+  if (holding) {
+    heldVideo->duration = lastDuration;
+    if (!WriteHeld(error)) return;
+  }
+  if (audio && (!EncodeAudio(true, error) || !Send(audio.get(), audioStream, nullptr, error))) return;
+  int ret = av_write_trailer(format.get());
+  if (ret < 0) {
+    Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
+    return;
+  }
+  ret = avio_closep(&format->pb);
+  if (ret < 0) {
+    Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
+    return;
+  }
+  if (!file.Commit(error)) Fail(error, error);
 }
 
 bool VideoWriter::WriteFrame(const Image& rgba, std::chrono::nanoseconds pts, std::string& error) {
@@ -348,12 +419,19 @@ bool VideoWriter::WriteAudio(std::span<const std::int16_t> samples, std::string&
     error = s.name + ": opened without a sound track";
     return false;
   }
-  if (!s.failure.empty()) {
-    error = s.failure;
-    return false;
+  if (s.Failed(error)) return false;
+  auto encode = [&s](std::span<const std::int16_t> more) {
+    std::string ignored;
+    if (s.Failed(ignored)) return;
+    s.audioQueue.insert(s.audioQueue.end(), more.begin(), more.end());
+    s.EncodeAudio(false, ignored);
+  };
+  if (s.options.inBackground) {
+    s.jobs->Add([encode, copy = std::vector<std::int16_t>(samples.begin(), samples.end())] { encode(copy); });
+  } else {
+    encode(samples);
   }
-  s.audioQueue.insert(s.audioQueue.end(), samples.begin(), samples.end());
-  return s.EncodeAudio(false, error);
+  return !s.Failed(error);
 }
 
 bool VideoWriter::Close(std::string& error) {
@@ -363,26 +441,17 @@ bool VideoWriter::Close(std::string& error) {
   }
   std::unique_ptr<State> state = std::move(state_);
   State& s = *state;
-  if (!s.failure.empty()) {
-    error = s.failure;
-    return false;
-  }
+  if (s.Failed(error)) return false;
   if (s.framesWritten == 0) return s.Fail("no frames were written", error);
-  if (!s.Send(s.video.get(), s.videoStream, nullptr, error)) return false;
-  if (s.holding) {
-    const std::int64_t lone = s.options.frameRate > 0 ? 1 : kLoneFrameMs;
-    s.heldVideo->duration = s.previousPts >= 0 ? s.lastPts - s.previousPts : lone;
-    if (!s.WriteHeld(error)) return false;
+  const std::int64_t lone = s.options.frameRate > 0 ? 1 : kLoneFrameMs;
+  const std::int64_t lastDuration = s.previousPts >= 0 ? s.lastPts - s.previousPts : lone;
+  if (s.options.inBackground) {
+    s.jobs->Add([&s, lastDuration] { s.Finish(lastDuration); });
+    s.jobs->Wait();
+  } else {
+    s.Finish(lastDuration);
   }
-  if (s.audio) {
-    if (!s.EncodeAudio(true, error) || !s.Send(s.audio.get(), s.audioStream, nullptr, error))
-      return false;
-  }
-  int ret = av_write_trailer(s.format.get());
-  if (ret < 0) return s.Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
-  ret = avio_closep(&s.format->pb);
-  if (ret < 0) return s.Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
-  return s.file.Commit(error);
+  return !s.Failed(error);
 }
 
 std::string VideoWriter::EncoderName() const {
