@@ -44,6 +44,7 @@ struct VideoWriter::State {
   FramePtr videoFrame = MakeFrame();
   FramePtr audioFrame = MakeFrame();
   PacketPtr packet = MakePacket();
+  PacketPtr soundPacket = MakePacket();
   // The newest video packet is held back until the next one, so that the
   // last one can be given a duration: without it the muxer would give the
   // last frame none and players would drop it.
@@ -63,10 +64,13 @@ struct VideoWriter::State {
   std::mutex failureMutex;
   std::string failure;
 
-  // Declared last, so that its thread has stopped before the rest goes.
+  // In the background: the sound is encoded on one thread, the pictures
+  // encoded and every packet written on another.
+  std::unique_ptr<OrderedJobs> soundJobs;
   std::unique_ptr<OrderedJobs> jobs;
 
   ~State() {
+    soundJobs.reset();  // it hands packets to the other
     jobs.reset();
     if (format && format->pb) avio_closep(&format->pb);
   }
@@ -86,6 +90,7 @@ struct VideoWriter::State {
   bool OpenVideo(int width, int height, std::string& error);
   bool Write(const Image& rgba, std::chrono::nanoseconds pts, bool key, std::string& error);
   void Encode(const Image& rgba, std::int64_t ticks, bool key, int quality);
+  bool FinishSound(std::string& error);
   void Finish(std::int64_t lastDuration);
   bool OpenAudio(std::string& error);
   bool Send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& error);
@@ -199,18 +204,30 @@ bool VideoWriter::State::Send(AVCodecContext* encoder, AVStream* stream, const A
                               std::string& error) {
   int ret = avcodec_send_frame(encoder, frame);
   if (ret < 0) return Fail("cannot encode (" + ErrorText(ret) + ")", error);
+  AVPacket* out = stream == videoStream ? packet.get() : soundPacket.get();
   for (;;) {
-    ret = avcodec_receive_packet(encoder, packet.get());
+    ret = avcodec_receive_packet(encoder, out);
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
     if (ret < 0) return Fail("cannot encode (" + ErrorText(ret) + ")", error);
-    packet->stream_index = stream->index;
+    out->stream_index = stream->index;
     if (stream == videoStream) {
       if (holding && !WriteHeld(error)) return false;
-      av_packet_move_ref(heldVideo.get(), packet.get());
+      av_packet_move_ref(heldVideo.get(), out);
       holding = true;
       continue;
     }
-    if (!Mux(packet.get(), encoder->time_base, error)) return false;
+    if (options.inBackground) {
+      // Written by the thread that writes the pictures' packets.
+      std::shared_ptr<AVPacket> sound(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+      if (!sound) return Fail("out of memory", error);
+      av_packet_move_ref(sound.get(), out);
+      jobs->Add([this, sound, timeBase = encoder->time_base] {
+        std::string ignored;
+        if (!Failed(ignored)) Mux(sound.get(), timeBase, ignored);
+      });
+      continue;
+    }
+    if (!Mux(out, encoder->time_base, error)) return false;
   }
 }
 
@@ -285,7 +302,8 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
                            std::to_string(options.motionQuality) + ", sound bit rate " +
                            std::to_string(options.audioBitRate) + ")",
                        error);
-  if (!state->videoFrame || !state->audioFrame || !state->packet || !state->heldVideo)
+  if (!state->videoFrame || !state->audioFrame || !state->packet || !state->soundPacket ||
+      !state->heldVideo)
     return state->Fail("out of memory", error);
   if (!state->file.Create(path, error)) return false;
 
@@ -299,6 +317,10 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
         std::string("cannot set up the ") + muxer + " writer (" + ErrorText(ret) + ")", error);
   state->format.reset(raw);
   state->format->flags |= AVFMT_FLAG_BITEXACT;
+  // Each packet waits until every track has one past it, so the file holds
+  // them in time order however far one track runs ahead of the other: in
+  // the background, the sound arrives when its thread gets to it.
+  state->format->max_interleave_delta = 0;
   if (!state->OpenVideo(width, height, error)) return false;
   if (options.withAudio && !state->OpenAudio(error)) return false;
 
@@ -311,7 +333,10 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   ret = avformat_write_header(state->format.get(), &muxerOptions);
   av_dict_free(&muxerOptions);
   if (ret < 0) return state->Fail("cannot write the header (" + ErrorText(ret) + ")", error);
-  if (options.inBackground) state->jobs = std::make_unique<OrderedJobs>(kQueuedJobs);
+  if (options.inBackground) {
+    state->jobs = std::make_unique<OrderedJobs>(kQueuedJobs);
+    if (options.withAudio) state->soundJobs = std::make_unique<OrderedJobs>(kQueuedJobs);
+  }
   state_ = std::move(state);
   return true;
 }
@@ -369,6 +394,10 @@ void VideoWriter::State::Encode(const Image& rgba, std::int64_t ticks, bool key,
   Send(video.get(), videoStream, videoFrame.get(), error);
 }
 
+bool VideoWriter::State::FinishSound(std::string& error) {
+  return EncodeAudio(true, error) && Send(audio.get(), audioStream, nullptr, error);
+}
+
 // Drains the encoders and finishes the file; the last frame lasts
 // `lastDuration` ticks.
 void VideoWriter::State::Finish(std::int64_t lastDuration) {
@@ -379,7 +408,8 @@ void VideoWriter::State::Finish(std::int64_t lastDuration) {
     heldVideo->duration = lastDuration;
     if (!WriteHeld(error)) return;
   }
-  if (audio && (!EncodeAudio(true, error) || !Send(audio.get(), audioStream, nullptr, error))) return;
+  // In the background the sound's thread has finished it already.
+  if (audio && !options.inBackground && !FinishSound(error)) return;
   int ret = av_write_trailer(format.get());
   if (ret < 0) {
     Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
@@ -427,7 +457,7 @@ bool VideoWriter::WriteAudio(std::span<const std::int16_t> samples, std::string&
     s.EncodeAudio(false, ignored);
   };
   if (s.options.inBackground) {
-    s.jobs->Add([encode, copy = std::vector<std::int16_t>(samples.begin(), samples.end())] { encode(copy); });
+    s.soundJobs->Add([encode, copy = std::vector<std::int16_t>(samples.begin(), samples.end())] { encode(copy); });
   } else {
     encode(samples);
   }
@@ -446,6 +476,13 @@ bool VideoWriter::Close(std::string& error) {
   const std::int64_t lone = s.options.frameRate > 0 ? 1 : kLoneFrameMs;
   const std::int64_t lastDuration = s.previousPts >= 0 ? s.lastPts - s.previousPts : lone;
   if (s.options.inBackground) {
+    if (s.audio) {
+      s.soundJobs->Add([&s] {
+        std::string ignored;
+        if (!s.Failed(ignored)) s.FinishSound(ignored);
+      });
+      s.soundJobs->Wait();
+    }
     s.jobs->Add([&s, lastDuration] { s.Finish(lastDuration); });
     s.jobs->Wait();
   } else {
