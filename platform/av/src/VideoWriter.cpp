@@ -25,8 +25,9 @@ constexpr std::int64_t kLoneFrameMs = 40;
 constexpr int kH264Threads = 4;
 // Threads converting each picture to the encoder's colours.
 constexpr int kConversionThreads = 4;
-// Jobs waiting for a background writer: a few frames, so that memory stays
-// bounded while the caller runs ahead.
+// Jobs waiting for each of a background writer's threads: enough to ride
+// out a burst of pictures, few enough to bound memory (about 12 MB of
+// 400 x 240 pictures).
 constexpr std::size_t kQueuedJobs = 32;
 
 }  // namespace
@@ -150,7 +151,7 @@ bool VideoWriter::State::OpenVideo(int width, int height, std::string& error) {
     av_dict_set(&encoderOptions, "preset", "ultrafast", 0);
     av_dict_set(&encoderOptions, "tune", "animation", 0);
     av_dict_set(&encoderOptions, "crf", "18", 0);
-    av_dict_set(&encoderOptions, "x264-params", "bframes=0:threads=4", 0);
+    av_dict_set(&encoderOptions, "x264-params", "bframes=0", 0);
   }
   int ret = avcodec_open2(video.get(), encoder, &encoderOptions);
   av_dict_free(&encoderOptions);
