@@ -3,7 +3,6 @@
 #include <cstring>
 
 extern "C" {
-#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -133,45 +132,24 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
   return true;
 }
 
-bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::string& error,
-                  int threads) {
+bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::string& error) {
   if (!image.IsValid() || image.width != frame.width || image.height != frame.height) {
     error = "picture is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
             ", expected " + std::to_string(frame.width) + " x " + std::to_string(frame.height);
     return false;
   }
+  auto format = static_cast<AVPixelFormat>(frame.format);
+  scaler.reset(sws_getCachedContext(scaler.release(), image.width, image.height, AV_PIX_FMT_RGBA,
+                                    frame.width, frame.height, format, kScaleFlags, nullptr,
+                                    nullptr, nullptr));
   if (!scaler) {
-    scaler.reset(sws_alloc_context());
-    if (scaler) {
-      SwsContext* c = scaler.get();
-      av_opt_set_int(c, "srcw", image.width, 0);
-      av_opt_set_int(c, "srch", image.height, 0);
-      av_opt_set_int(c, "src_format", AV_PIX_FMT_RGBA, 0);
-      av_opt_set_int(c, "dstw", frame.width, 0);
-      av_opt_set_int(c, "dsth", frame.height, 0);
-      av_opt_set_int(c, "dst_format", frame.format, 0);
-      av_opt_set_int(c, "sws_flags", kScaleFlags, 0);
-      av_opt_set_int(c, "threads", threads, 0);
-      if (sws_init_context(c, nullptr, nullptr) < 0) scaler.reset();
-    }
-    if (!scaler) {
-      error = "cannot convert pixels to the encoder's format";
-      return false;
-    }
-  }
-  // A frame that borrows the image's pixels.
-  FramePtr source = MakeFrame();
-  if (!source) {
-    error = "out of memory";
+    error = "cannot convert pixels to the encoder's format";
     return false;
   }
-  source->format = AV_PIX_FMT_RGBA;
-  source->width = image.width;
-  source->height = image.height;
-  source->data[0] = const_cast<std::uint8_t*>(image.rgba.data());
-  source->linesize[0] = static_cast<int>(image.Stride());
-  const int ret = sws_scale_frame(scaler.get(), &frame, source.get());
-  if (ret < 0) {
+  const std::uint8_t* src[4] = {image.rgba.data(), nullptr, nullptr, nullptr};
+  int srcStride[4] = {static_cast<int>(image.Stride()), 0, 0, 0};
+  int rows = sws_scale(scaler.get(), src, srcStride, 0, image.height, frame.data, frame.linesize);
+  if (rows != frame.height) {
     error = "pixel conversion failed";
     return false;
   }

@@ -22,10 +22,6 @@ Picture DeferredPicture(AVFrame& frame);
 
 // Fills frame (whose format, width and height are already set and whose
 // buffers are allocated and writable) from an RGBA image of the same size.
-// The scaler is made on the first call, converting in slices on `threads`
-// threads (the same slices every time, so the same pixels), and serves
-// later calls of the same size and format.
-bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::string& error,
-                  int threads = 1);
+bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::string& error);
 
 }  // namespace osp::av

@@ -22,13 +22,13 @@ constexpr std::int64_t kAudioBitRate = 96'000;
 // How long a clip's only frame is shown, on the millisecond time base.
 constexpr std::int64_t kLoneFrameMs = 40;
 // x264's threads. A fixed count keeps its output the same from run to run.
-constexpr int kH264Threads = 4;
-// Threads converting each picture to the encoder's colours.
-constexpr int kConversionThreads = 4;
+constexpr int kH264Threads = 2;
 // Jobs waiting for each of a background writer's threads: enough to ride
 // out a burst of pictures, few enough to bound memory (about 12 MB of
 // 400 x 240 pictures).
 constexpr std::size_t kQueuedJobs = 32;
+// Samples handed to a background writer's sound thread at a time.
+constexpr std::size_t kSoundStretch = VideoWriter::kAudioRate / 4;
 
 }  // namespace
 
@@ -59,6 +59,9 @@ struct VideoWriter::State {
   std::int64_t lastPts = -1;
   std::int64_t previousPts = -1;
   std::int64_t framesWritten = 0;
+  // In the background, sound gathered into longer stretches before it is
+  // handed over: fewer wake-ups of the sound's thread.
+  std::vector<std::int16_t> soundToHand;
 
   // The first failure spoils the file; in the background it is told by the
   // next call.
@@ -92,6 +95,7 @@ struct VideoWriter::State {
   bool Write(const Image& rgba, std::chrono::nanoseconds pts, bool key, std::string& error);
   void Encode(const Image& rgba, std::int64_t ticks, bool key, int quality);
   bool FinishSound(std::string& error);
+  void HandSound();
   void Finish(std::int64_t lastDuration);
   bool OpenAudio(std::string& error);
   bool Send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& error);
@@ -385,7 +389,7 @@ void VideoWriter::State::Encode(const Image& rgba, std::int64_t ticks, bool key,
     Fail("out of memory (" + ErrorText(ret) + ")", error);
     return;
   }
-  if (!ImageToFrame(rgba, scaler, *videoFrame, error, kConversionThreads)) {
+  if (!ImageToFrame(rgba, scaler, *videoFrame, error)) {
     Fail(error, error);
     return;
   }
@@ -451,18 +455,24 @@ bool VideoWriter::WriteAudio(std::span<const std::int16_t> samples, std::string&
     return false;
   }
   if (s.Failed(error)) return false;
-  auto encode = [&s](std::span<const std::int16_t> more) {
-    std::string ignored;
-    if (s.Failed(ignored)) return;
-    s.audioQueue.insert(s.audioQueue.end(), more.begin(), more.end());
-    s.EncodeAudio(false, ignored);
-  };
   if (s.options.inBackground) {
-    s.soundJobs->Add([encode, copy = std::vector<std::int16_t>(samples.begin(), samples.end())] { encode(copy); });
+    s.soundToHand.insert(s.soundToHand.end(), samples.begin(), samples.end());
+    if (s.soundToHand.size() >= kSoundStretch) s.HandSound();
   } else {
-    encode(samples);
+    s.audioQueue.insert(s.audioQueue.end(), samples.begin(), samples.end());
+    s.EncodeAudio(false, error);
   }
   return !s.Failed(error);
+}
+
+void VideoWriter::State::HandSound() {
+  soundJobs->Add([this, samples = std::move(soundToHand)] {
+    std::string ignored;
+    if (Failed(ignored)) return;
+    audioQueue.insert(audioQueue.end(), samples.begin(), samples.end());
+    EncodeAudio(false, ignored);
+  });
+  soundToHand.clear();
 }
 
 bool VideoWriter::Close(std::string& error) {
@@ -478,6 +488,7 @@ bool VideoWriter::Close(std::string& error) {
   const std::int64_t lastDuration = s.previousPts >= 0 ? s.lastPts - s.previousPts : lone;
   if (s.options.inBackground) {
     if (s.audio) {
+      s.HandSound();
       s.soundJobs->Add([&s] {
         std::string ignored;
         if (!s.Failed(ignored)) s.FinishSound(ignored);
