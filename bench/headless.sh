@@ -4,8 +4,9 @@
 #  - the bundled demo (50 virtual seconds) without outputs;
 #  - the same with the speaker WAV and the screen MP4 written;
 #  - an idle hour (--duration 3600);
-# and the quality of the screen recording: the PSNR of each recorded frame
-# against the picture composed at that time (a snapshot every 0.25 s).
+# whether two recorded runs at once give the same files; and the quality of
+# the screen recording: the PSNR of each recorded frame against the picture
+# composed at that time (a snapshot every 0.25 s).
 # Medians of hyperfine runs. Needs a build (scripts/build.sh) and the bench
 # packages (scripts/install-deps.sh bench installs them).
 # Usage: bench/headless.sh [runs]
@@ -47,17 +48,29 @@ open(times, "w").write("".join(f"{t:.4f} {name}\n" for t, name in shots))
 PY
 "$mimlow" --headless --res "$root/res" --script quality.script --duration 60 --screen quality.mp4 --log quality.log
 
+# Two more recorded runs side by side, to show that the files do not depend
+# on timing or load.
+for run in 1 2; do
+  mkdir -p "same$run"
+  (cd "same$run" && "$mimlow" --headless --res "$root/res" --script "$root/samples/demo.script" --duration 60 \
+    --speaker speaker.wav --screen screen.mp4 2>/dev/null) &
+done
+wait
+
 python3 - <<'PY'
 import json, os, re, statistics, subprocess
 runs = {r["command"]: statistics.median(r["times"]) for r in json.load(open("times.json"))["results"]}
 start = runs["start-up"]
 print(f"start-up and shutdown (--duration 0.001): {start * 1000:.0f} ms")
+plain = 50 / (runs["demo"] - start)
 for name, virtual, target in (("demo", 50, 500), ("demo-outputs", 50, 150), ("idle-hour", 3600, 1000)):
     speed = virtual / (runs[name] - start)
     label = {"demo": "the demo, no outputs", "demo-outputs": "the demo with --screen and --speaker",
              "idle-hour": "an idle hour"}[name]
     print(f"{label}: {runs[name] * 1000:.0f} ms wall, {speed:.0f}x real time "
-          f"(target {target}x: {speed / target:.2f} of it)")
+          f"(target {target}x: {speed / target:.2f} of it; {speed / plain:.2f} of the plain demo's speed)")
+same = all(open(f"same1/{f}", "rb").read() == open(f"same2/{f}", "rb").read() for f in ("screen.mp4", "speaker.wav"))
+print("two recorded runs side by side: " + ("byte-identical files" if same else "FILES DIFFER"))
 
 # Each snapshot against the recorded frame on screen at its time.
 info = subprocess.run(["ffmpeg", "-v", "info", "-i", "quality.mp4", "-vf", "showinfo", "-fps_mode", "passthrough",

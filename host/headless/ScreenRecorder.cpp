@@ -9,6 +9,8 @@ bool ScreenRecorder::Open(const std::filesystem::path& path, bool withSound, std
   options.withAudio = withSound;
   // The speaker track costs more than the pictures with the default coder.
   options.quickSound = true;
+  // The run goes on while the file is encoded.
+  options.inBackground = true;
   open_ = writer_.Open(path, osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, options, error);
   return open_;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "TestClips.h"
 #include "TestFiles.h"
 #include "av/VideoWriter.h"
@@ -38,18 +40,83 @@ TEST(VideoWriter, SameInputGivesTheSameFile) {
   }
 }
 
-TEST(VideoWriter, NothingAppearsUntilClose) {
+enum class Order { AsARunGoes, PicturesFirst, SoundFirst };
+
+// Twelve seconds of pictures and sound, a picture every 40 ms and the sound
+// in pieces of 10 ms: handed over as a run makes them, or one track first.
+void WriteRun(const std::filesystem::path& path, Order order, bool inBackground) {
+  VideoWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(path, 64, 48, {.withAudio = true, .quickSound = true, .inBackground = inBackground},
+                          error))
+      << error;
+  constexpr int kTicks = 1200;
+  constexpr std::size_t kPiece = VideoWriter::kAudioRate / 100;
+  const std::vector<std::int16_t> tone = test::Tone(kPiece * kTicks, 440, 6000);
+  auto picture = [&](int tick) {
+    if (tick % 4 == 0)
+      ASSERT_TRUE(writer.WriteFrame(test::FrameColour(64, 48, tick / 4), 10ms * tick, error)) << error;
+  };
+  auto sound = [&](int tick) {
+    ASSERT_TRUE(writer.WriteAudio(std::span(tone).subspan(kPiece * tick, kPiece), error)) << error;
+  };
+  for (int tick = 0; tick < kTicks; ++tick) {
+    if (order != Order::SoundFirst) picture(tick);
+    if (order != Order::PicturesFirst) sound(tick);
+  }
+  for (int tick = 0; tick < kTicks; ++tick) {
+    if (order == Order::SoundFirst) picture(tick);
+    if (order == Order::PicturesFirst) sound(tick);
+  }
+  ASSERT_TRUE(writer.Close(error)) << error;
+}
+
+// The bytes do not depend on when each track's packets reach the file: a
+// background writer's sound comes from a thread of its own.
+TEST(VideoWriter, WritesTheSameFileWhicheverTrackComesFirst) {
   test::ScratchDir dir;
-  test::WriteText(dir / "a.mp4", "previous");
-  {
-    VideoWriter writer;
-    std::string error;
-    ASSERT_TRUE(writer.Open(dir / "a.mp4", 16, 16, error)) << error;
-    ASSERT_TRUE(writer.WriteFrame(test::FrameColour(16, 16, 0), 0ms, error)) << error;
+  WriteRun(dir / "reference.mp4", Order::AsARunGoes, false);
+  const auto reference = test::ReadBytes(dir / "reference.mp4");
+  const struct {
+    const char* name;
+    Order order;
+    bool inBackground;
+  } cases[] = {
+      {"in the background", Order::AsARunGoes, true},
+      {"again in the background", Order::AsARunGoes, true},
+      {"pictures first", Order::PicturesFirst, false},
+      {"sound first, in the background", Order::SoundFirst, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRun(dir / "clip.mp4", c.order, c.inBackground);
+    EXPECT_EQ(test::ReadBytes(dir / "clip.mp4"), reference);
+  }
+  std::string error;
+  ClipDecoder decoder;
+  ASSERT_TRUE(decoder.Open(dir / "clip.mp4", error)) << error;
+  EXPECT_EQ(test::VideoOf(test::DecodeAll(decoder)).size(), 300u);
+}
+
+TEST(VideoWriter, NothingAppearsUntilClose) {
+  for (bool inBackground : {false, true}) {
+    SCOPED_TRACE(inBackground ? "in the background" : "on the caller's thread");
+    test::ScratchDir dir;
+    test::WriteText(dir / "a.mp4", "previous");
+    {
+      VideoWriter writer;
+      std::string error;
+      ASSERT_TRUE(writer.Open(dir / "a.mp4", 16, 16, {.withAudio = true, .inBackground = inBackground}, error))
+          << error;
+      for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(writer.WriteFrame(test::FrameColour(16, 16, i), 10ms * i, error)) << error;
+        ASSERT_TRUE(writer.WriteAudio(test::Tone(480, 300, 5000), error)) << error;
+      }
+      EXPECT_EQ(test::ReadBytes(dir / "a.mp4").size(), 8u);
+    }
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"a.mp4"});
     EXPECT_EQ(test::ReadBytes(dir / "a.mp4").size(), 8u);
   }
-  EXPECT_EQ(dir.List(), std::vector<std::string>{"a.mp4"});
-  EXPECT_EQ(test::ReadBytes(dir / "a.mp4").size(), 8u);
 }
 
 TEST(VideoWriter, RejectsBadFramesWithoutSpoilingTheFile) {

@@ -164,12 +164,15 @@ TEST_F(LauncherTest, TheScreenRecordingCarriesTheSpeakersSoundInStep) {
 
 TEST_F(LauncherTest, TheSameRunGivesTheSameFiles) {
   Write("run.script", "0.5 snapshot a.png\n2 touch 70 120\n3 key up\n4 background\n5 foreground\n");
-  ASSERT_EQ(Run("--headless --duration 6 --res " + Res() + " --script run.script --log 1.log --trace 1.trace").status, 0);
-  fs::rename(dir_ / "a.png", dir_ / "first.png");
-  ASSERT_EQ(Run("--headless --duration 6 --res " + Res() + " --script run.script --log 2.log --trace 2.trace").status, 0);
-  EXPECT_EQ(Slurp(dir_ / "1.log"), Slurp(dir_ / "2.log"));
-  EXPECT_EQ(Slurp(dir_ / "1.trace"), Slurp(dir_ / "2.trace"));
-  EXPECT_EQ(Slurp(dir_ / "first.png"), Slurp(dir_ / "a.png"));
+  for (const std::string run : {"1", "2"}) {
+    ASSERT_EQ(Run("--headless --duration 6 --res " + Res() + " --script run.script --log " + run + ".log --trace " +
+                  run + ".trace --speaker " + run + ".wav --screen " + run + ".mp4")
+                  .status,
+              0);
+    fs::rename(dir_ / "a.png", dir_ / (run + ".png"));
+  }
+  for (const char* kind : {".log", ".trace", ".png", ".wav", ".mp4"})
+    EXPECT_EQ(Slurp(dir_ / ("1" + std::string(kind))), Slurp(dir_ / ("2" + std::string(kind)))) << kind;
 }
 
 TEST_F(LauncherTest, AMissingResourceFolderIsReportedOnceAndTheRunGoesOn) {

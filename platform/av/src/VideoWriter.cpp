@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "av/AtomicFile.h"
 #include "FfmpegError.h"
 #include "FrameConversion.h"
+#include "OrderedJobs.h"
 #include "av/DisplayName.h"
 
 namespace osp::av {
@@ -19,6 +21,14 @@ constexpr int kMpeg4Quality = 3;
 constexpr std::int64_t kAudioBitRate = 96'000;
 // How long a clip's only frame is shown, on the millisecond time base.
 constexpr std::int64_t kLoneFrameMs = 40;
+// x264's threads. A fixed count keeps its output the same from run to run.
+constexpr int kH264Threads = 2;
+// Jobs waiting for each of a background writer's threads: enough to ride
+// out a burst of pictures, few enough to bound memory (about 12 MB of
+// 400 x 240 pictures).
+constexpr std::size_t kQueuedJobs = 32;
+// Samples handed to a background writer's sound thread at a time.
+constexpr std::size_t kSoundStretch = VideoWriter::kAudioRate / 4;
 
 }  // namespace
 
@@ -35,30 +45,58 @@ struct VideoWriter::State {
   FramePtr videoFrame = MakeFrame();
   FramePtr audioFrame = MakeFrame();
   PacketPtr packet = MakePacket();
+  PacketPtr soundPacket = MakePacket();
   // The newest video packet is held back until the next one, so that the
   // last one can be given a duration: without it the muxer would give the
   // last frame none and players would drop it.
   PacketPtr heldVideo = MakePacket();
   bool holding = false;
   SwsPtr scaler;
+  std::vector<std::int16_t> audioQueue;
+  std::int64_t audioSamplesSent = 0;
+
+  // Checked on the caller's thread before a frame is handed over.
   std::int64_t lastPts = -1;
   std::int64_t previousPts = -1;
   std::int64_t framesWritten = 0;
-  std::vector<std::int16_t> audioQueue;
-  std::int64_t audioSamplesSent = 0;
+  // In the background, sound gathered into longer stretches before it is
+  // handed over: fewer wake-ups of the sound's thread.
+  std::vector<std::int16_t> soundToHand;
+
+  // The first failure spoils the file; in the background it is told by the
+  // next call.
+  std::mutex failureMutex;
   std::string failure;
 
+  // In the background: the sound is encoded on one thread, the pictures
+  // encoded and every packet written on another.
+  std::unique_ptr<OrderedJobs> soundJobs;
+  std::unique_ptr<OrderedJobs> jobs;
+
   ~State() {
+    soundJobs.reset();  // it hands packets to the other
+    jobs.reset();
     if (format && format->pb) avio_closep(&format->pb);
   }
 
   bool Fail(const std::string& message, std::string& error) {
-    failure = name + ": " + message;
+    std::lock_guard lock(failureMutex);
+    if (failure.empty()) failure = name + ": " + message;
     error = failure;
     return false;
   }
+  bool Failed(std::string& error) {
+    std::lock_guard lock(failureMutex);
+    if (failure.empty()) return false;
+    error = failure;
+    return true;
+  }
   bool OpenVideo(int width, int height, std::string& error);
   bool Write(const Image& rgba, std::chrono::nanoseconds pts, bool key, std::string& error);
+  void Encode(const Image& rgba, std::int64_t ticks, bool key, int quality);
+  bool FinishSound(std::string& error);
+  void HandSound();
+  void Finish(std::int64_t lastDuration);
   bool OpenAudio(std::string& error);
   bool Send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& error);
   bool EncodeAudio(bool final, std::string& error);
@@ -85,8 +123,9 @@ bool VideoWriter::State::OpenVideo(int width, int height, std::string& error) {
   video->colorspace = AVCOL_SPC_SMPTE170M;
   video->color_primaries = AVCOL_PRI_SMPTE170M;
   video->color_trc = AVCOL_TRC_SMPTE170M;
-  // One thread and bit-exact mode: identical input gives identical files.
-  video->thread_count = 1;
+  // A fixed thread count and bit-exact mode: identical input gives
+  // identical files.
+  video->thread_count = encoder->id == AV_CODEC_ID_H264 ? kH264Threads : 1;
   video->flags |= AV_CODEC_FLAG_BITEXACT;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* encoderOptions = nullptr;
@@ -170,18 +209,30 @@ bool VideoWriter::State::Send(AVCodecContext* encoder, AVStream* stream, const A
                               std::string& error) {
   int ret = avcodec_send_frame(encoder, frame);
   if (ret < 0) return Fail("cannot encode (" + ErrorText(ret) + ")", error);
+  AVPacket* out = stream == videoStream ? packet.get() : soundPacket.get();
   for (;;) {
-    ret = avcodec_receive_packet(encoder, packet.get());
+    ret = avcodec_receive_packet(encoder, out);
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
     if (ret < 0) return Fail("cannot encode (" + ErrorText(ret) + ")", error);
-    packet->stream_index = stream->index;
+    out->stream_index = stream->index;
     if (stream == videoStream) {
       if (holding && !WriteHeld(error)) return false;
-      av_packet_move_ref(heldVideo.get(), packet.get());
+      av_packet_move_ref(heldVideo.get(), out);
       holding = true;
       continue;
     }
-    if (!Mux(packet.get(), encoder->time_base, error)) return false;
+    if (options.inBackground) {
+      // Written by the thread that writes the pictures' packets.
+      std::shared_ptr<AVPacket> sound(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+      if (!sound) return Fail("out of memory", error);
+      av_packet_move_ref(sound.get(), out);
+      jobs->Add([this, sound, timeBase = encoder->time_base] {
+        std::string ignored;
+        if (!Failed(ignored)) Mux(sound.get(), timeBase, ignored);
+      });
+      continue;
+    }
+    if (!Mux(out, encoder->time_base, error)) return false;
   }
 }
 
@@ -256,7 +307,8 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
                            std::to_string(options.motionQuality) + ", sound bit rate " +
                            std::to_string(options.audioBitRate) + ")",
                        error);
-  if (!state->videoFrame || !state->audioFrame || !state->packet || !state->heldVideo)
+  if (!state->videoFrame || !state->audioFrame || !state->packet || !state->soundPacket ||
+      !state->heldVideo)
     return state->Fail("out of memory", error);
   if (!state->file.Create(path, error)) return false;
 
@@ -270,6 +322,10 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
         std::string("cannot set up the ") + muxer + " writer (" + ErrorText(ret) + ")", error);
   state->format.reset(raw);
   state->format->flags |= AVFMT_FLAG_BITEXACT;
+  // Each packet waits until every track has one past it, so the file holds
+  // them in time order however far one track runs ahead of the other: in
+  // the background, the sound arrives when its thread gets to it.
+  state->format->max_interleave_delta = 0;
   if (!state->OpenVideo(width, height, error)) return false;
   if (options.withAudio && !state->OpenAudio(error)) return false;
 
@@ -282,16 +338,17 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   ret = avformat_write_header(state->format.get(), &muxerOptions);
   av_dict_free(&muxerOptions);
   if (ret < 0) return state->Fail("cannot write the header (" + ErrorText(ret) + ")", error);
+  if (options.inBackground) {
+    state->jobs = std::make_unique<OrderedJobs>(kQueuedJobs);
+    if (options.withAudio) state->soundJobs = std::make_unique<OrderedJobs>(kQueuedJobs);
+  }
   state_ = std::move(state);
   return true;
 }
 
 bool VideoWriter::State::Write(const Image& rgba, std::chrono::nanoseconds pts, bool key,
                                std::string& error) {
-  if (!failure.empty()) {
-    error = failure;
-    return false;
-  }
+  if (Failed(error)) return false;
   const std::int64_t ticks =
       options.frameRate > 0
           ? av_rescale_q_rnd(pts.count(), AVRational{1, 1'000'000'000}, timeBase, AV_ROUND_NEAR_INF)
@@ -302,24 +359,73 @@ bool VideoWriter::State::Write(const Image& rgba, std::chrono::nanoseconds pts, 
     error = name + ": " + when + " is not after the previous frame";
     return false;
   }
-  int ret = av_frame_make_writable(videoFrame.get());
-  if (ret < 0) return Fail("out of memory (" + ErrorText(ret) + ")", error);
-  std::string convertError;
-  if (!ImageToFrame(rgba, scaler, *videoFrame, convertError)) {
-    error = name + ": " + convertError;  // a wrong picture does not spoil the file
+  // A wrong picture does not spoil the file.
+  if (!rgba.IsValid() || rgba.width != video->width || rgba.height != video->height) {
+    error = name + ": picture is " + std::to_string(rgba.width) + " x " + std::to_string(rgba.height) +
+            ", expected " + std::to_string(video->width) + " x " + std::to_string(video->height);
     return false;
   }
-  videoFrame->pts = ticks;
-  videoFrame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  int quality = 0;
   if (options.keyFrameQuality > 0 || options.motionQuality > 0) {
     const int chosen = key || framesWritten == 0 ? options.keyFrameQuality : options.motionQuality;
-    videoFrame->quality = chosen > 0 ? FF_QP2LAMBDA * chosen : video->global_quality;
+    quality = chosen > 0 ? FF_QP2LAMBDA * chosen : video->global_quality;
   }
-  if (!Send(video.get(), videoStream, videoFrame.get(), error)) return false;
   previousPts = lastPts;
   lastPts = ticks;
   ++framesWritten;
-  return true;
+  if (options.inBackground) {
+    jobs->Add([this, copy = rgba, ticks, key, quality] { Encode(copy, ticks, key, quality); });
+  } else {
+    Encode(rgba, ticks, key, quality);
+  }
+  return !Failed(error);
+}
+
+void VideoWriter::State::Encode(const Image& rgba, std::int64_t ticks, bool key, int quality) {
+  std::string error;
+  if (Failed(error)) return;
+  int ret = av_frame_make_writable(videoFrame.get());
+  if (ret < 0) {
+    Fail("out of memory (" + ErrorText(ret) + ")", error);
+    return;
+  }
+  if (!ImageToFrame(rgba, scaler, *videoFrame, error)) {
+    Fail(error, error);
+    return;
+  }
+  videoFrame->pts = ticks;
+  videoFrame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  if (quality > 0) videoFrame->quality = quality;
+  Send(video.get(), videoStream, videoFrame.get(), error);
+}
+
+bool VideoWriter::State::FinishSound(std::string& error) {
+  return EncodeAudio(true, error) && Send(audio.get(), audioStream, nullptr, error);
+}
+
+// Drains the encoders and finishes the file; the last frame lasts
+// `lastDuration` ticks.
+void VideoWriter::State::Finish(std::int64_t lastDuration) {
+  std::string error;
+  if (Failed(error)) return;
+  if (!Send(video.get(), videoStream, nullptr, error)) return;
+  if (holding) {
+    heldVideo->duration = lastDuration;
+    if (!WriteHeld(error)) return;
+  }
+  // In the background the sound's thread has finished it already.
+  if (audio && !options.inBackground && !FinishSound(error)) return;
+  int ret = av_write_trailer(format.get());
+  if (ret < 0) {
+    Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
+    return;
+  }
+  ret = avio_closep(&format->pb);
+  if (ret < 0) {
+    Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
+    return;
+  }
+  if (!file.Commit(error)) Fail(error, error);
 }
 
 bool VideoWriter::WriteFrame(const Image& rgba, std::chrono::nanoseconds pts, std::string& error) {
@@ -348,12 +454,25 @@ bool VideoWriter::WriteAudio(std::span<const std::int16_t> samples, std::string&
     error = s.name + ": opened without a sound track";
     return false;
   }
-  if (!s.failure.empty()) {
-    error = s.failure;
-    return false;
+  if (s.Failed(error)) return false;
+  if (s.options.inBackground) {
+    s.soundToHand.insert(s.soundToHand.end(), samples.begin(), samples.end());
+    if (s.soundToHand.size() >= kSoundStretch) s.HandSound();
+  } else {
+    s.audioQueue.insert(s.audioQueue.end(), samples.begin(), samples.end());
+    s.EncodeAudio(false, error);
   }
-  s.audioQueue.insert(s.audioQueue.end(), samples.begin(), samples.end());
-  return s.EncodeAudio(false, error);
+  return !s.Failed(error);
+}
+
+void VideoWriter::State::HandSound() {
+  soundJobs->Add([this, samples = std::move(soundToHand)] {
+    std::string ignored;
+    if (Failed(ignored)) return;
+    audioQueue.insert(audioQueue.end(), samples.begin(), samples.end());
+    EncodeAudio(false, ignored);
+  });
+  soundToHand.clear();
 }
 
 bool VideoWriter::Close(std::string& error) {
@@ -363,26 +482,25 @@ bool VideoWriter::Close(std::string& error) {
   }
   std::unique_ptr<State> state = std::move(state_);
   State& s = *state;
-  if (!s.failure.empty()) {
-    error = s.failure;
-    return false;
-  }
+  if (s.Failed(error)) return false;
   if (s.framesWritten == 0) return s.Fail("no frames were written", error);
-  if (!s.Send(s.video.get(), s.videoStream, nullptr, error)) return false;
-  if (s.holding) {
-    const std::int64_t lone = s.options.frameRate > 0 ? 1 : kLoneFrameMs;
-    s.heldVideo->duration = s.previousPts >= 0 ? s.lastPts - s.previousPts : lone;
-    if (!s.WriteHeld(error)) return false;
+  const std::int64_t lone = s.options.frameRate > 0 ? 1 : kLoneFrameMs;
+  const std::int64_t lastDuration = s.previousPts >= 0 ? s.lastPts - s.previousPts : lone;
+  if (s.options.inBackground) {
+    if (s.audio) {
+      s.HandSound();
+      s.soundJobs->Add([&s] {
+        std::string ignored;
+        if (!s.Failed(ignored)) s.FinishSound(ignored);
+      });
+      s.soundJobs->Wait();
+    }
+    s.jobs->Add([&s, lastDuration] { s.Finish(lastDuration); });
+    s.jobs->Wait();
+  } else {
+    s.Finish(lastDuration);
   }
-  if (s.audio) {
-    if (!s.EncodeAudio(true, error) || !s.Send(s.audio.get(), s.audioStream, nullptr, error))
-      return false;
-  }
-  int ret = av_write_trailer(s.format.get());
-  if (ret < 0) return s.Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
-  ret = avio_closep(&s.format->pb);
-  if (ret < 0) return s.Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
-  return s.file.Commit(error);
+  return !s.Failed(error);
 }
 
 std::string VideoWriter::EncoderName() const {
