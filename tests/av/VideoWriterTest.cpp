@@ -54,8 +54,9 @@ void WriteRun(const std::filesystem::path& path, Order order, bool inBackground)
   constexpr std::size_t kPiece = VideoWriter::kAudioRate / 100;
   const std::vector<std::int16_t> tone = test::Tone(kPiece * kTicks, 440, 6000);
   auto picture = [&](int tick) {
-    if (tick % 4 == 0)
+    if (tick % 4 == 0) {
       ASSERT_TRUE(writer.WriteFrame(test::FrameColour(64, 48, tick / 4), 10ms * tick, error)) << error;
+    }
   };
   auto sound = [&](int tick) {
     ASSERT_TRUE(writer.WriteAudio(std::span(tone).subspan(kPiece * tick, kPiece), error)) << error;
