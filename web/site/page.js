@@ -79,12 +79,19 @@ function onKey(event, down) {
 window.addEventListener('keydown', (event) => onKey(event, true));
 window.addEventListener('keyup', (event) => onKey(event, false));
 
-// Hidden, Mimlow neither listens nor plays, so the sound stops with it
-// rather than running for nothing.
+// Web Audio runs only while Mimlow plays or listens: an audio context that
+// runs for nothing wakes hundreds of times a second. Hidden, Mimlow does
+// neither.
+function runSoundOnlyWhenUsed() {
+  if (!audio) return;
+  const used = document.visibilityState === 'visible' && (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null));
+  if (used && audio.context.state === 'suspended') audio.context.resume().catch(() => {});
+  if (!used && audio.context.state === 'running') audio.context.suspend().catch(() => {});
+}
+
 document.addEventListener('visibilitychange', () => {
-  const visible = document.visibilityState === 'visible';
-  if (ready) Module._mimlow_visible(visible ? 1 : 0);
-  if (audio) (visible ? audio.context.resume() : audio.context.suspend()).catch(() => {});
+  if (ready) Module._mimlow_visible(document.visibilityState === 'visible' ? 1 : 0);
+  runSoundOnlyWhenUsed();
 });
 
 function reportMicrophoneLost(reason) {
@@ -137,7 +144,6 @@ async function startSound() {
     numberOfOutputs: 1,
     outputChannelCount: [1],
   });
-  speaker.connect(context.destination);
   if (testMode) {
     // Tests hear what the speaker played inside the page, and what the
     // microphone gave the program.
@@ -153,16 +159,30 @@ async function startSound() {
     else report();
   };
   audio = { context, speaker, microphone: null };
-  if (speakerStream) speaker.port.postMessage({ open: speakerStream });
+  if (speakerStream) openSpeakerNode(speakerStream);
   await context.resume();
   soundStarted();
   try {
     audio.microphone = await startMicrophone(context);
+    runSoundOnlyWhenUsed();
   } catch (error) {
     microphoneRefused = error && error.name === 'NotAllowedError' ? 'the microphone was refused' : `no microphone: ${error.message || error}`;
     if (ready) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
     say(`No microphone (${microphoneRefused.replace(/^the microphone was /, '')}): the cow still reacts to touches and idles.`);
+    runSoundOnlyWhenUsed();
   }
+}
+
+// The speaker's worklet is in the graph only while a stream is open, so that
+// a closed speaker costs the audio thread nothing.
+function openSpeakerNode(stream) {
+  audio.speaker.port.postMessage({ open: stream });
+  audio.speaker.connect(audio.context.destination);
+}
+
+function closeSpeakerNode(stream) {
+  audio.speaker.port.postMessage({ close: stream });
+  audio.speaker.disconnect(audio.context.destination);
 }
 
 startLayer.addEventListener('click', () => {
@@ -191,8 +211,10 @@ const MimlowPage = {
     }
   },
   openSpeaker(stream) {
+    if (audio && speakerStream) closeSpeakerNode(speakerStream);
     speakerStream = stream;
-    if (audio) audio.speaker.port.postMessage({ open: stream });
+    if (audio) openSpeakerNode(stream);
+    runSoundOnlyWhenUsed();
   },
   writeSpeaker(stream, samples) {
     if (stream !== speakerStream) return;
@@ -201,15 +223,18 @@ const MimlowPage = {
   closeSpeaker(stream) {
     if (stream !== speakerStream) return;
     speakerStream = 0;
-    if (audio) audio.speaker.port.postMessage({ close: stream });
+    if (audio) closeSpeakerNode(stream);
+    runSoundOnlyWhenUsed();
   },
   openMicrophone(stream) {
     microphoneStream = stream;
     if (microphoneRefused) reportMicrophoneLost(microphoneRefused);
     if (audio && audio.microphone) audio.microphone.port.postMessage({ reset: true });
+    runSoundOnlyWhenUsed();
   },
   closeMicrophone(stream) {
     if (stream === microphoneStream) microphoneStream = 0;
+    runSoundOnlyWhenUsed();
   },
   log(line, isError) {
     if (isError) console.error(line);
