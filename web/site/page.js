@@ -21,6 +21,7 @@ let audio = null; // { context, speaker, microphone } once started
 let speakerStream = 0;
 let microphoneStream = 0;
 let microphoneRefused = null; // the reason, once refused
+let shownFrame = null; // the last picture shown
 
 function say(text) {
   notice.textContent = text;
@@ -203,8 +204,13 @@ const MimlowPage = {
   soundState: () => (audio ? audio.context.state : 'not started'),
   heard: [], // test mode only
   captured: [], // test mode only
+  // The pixels are the program's, valid only during the call. One picture
+  // is kept and refilled, rather than a new one each frame for the garbage
+  // collector.
   showFrame(pixels, width, height) {
-    screenContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (!shownFrame || shownFrame.width !== width || shownFrame.height !== height) shownFrame = new ImageData(width, height);
+    shownFrame.data.set(pixels);
+    screenContext.putImageData(shownFrame, 0, 0);
     if (!MimlowPage.firstFrameAt) {
       MimlowPage.firstFrameAt = performance.now();
       console.log(`first frame at ${Math.round(MimlowPage.firstFrameAt)} ms`);

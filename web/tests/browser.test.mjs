@@ -99,22 +99,49 @@ describe('the web edition', () => {
     });
   }
 
-  test('hiding the page sends the application to the background, showing it brings it back', async () => {
-    const setVisibility = (state) =>
-      page.evaluate((s) => {
-        Object.defineProperty(document, 'visibilityState', { value: s, configurable: true });
-        document.dispatchEvent(new Event('visibilitychange'));
-      }, state);
-    let at = log.lines.length;
-    await setVisibility('hidden');
-    at = await log.waitFor(/event Application::OnBackground\(\)/, at);
-    await log.waitFor(/ INFO .*StopRecording, 0$/, at);
-    await page.waitForFunction(() => MimlowPage.soundState() === 'suspended');
-    await setVisibility('visible');
-    at = await log.waitFor(/event Application::OnForeground\(\)/, at);
-    await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, at);
-    await page.waitForFunction(() => MimlowPage.soundState() === 'running');
-  });
+  // Hidden for real: the browser itself makes the page hidden and fires
+  // visibilitychange.
+  for (const [how, hide, show] of [
+    [
+      'another tab comes to the front',
+      async () => {
+        const other = await browser.newPage();
+        await other.bringToFront();
+        return other;
+      },
+      async (other) => {
+        await page.bringToFront();
+        await other.close();
+      },
+    ],
+    [
+      'the window is minimised',
+      async () => {
+        const session = await page.createCDPSession();
+        const { windowId } = await session.send('Browser.getWindowForTarget');
+        await session.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'minimized' } });
+        return { session, windowId };
+      },
+      async ({ session, windowId }) => {
+        await session.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
+        await session.detach();
+      },
+    ],
+  ]) {
+    test(`hidden when ${how}, the application goes to the background; shown, it comes back`, async () => {
+      let at = log.lines.length;
+      const hidden = await hide();
+      await page.waitForFunction(() => document.hidden);
+      at = await log.waitFor(/event Application::OnBackground\(\)/, at);
+      await log.waitFor(/ INFO .*StopRecording, 0$/, at);
+      await page.waitForFunction(() => MimlowPage.soundState() === 'suspended');
+      await show(hidden);
+      await page.waitForFunction(() => !document.hidden);
+      at = await log.waitFor(/event Application::OnForeground\(\)/, at);
+      await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, at);
+      await page.waitForFunction(() => MimlowPage.soundState() === 'running');
+    });
+  }
 
   test('logs every record in the desktop format, and no errors', () => {
     const records = log.lines.filter((line) => / (INFO|EXCEPTION) /.test(line) && !/^\d+\.\d{3} (call|event) /.test(line));
@@ -219,6 +246,47 @@ describe('the web edition on a phone, without a microphone', () => {
     }
     await page.close();
   });
+
+  // A finger on a touch screen, through the browser's own touch input.
+  async function touchAt(page, x, y) {
+    const session = await page.createCDPSession();
+    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await session.detach();
+  }
+
+  for (const [held, width, height] of [
+    ['upright', 360, 640],
+    ['sideways', 640, 360],
+  ]) {
+    test(`on a phone held ${held}, a finger on the horn reaches the cow at its screen point`, async () => {
+      const page = await browser.newPage();
+      await page.setViewport({ width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      const log = new ConsoleLog(page);
+      await page.goto(`${server.url}?trace`, { waitUntil: 'load' });
+      await log.waitFor(/first frame at/);
+      assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true, 'not a touch screen');
+      const start = await page.$eval('#start', (e) => {
+        const r = e.getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2];
+      });
+      await touchAt(page, ...start);
+      await page.waitForFunction(() => document.getElementById('start').hidden);
+      await log.waitFor(/call AudioIn::/);
+      const box = await page.$eval('#screen', (c) => {
+        const r = c.getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+      });
+      const from = log.lines.length;
+      // The middle of screen pixel (70, 120), on the letterboxed canvas.
+      await touchAt(page, box.left + (70.5 * box.width) / 400, box.top + (120.5 * box.height) / 240);
+      const pressed = log.lines[await log.waitFor(/event ITouchEventListener::OnTouchPressed\(/, from)];
+      assert.match(pressed, /OnTouchPressed\(Panel, \(70,120\), /);
+      const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, from);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+      await page.close();
+    });
+  }
 
   test('says so when the microphone is refused, and the cow still reacts to touches', async () => {
     const page = await browser.newPage();
