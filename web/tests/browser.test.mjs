@@ -99,6 +99,34 @@ describe('the web edition', () => {
     });
   }
 
+  test('keys reach the form as the desktop gives them, one press for a held key', async () => {
+    // [the browser's key, the phone's key code]; '*' is typed with Shift.
+    for (const [key, code] of [
+      ['ArrowRight', 22],
+      ['Enter', 23],
+      ['c', 5],
+      ['PageUp', 1],
+      ['PageDown', 2],
+      ['Escape', 4],
+      ['7', 14],
+      ['*', 17],
+      ['#', 18],
+    ]) {
+      const from = log.lines.length;
+      await page.keyboard.press(key);
+      const released = await log.waitFor(new RegExp(`event IKeyEventListener::OnKeyReleased\\(Form, ${code}\\)$`), from);
+      const pressed = log.lines.slice(from, released).filter((line) => /event IKeyEventListener::OnKeyPressed\(/.test(line));
+      assert.deepEqual(pressed.map((line) => line.replace(/^\S+ /, '')), [`event IKeyEventListener::OnKeyPressed(Form, ${code})`], key);
+    }
+    const from = log.lines.length;
+    await page.keyboard.down(' ');
+    await page.keyboard.down(' '); // the keyboard's own repeat
+    await page.keyboard.down(' ');
+    await page.keyboard.up(' ');
+    const released = await log.waitFor(/event IKeyEventListener::OnKeyReleased\(Form, 25\)$/, from);
+    assert.equal(log.lines.slice(from, released).filter((line) => /OnKeyPressed\(Form, 25\)$/.test(line)).length, 1);
+  });
+
   // Hidden for real: the browser itself makes the page hidden and fires
   // visibilitychange.
   for (const [how, hide, show] of [
@@ -348,6 +376,7 @@ describe('the web edition beside the headless backend', () => {
     // name, the touch that starts it (none: the still picture), seconds after it
     ['still', null, 0.5],
     ['horn', [70, 120], 1.0],
+    ['neck', [190, 120], 1.0],
     ['udder', [320, 120], 1.0],
   ];
   let server;
