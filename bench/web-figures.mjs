@@ -1,6 +1,8 @@
 // Figures of the web edition in headless Chromium: the time from navigation
 // to the first frame, and the CPU time of the browser's processes while the
-// page sits idle, beside a page that shows only the still picture.
+// page sits idle, beside a page that shows only a still picture and beside
+// Mimlow's own page with the program left out; listening, beside a bare
+// microphone feeding an audio worklet.
 //   node bench/web-figures.mjs [runs] [idle-seconds]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -49,11 +51,12 @@ try {
 
   // CPU per second of wall time over `seconds`, once `settle` has resolved
   // and a second more has passed.
-  async function cpu(url, { prepare = async () => {}, settle = async () => {}, seconds = 7 } = {}) {
+  async function cpu(url, { beforeLoad = async () => {}, prepare = async () => {}, settle = async () => {}, seconds = 7 } = {}) {
     const browser = await launchBrowser(silence);
     const page = await browser.newPage();
     const log = new ConsoleLog(page);
     await page.setViewport({ width: 800, height: 480 });
+    await beforeLoad(page);
     await page.goto(url, { waitUntil: 'load' });
     await prepare(page);
     await settle(page, log);
@@ -75,6 +78,11 @@ try {
     await page.setContent(`<body style="margin:0;background:#000"><img src="${server.url}icons/mimlow-512.png" style="width:800px;height:480px"></body>`);
     await page.waitForFunction(() => document.images[0].complete && document.images[0].naturalWidth > 0);
   };
+  // Mimlow's page as it is, but for the program, which never loads.
+  const withoutTheProgram = async (page) => {
+    await page.setRequestInterception(true);
+    page.on('request', (request) => (request.url().endsWith('/mimlow.js') ? request.abort() : request.continue()));
+  };
   // The browser's own cost of listening: a microphone into an audio worklet.
   const bareMicrophone = async (page) =>
     page.evaluate(async () => {
@@ -88,6 +96,7 @@ try {
   // machine's load falls on both.
   const pairs = [
     ['Mimlow before the tap (no sound yet)', `${server.url}?bench`, { settle: afterTheFirstIdleClip }, 'a still picture', `${server.url}manifest.webmanifest`, { prepare: stillPicture, settle: () => sleep(12000) }],
+    ['Mimlow before the tap (no sound yet)', `${server.url}?bench`, { settle: afterTheFirstIdleClip }, 'its page without the program', `${server.url}?bench`, { beforeLoad: withoutTheProgram, settle: () => sleep(12000) }],
     ['Mimlow listening to silence', `${server.url}?bench`, { prepare: tap, settle: afterTheFirstIdleClip }, 'a bare microphone into an audio worklet', `${server.url}manifest.webmanifest`, { prepare: bareMicrophone, settle: () => sleep(12000) }],
   ];
   const idle = [];

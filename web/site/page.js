@@ -82,12 +82,19 @@ window.addEventListener('keyup', (event) => onKey(event, false));
 
 // Web Audio runs only while Mimlow plays or listens: an audio context that
 // runs for nothing wakes hundreds of times a second. Hidden, Mimlow does
-// neither.
+// neither. A change takes a while, and the context's state tells only once
+// it is done, so each look waits for the change before it.
+let soundChange = Promise.resolve();
 function runSoundOnlyWhenUsed() {
   if (!audio) return;
-  const used = document.visibilityState === 'visible' && (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null));
-  if (used && audio.context.state === 'suspended') audio.context.resume().catch(() => {});
-  if (!used && audio.context.state === 'running') audio.context.suspend().catch(() => {});
+  soundChange = soundChange
+    .then(() => {
+      const used = document.visibilityState === 'visible' && (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null));
+      if (used && audio.context.state === 'suspended') return audio.context.resume();
+      if (!used && audio.context.state === 'running') return audio.context.suspend();
+      return undefined;
+    })
+    .catch(() => {});
 }
 
 document.addEventListener('visibilitychange', () => {

@@ -326,10 +326,14 @@ describe('the web edition on a phone, without a microphone', () => {
     await page.waitForFunction(() => !document.getElementById('notice').hidden);
     assert.match(await page.$eval('#notice', (e) => e.textContent), /microphone.*refused|refused.*microphone/i);
     await log.waitFor(/call AudioIn::/);
+    // With nothing to hear and nothing playing, Web Audio rests.
+    await page.waitForFunction(() => MimlowPage.soundState() === 'suspended');
     const from = log.lines.length;
     await tapScreen(page, 70, 120);
     const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, from);
+    await page.waitForFunction(() => MimlowPage.soundState() === 'running');
     await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+    await page.waitForFunction(() => MimlowPage.soundState() === 'suspended');
     await page.close();
   });
 });
