@@ -1,6 +1,8 @@
 // Figures of the web edition in headless Chromium: the time from navigation
 // to the first frame, and the CPU time of the browser's processes while the
-// page sits idle, beside a page that shows only the still picture.
+// page sits idle, beside a page that shows only a still picture and beside
+// Mimlow's own page with the program left out; listening, beside a bare
+// microphone feeding an audio worklet.
 //   node bench/web-figures.mjs [runs] [idle-seconds]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -13,19 +15,19 @@ const idleSeconds = Number(process.argv[3] || 30);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// CPU seconds used so far by a process and all its descendants.
+// CPU seconds used so far by every thread of a process and its descendants
+// (the scheduler's own count, finer than the clock ticks of /proc/PID/stat).
 function treeCpuSeconds(pid) {
-  const tick = Number(execFileSync('getconf', ['CLK_TCK']).toString());
   let total = 0;
   const visit = (p) => {
     try {
-      const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      total += (Number(fields[11]) + Number(fields[12])) / tick;
+      for (const thread of fs.readdirSync(`/proc/${p}/task`)) {
+        total += Number(fs.readFileSync(`/proc/${p}/task/${thread}/schedstat`, 'utf8').split(' ')[0]) / 1e9;
+      }
       const children = fs.readFileSync(`/proc/${p}/task/${p}/children`, 'utf8').trim();
       for (const child of children ? children.split(' ') : []) visit(child);
     } catch {
-      // a process that ended meanwhile
+      // a process or thread that ended meanwhile
     }
   };
   visit(pid);
@@ -47,22 +49,40 @@ try {
     await browser.close();
   }
 
-  // CPU per second of wall time over `seconds`, `after` seconds past the
-  // page's load and `prepare`.
-  async function cpu(url, { prepare = async () => {}, after = 2, seconds = 7 } = {}) {
+  // CPU per second of wall time over `seconds`, once `settle` has resolved
+  // and a second more has passed.
+  async function cpu(url, { beforeLoad = async () => {}, prepare = async () => {}, settle = async () => {}, seconds = 7 } = {}) {
     const browser = await launchBrowser(silence);
     const page = await browser.newPage();
+    const log = new ConsoleLog(page);
     await page.setViewport({ width: 800, height: 480 });
+    await beforeLoad(page);
     await page.goto(url, { waitUntil: 'load' });
     await prepare(page);
-    await new Promise((r) => setTimeout(r, after * 1000));
+    await settle(page, log);
+    await sleep(1000);
     const before = treeCpuSeconds(browser.process().pid);
-    await new Promise((r) => setTimeout(r, seconds * 1000));
+    await sleep(seconds * 1000);
     const used = treeCpuSeconds(browser.process().pid) - before;
     await browser.close();
-    return `${((used / seconds) * 1000).toFixed(1)} ms/s`;
+    return (used / seconds) * 1000;
   }
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const tap = (page) => page.click('#start');
+  // Mimlow plays an idle clip ten seconds after the last thing that
+  // happened. Idle is measured between two of them, once the page's start
+  // (compiling, first collections of garbage) is over.
+  const afterTheFirstIdleClip = (page, log) => log.waitFor(/ INFO .* > OnPlayerEndOfClip\(\)$/, 0, 20000);
+  // The same screen as a plain picture, from the same server.
+  const stillPicture = async (page) => {
+    await page.setContent(`<body style="margin:0;background:#000"><img src="${server.url}icons/mimlow-512.png" style="width:800px;height:480px"></body>`);
+    await page.waitForFunction(() => document.images[0].complete && document.images[0].naturalWidth > 0);
+  };
+  // Mimlow's page as it is, but for the program, which never loads.
+  const withoutTheProgram = async (page) => {
+    await page.setRequestInterception(true);
+    page.on('request', (request) => (request.url().endsWith('/mimlow.js') ? request.abort() : request.continue()));
+  };
   // The browser's own cost of listening: a microphone into an audio worklet.
   const bareMicrophone = async (page) =>
     page.evaluate(async () => {
@@ -72,14 +92,25 @@ try {
       context.createMediaStreamSource(stream).connect(new AudioWorkletNode(context, 'mimlow-microphone', { numberOfOutputs: 0 }));
       await context.resume();
     });
-  const stillPage = `data:text/html,<body style="margin:0;background:%23000"><img src="${server.url}icons/mimlow-512.png" style="width:800px;height:480px"></body>`;
-  const idle = {
-    'a still picture': await cpu(stillPage),
-    'Mimlow before the tap (no sound yet)': await cpu(`${server.url}?bench`),
-    'a bare microphone into an audio worklet': await cpu(`${server.url}manifest.webmanifest`, { prepare: bareMicrophone }),
-    'Mimlow listening to silence': await cpu(`${server.url}?bench`, { prepare: tap, after: 1 }),
-    [`Mimlow listening to silence for ${idleSeconds} s, idle clips included`]: await cpu(`${server.url}?bench`, { prepare: tap, after: 1, seconds: idleSeconds }),
-  };
+  // Side by side, one after the other in turn, so that a change in the
+  // machine's load falls on both.
+  const pairs = [
+    ['Mimlow before the tap (no sound yet)', `${server.url}?bench`, { settle: afterTheFirstIdleClip }, 'a still picture', `${server.url}manifest.webmanifest`, { prepare: stillPicture, settle: () => sleep(12000) }],
+    ['Mimlow before the tap (no sound yet)', `${server.url}?bench`, { settle: afterTheFirstIdleClip }, 'its page without the program', `${server.url}?bench`, { beforeLoad: withoutTheProgram, settle: () => sleep(12000) }],
+    ['Mimlow listening to silence', `${server.url}?bench`, { prepare: tap, settle: afterTheFirstIdleClip }, 'a bare microphone into an audio worklet', `${server.url}manifest.webmanifest`, { prepare: bareMicrophone, settle: () => sleep(12000) }],
+  ];
+  const idle = [];
+  const rounds = 3;
+  for (const [name, url, options, otherName, otherUrl, otherOptions] of pairs) {
+    const ours = [];
+    const theirs = [];
+    for (let i = 0; i < rounds; ++i) {
+      ours.push(await cpu(url, options));
+      theirs.push(await cpu(otherUrl, otherOptions));
+    }
+    idle.push([name, median(ours), otherName, median(theirs)]);
+  }
+  const long = await cpu(`${server.url}?bench`, { prepare: tap, seconds: idleSeconds });
 
   const files = fs.readdirSync(siteDir, { recursive: true }).map((f) => path.join(siteDir, f)).filter((f) => fs.statSync(f).isFile());
   const whole = files.reduce((sum, f) => sum + fs.statSync(f).size, 0);
@@ -87,8 +118,11 @@ try {
 
   console.log(`site: ${(whole / 1e6).toFixed(2)} MB in ${files.length} files, ${(gzipped / 1e6).toFixed(2)} MB with gzip -9`);
   console.log(`navigation to first frame: median ${median(firstFrames)} ms of ${runs} fresh browsers (${firstFrames.join(', ')})`);
-  console.log('CPU of all the browser\'s processes:');
-  for (const [what, figure] of Object.entries(idle)) console.log(`  ${what}: ${figure}`);
+  console.log(`CPU of all the browser's processes, median of ${rounds} fresh browsers each, between idle clips:`);
+  for (const [name, ours, otherName, theirs] of idle) {
+    console.log(`  ${name}: ${ours.toFixed(1)} ms/s; ${otherName}: ${theirs.toFixed(1)} ms/s; ratio ${(ours / theirs).toFixed(2)}`);
+  }
+  console.log(`  Mimlow listening to silence for ${idleSeconds} s from the tap, idle clips included: ${long.toFixed(1)} ms/s`);
 } finally {
   server.stop();
 }

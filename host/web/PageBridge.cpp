@@ -25,9 +25,8 @@ void ShowFrame(const osp::av::Image& frame) {
   if (!pixels) return;
   MAIN_THREAD_ASYNC_EM_ASM(
       {
-        const pixels = new Uint8ClampedArray(HEAPU8.subarray($0, $0 + $1 * $2 * 4));
+        MimlowPage.showFrame(HEAPU8.subarray($0, $0 + $1 * $2 * 4), $1, $2);
         _free($0);
-        MimlowPage.showFrame(pixels, $1, $2);
       },
       pixels, frame.width, frame.height);
 }

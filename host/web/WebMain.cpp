@@ -2,8 +2,6 @@
 // linked in and runs on the browser backend, its resources in the page's
 // preloaded file system, its log (and, when asked for, its trace) on the
 // console.
-#include <pthread.h>
-
 #include "ConsoleSink.h"
 #include "PageBridge.h"
 #include "PageEvents.h"
@@ -13,9 +11,6 @@
 extern "C" int OspMain(int argc, char* argv[]);
 
 int main() {
-  // Nothing cancels the event thread; a wait that can be cancelled wakes
-  // ten times a second here to look.
-  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
   mimlow::web::WebHost host;
   mimlow::web::ConsoleSink log;
   mimlow::web::ConsoleSink trace;

@@ -21,6 +21,7 @@ let audio = null; // { context, speaker, microphone } once started
 let speakerStream = 0;
 let microphoneStream = 0;
 let microphoneRefused = null; // the reason, once refused
+let shownFrame = null; // the last picture shown
 
 function say(text) {
   notice.textContent = text;
@@ -79,12 +80,26 @@ function onKey(event, down) {
 window.addEventListener('keydown', (event) => onKey(event, true));
 window.addEventListener('keyup', (event) => onKey(event, false));
 
-// Hidden, Mimlow neither listens nor plays, so the sound stops with it
-// rather than running for nothing.
+// Web Audio runs only while Mimlow plays or listens: an audio context that
+// runs for nothing wakes hundreds of times a second. Hidden, Mimlow does
+// neither. A change takes a while, and the context's state tells only once
+// it is done, so each look waits for the change before it.
+let soundChange = Promise.resolve();
+function runSoundOnlyWhenUsed() {
+  if (!audio) return;
+  soundChange = soundChange
+    .then(() => {
+      const used = document.visibilityState === 'visible' && (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null));
+      if (used && audio.context.state === 'suspended') return audio.context.resume();
+      if (!used && audio.context.state === 'running') return audio.context.suspend();
+      return undefined;
+    })
+    .catch(() => {});
+}
+
 document.addEventListener('visibilitychange', () => {
-  const visible = document.visibilityState === 'visible';
-  if (ready) Module._mimlow_visible(visible ? 1 : 0);
-  if (audio) (visible ? audio.context.resume() : audio.context.suspend()).catch(() => {});
+  if (ready) Module._mimlow_visible(document.visibilityState === 'visible' ? 1 : 0);
+  runSoundOnlyWhenUsed();
 });
 
 function reportMicrophoneLost(reason) {
@@ -137,7 +152,6 @@ async function startSound() {
     numberOfOutputs: 1,
     outputChannelCount: [1],
   });
-  speaker.connect(context.destination);
   if (testMode) {
     // Tests hear what the speaker played inside the page, and what the
     // microphone gave the program.
@@ -153,16 +167,30 @@ async function startSound() {
     else report();
   };
   audio = { context, speaker, microphone: null };
-  if (speakerStream) speaker.port.postMessage({ open: speakerStream });
+  if (speakerStream) openSpeakerNode(speakerStream);
   await context.resume();
   soundStarted();
   try {
     audio.microphone = await startMicrophone(context);
+    runSoundOnlyWhenUsed();
   } catch (error) {
     microphoneRefused = error && error.name === 'NotAllowedError' ? 'the microphone was refused' : `no microphone: ${error.message || error}`;
     if (ready) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
     say(`No microphone (${microphoneRefused.replace(/^the microphone was /, '')}): the cow still reacts to touches and idles.`);
+    runSoundOnlyWhenUsed();
   }
+}
+
+// The speaker's worklet is in the graph only while a stream is open, so that
+// a closed speaker costs the audio thread nothing.
+function openSpeakerNode(stream) {
+  audio.speaker.port.postMessage({ open: stream });
+  audio.speaker.connect(audio.context.destination);
+}
+
+function closeSpeakerNode(stream) {
+  audio.speaker.port.postMessage({ close: stream });
+  audio.speaker.disconnect(audio.context.destination);
 }
 
 startLayer.addEventListener('click', () => {
@@ -183,16 +211,23 @@ const MimlowPage = {
   soundState: () => (audio ? audio.context.state : 'not started'),
   heard: [], // test mode only
   captured: [], // test mode only
+  // The pixels are the program's, valid only during the call. One picture
+  // is kept and refilled, rather than a new one each frame for the garbage
+  // collector.
   showFrame(pixels, width, height) {
-    screenContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (!shownFrame || shownFrame.width !== width || shownFrame.height !== height) shownFrame = new ImageData(width, height);
+    shownFrame.data.set(pixels);
+    screenContext.putImageData(shownFrame, 0, 0);
     if (!MimlowPage.firstFrameAt) {
       MimlowPage.firstFrameAt = performance.now();
       console.log(`first frame at ${Math.round(MimlowPage.firstFrameAt)} ms`);
     }
   },
   openSpeaker(stream) {
+    if (audio && speakerStream) closeSpeakerNode(speakerStream);
     speakerStream = stream;
-    if (audio) audio.speaker.port.postMessage({ open: stream });
+    if (audio) openSpeakerNode(stream);
+    runSoundOnlyWhenUsed();
   },
   writeSpeaker(stream, samples) {
     if (stream !== speakerStream) return;
@@ -201,15 +236,18 @@ const MimlowPage = {
   closeSpeaker(stream) {
     if (stream !== speakerStream) return;
     speakerStream = 0;
-    if (audio) audio.speaker.port.postMessage({ close: stream });
+    if (audio) closeSpeakerNode(stream);
+    runSoundOnlyWhenUsed();
   },
   openMicrophone(stream) {
     microphoneStream = stream;
     if (microphoneRefused) reportMicrophoneLost(microphoneRefused);
     if (audio && audio.microphone) audio.microphone.port.postMessage({ reset: true });
+    runSoundOnlyWhenUsed();
   },
   closeMicrophone(stream) {
     if (stream === microphoneStream) microphoneStream = 0;
+    runSoundOnlyWhenUsed();
   },
   log(line, isError) {
     if (isError) console.error(line);

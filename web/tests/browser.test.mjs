@@ -99,22 +99,77 @@ describe('the web edition', () => {
     });
   }
 
-  test('hiding the page sends the application to the background, showing it brings it back', async () => {
-    const setVisibility = (state) =>
-      page.evaluate((s) => {
-        Object.defineProperty(document, 'visibilityState', { value: s, configurable: true });
-        document.dispatchEvent(new Event('visibilitychange'));
-      }, state);
-    let at = log.lines.length;
-    await setVisibility('hidden');
-    at = await log.waitFor(/event Application::OnBackground\(\)/, at);
-    await log.waitFor(/ INFO .*StopRecording, 0$/, at);
-    await page.waitForFunction(() => MimlowPage.soundState() === 'suspended');
-    await setVisibility('visible');
-    at = await log.waitFor(/event Application::OnForeground\(\)/, at);
-    await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, at);
-    await page.waitForFunction(() => MimlowPage.soundState() === 'running');
+  test('keys reach the form as the desktop gives them, one press for a held key', async () => {
+    // [the browser's key, the phone's key code]; '*' is typed with Shift.
+    for (const [key, code] of [
+      ['ArrowRight', 22],
+      ['Enter', 23],
+      ['c', 5],
+      ['PageUp', 1],
+      ['PageDown', 2],
+      ['Escape', 4],
+      ['7', 14],
+      ['*', 17],
+      ['#', 18],
+    ]) {
+      const from = log.lines.length;
+      await page.keyboard.press(key);
+      const released = await log.waitFor(new RegExp(`event IKeyEventListener::OnKeyReleased\\(Form, ${code}\\)$`), from);
+      const pressed = log.lines.slice(from, released).filter((line) => /event IKeyEventListener::OnKeyPressed\(/.test(line));
+      assert.deepEqual(pressed.map((line) => line.replace(/^\S+ /, '')), [`event IKeyEventListener::OnKeyPressed(Form, ${code})`], key);
+    }
+    const from = log.lines.length;
+    await page.keyboard.down(' ');
+    await page.keyboard.down(' '); // the keyboard's own repeat
+    await page.keyboard.down(' ');
+    await page.keyboard.up(' ');
+    const released = await log.waitFor(/event IKeyEventListener::OnKeyReleased\(Form, 25\)$/, from);
+    assert.equal(log.lines.slice(from, released).filter((line) => /OnKeyPressed\(Form, 25\)$/.test(line)).length, 1);
   });
+
+  // Hidden for real: the browser itself makes the page hidden and fires
+  // visibilitychange.
+  for (const [how, hide, show] of [
+    [
+      'another tab comes to the front',
+      async () => {
+        const other = await browser.newPage();
+        await other.bringToFront();
+        return other;
+      },
+      async (other) => {
+        await page.bringToFront();
+        await other.close();
+      },
+    ],
+    [
+      'the window is minimised',
+      async () => {
+        const session = await page.createCDPSession();
+        const { windowId } = await session.send('Browser.getWindowForTarget');
+        await session.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'minimized' } });
+        return { session, windowId };
+      },
+      async ({ session, windowId }) => {
+        await session.send('Browser.setWindowBounds', { windowId, bounds: { windowState: 'normal' } });
+        await session.detach();
+      },
+    ],
+  ]) {
+    test(`hidden when ${how}, the application goes to the background; shown, it comes back`, async () => {
+      let at = log.lines.length;
+      const hidden = await hide();
+      await page.waitForFunction(() => document.hidden);
+      at = await log.waitFor(/event Application::OnBackground\(\)/, at);
+      await log.waitFor(/ INFO .*StopRecording, 0$/, at);
+      await page.waitForFunction(() => MimlowPage.soundState() === 'suspended');
+      await show(hidden);
+      await page.waitForFunction(() => !document.hidden);
+      at = await log.waitFor(/event Application::OnForeground\(\)/, at);
+      await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, at);
+      await page.waitForFunction(() => MimlowPage.soundState() === 'running');
+    });
+  }
 
   test('logs every record in the desktop format, and no errors', () => {
     const records = log.lines.filter((line) => / (INFO|EXCEPTION) /.test(line) && !/^\d+\.\d{3} (call|event) /.test(line));
@@ -220,6 +275,47 @@ describe('the web edition on a phone, without a microphone', () => {
     await page.close();
   });
 
+  // A finger on a touch screen, through the browser's own touch input.
+  async function touchAt(page, x, y) {
+    const session = await page.createCDPSession();
+    await session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await session.detach();
+  }
+
+  for (const [held, width, height] of [
+    ['upright', 360, 640],
+    ['sideways', 640, 360],
+  ]) {
+    test(`on a phone held ${held}, a finger on the horn reaches the cow at its screen point`, async () => {
+      const page = await browser.newPage();
+      await page.setViewport({ width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      const log = new ConsoleLog(page);
+      await page.goto(`${server.url}?trace`, { waitUntil: 'load' });
+      await log.waitFor(/first frame at/);
+      assert.equal(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), true, 'not a touch screen');
+      const start = await page.$eval('#start', (e) => {
+        const r = e.getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2];
+      });
+      await touchAt(page, ...start);
+      await page.waitForFunction(() => document.getElementById('start').hidden);
+      await log.waitFor(/call AudioIn::/);
+      const box = await page.$eval('#screen', (c) => {
+        const r = c.getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+      });
+      const from = log.lines.length;
+      // The middle of screen pixel (70, 120), on the letterboxed canvas.
+      await touchAt(page, box.left + (70.5 * box.width) / 400, box.top + (120.5 * box.height) / 240);
+      const pressed = log.lines[await log.waitFor(/event ITouchEventListener::OnTouchPressed\(/, from)];
+      assert.match(pressed, /OnTouchPressed\(Panel, \(70,120\), /);
+      const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, from);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+      await page.close();
+    });
+  }
+
   test('says so when the microphone is refused, and the cow still reacts to touches', async () => {
     const page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
@@ -230,10 +326,14 @@ describe('the web edition on a phone, without a microphone', () => {
     await page.waitForFunction(() => !document.getElementById('notice').hidden);
     assert.match(await page.$eval('#notice', (e) => e.textContent), /microphone.*refused|refused.*microphone/i);
     await log.waitFor(/call AudioIn::/);
+    // With nothing to hear and nothing playing, Web Audio rests.
+    await page.waitForFunction(() => MimlowPage.soundState() === 'suspended');
     const from = log.lines.length;
     await tapScreen(page, 70, 120);
     const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, from);
+    await page.waitForFunction(() => MimlowPage.soundState() === 'running');
     await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+    await page.waitForFunction(() => MimlowPage.soundState() === 'suspended');
     await page.close();
   });
 });
@@ -280,6 +380,7 @@ describe('the web edition beside the headless backend', () => {
     // name, the touch that starts it (none: the still picture), seconds after it
     ['still', null, 0.5],
     ['horn', [70, 120], 1.0],
+    ['neck', [190, 120], 1.0],
     ['udder', [320, 120], 1.0],
   ];
   let server;
