@@ -35,12 +35,15 @@ class ClipSound final : public SpeakerSource {
     // Samples handed to the speaker's output so far.
     std::function<std::uint64_t()> written;
   };
-  // `started` is told, once per start of the sound, the time the first
-  // sample belonged at; it is called when that sample has been played, with
+  // Once per start of the sound, as its first sample is given to the
+  // speaker, `placed` is told the time that sample belongs at and when the
+  // speaker reckons it will be heard; it may Shift() the sound then.
+  // `started` is told that time again once the sample has been played, with
   // how long ago it was heard: the output reports a whole take played at
   // once, and the samples after it in that take took their time to play.
-  ClipSound(Output output, std::function<void(runtime::Time due, runtime::Duration ago)> started)
-      : output_(std::move(output)), started_(std::move(started)) {}
+  ClipSound(Output output, std::function<void(runtime::Time due, runtime::Time heard)> placed,
+            std::function<void(runtime::Time due, runtime::Duration ago)> started)
+      : output_(std::move(output)), placed_(std::move(placed)), started_(std::move(started)) {}
 
   // Samples whose first one belongs at `due`.
   void Append(runtime::Time due, std::span<const std::int16_t> samples);
@@ -72,6 +75,7 @@ class ClipSound final : public SpeakerSource {
   void Restart();
 
   Output output_;
+  std::function<void(runtime::Time, runtime::Time)> placed_;
   std::function<void(runtime::Time, runtime::Duration)> started_;
   std::deque<std::int16_t> samples_;
   runtime::Time start_{0};  // when samples_.front() belongs

@@ -69,6 +69,11 @@ void Speaker::Refill() {
   audibleUntil_ = std::max(audibleUntil_, now + DurationOf(static_cast<std::int64_t>(written_ - played_)) + kAudibleTail);
 }
 
+runtime::Duration Speaker::HeardIn() const {
+  const std::size_t silence = stream_ ? stream_->SilenceAhead() : 0;
+  return DurationOf(static_cast<std::int64_t>(written_ - played_ + silence));
+}
+
 void Speaker::WhenPlayed(std::uint64_t end, std::function<void()> done) {
   playedWatches_.push_back({end, std::move(done)});
   RunPlayedWatches();
