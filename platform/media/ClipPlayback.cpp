@@ -36,7 +36,7 @@ ClipPlayback::ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventLi
       sessionSerial_(session.Serial()),
       listener_(listener),
       surface_(std::move(surface)),
-      sound_({[this] { return session_.Now() + session_.GetSpeaker().HeardIn(); },
+      sound_({[this](std::uint64_t place) { return session_.Now() + session_.GetSpeaker().HeardIn(place); },
               [this] { return session_.GetSpeaker().Written(); }},
              [this](runtime::Time due, runtime::Time heard) { SoundPlaced(due, heard); },
              [this](runtime::Time due, runtime::Duration ago) { SoundHeard(due, ago); }),
@@ -233,6 +233,7 @@ void ClipPlayback::Pump() {
     // Late pictures (a slow machine) give way to the newest one due. While
     // the sound is awaited, the first picture waits until the speaker
     // reckons the sound will be heard, and then stays until it is.
+    if (!pictures_.empty() && pictures_.front().due <= now) CheckSoundBeforeFirstPicture();
     while (!pictures_.empty() && pictures_.front().due <= now && !HoldingForSound(now)) {
       latest = std::move(pictures_.front().image);
       pictures_.pop_front();
@@ -295,6 +296,15 @@ void ClipPlayback::SoundPlaced(runtime::Time due, runtime::Time heard) {
   } else {
     Reschedule();
   }
+}
+
+void ClipPlayback::CheckSoundBeforeFirstPicture() {
+  // The output may have taken the sound otherwise than the speaker reckoned
+  // when it was given (a server that took silence first): asked again, as
+  // the first picture is due, it knows better.
+  if (!soundAwaited_ || !soundPlaced_ || shownSinceStart_) return;
+  const std::optional<runtime::Duration> late = sound_.FirstLate();
+  if (late && *late > ClipSound::kTolerance) MoveTimeline(*late);
 }
 
 void ClipPlayback::SoundHeard(runtime::Time due, runtime::Duration ago) {

@@ -61,6 +61,7 @@ class ClipPlayback {
   void Halt();
   void SoundOn();
   void SoundPlaced(runtime::Time due, runtime::Time heard);
+  void CheckSoundBeforeFirstPicture();
   void SoundHeard(runtime::Time due, runtime::Duration ago);
   // The clip's timeline, pictures and sound, moves later by `delay` (or
   // earlier, when it is negative).

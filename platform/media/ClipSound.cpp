@@ -40,6 +40,12 @@ void ClipSound::Delay(runtime::Duration delay) {
 void ClipSound::Shift(runtime::Duration delay) {
   start_ += delay;
   if (cursor_) *cursor_ += delay;
+  if (firstAt_) firstDue_ += delay;
+}
+
+std::optional<runtime::Duration> ClipSound::FirstLate() const {
+  if (!firstAt_) return std::nullopt;
+  return output_.heardAt(*firstAt_) - firstDue_;
 }
 
 void ClipSound::DropBefore(runtime::Time t) {
@@ -59,7 +65,7 @@ void ClipSound::MixInto(std::span<std::int32_t> out) {
   // then on the speaker's reckoning, which jumps with the output's bursts
   // and with how much the other sources gave, is not asked again.
   if (!cursor_) {
-    const runtime::Time heardAt = output_.heardAt();
+    const runtime::Time heardAt = output_.heardAt(output_.written());
     if (!firstAt_ && !firstHeard_ && placed_) placed_(start_, heardAt);
     cursor_ = std::min(heardAt, start_);
   }

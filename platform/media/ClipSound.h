@@ -29,9 +29,9 @@ class ClipSound final : public SpeakerSource {
   static constexpr std::chrono::milliseconds kTolerance{20};
 
   struct Output {
-    // When the next sample handed to the speaker will be heard, as the
-    // speaker reckons it.
-    std::function<runtime::Time()> heardAt;
+    // When the sample at this place on the speaker's output (one written,
+    // or the next to be) will be heard, as the speaker reckons it.
+    std::function<runtime::Time(std::uint64_t place)> heardAt;
     // Samples handed to the speaker's output so far.
     std::function<std::uint64_t()> written;
   };
@@ -61,6 +61,9 @@ class ClipSound final : public SpeakerSource {
   void SetComplete(bool complete) { complete_ = complete; }
   // The time just after the last sample queued.
   runtime::Time QueuedUntil() const;
+  // How far after its time the speaker now reckons the first sample will
+  // be heard; unset unless it was given to the output and not yet played.
+  std::optional<runtime::Duration> FirstLate() const;
 
   // SpeakerSource
   std::size_t Available() const override { return samples_.size(); }

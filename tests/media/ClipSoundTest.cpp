@@ -26,7 +26,8 @@ struct Output {
   std::vector<std::pair<Time, Time>> placed;  // (due, heard)
   // What the owner does when told where the sound is placed.
   std::function<void(Time due, Time heard)> onPlaced;
-  ClipSound sound{{[this] { return heard; }, [this] { return written; }},
+  ClipSound sound{{[this](std::uint64_t place) { return heard - osp::media::DurationOf(static_cast<std::int64_t>(written - place)); },
+                   [this] { return written; }},
                   [this](Time due, Time at) {
                     placed.emplace_back(due, at);
                     if (onPlaced) onPlaced(due, at);
@@ -140,16 +141,24 @@ TEST(ClipSound, TellsWhereItsFirstSampleWillBeHeardBeforeGivingItAndKeepsAShiftM
   ASSERT_EQ(o.placed.size(), 1u);
   EXPECT_EQ(o.placed[0], std::make_pair(Time{0ms}, Time{170ms}));
   EXPECT_EQ(o.sound.QueuedUntil(), 270ms);
+  EXPECT_EQ(o.sound.FirstLate(), osp::runtime::Duration{0});
+  // Asked again, the output reckons the first sample 50 ms later: moving
+  // the sound there puts it on time again.
+  o.heard += 50ms;
+  EXPECT_EQ(o.sound.FirstLate(), osp::runtime::Duration{50ms});
+  o.sound.Shift(50ms);
+  EXPECT_EQ(o.sound.FirstLate(), osp::runtime::Duration{0});
   o.Take(10);
   EXPECT_EQ(o.placed.size(), 1u) << "told once per start";
   o.sound.OnPlayed(o.written);
-  EXPECT_EQ(o.started, std::vector<Time>{170ms});
+  EXPECT_EQ(o.sound.FirstLate(), std::nullopt) << "played: the output's count tells from here";
+  EXPECT_EQ(o.started, std::vector<Time>{220ms});
   // After a pause it is told again.
   o.onPlaced = nullptr;
   o.sound.Delay(1s);
   o.Take(10);
   ASSERT_EQ(o.placed.size(), 2u);
-  EXPECT_EQ(o.placed[1].first, 1190ms);
+  EXPECT_EQ(o.placed[1].first, 1240ms);
 }
 
 TEST(ClipSound, DropsWhatNobodyTookAndWaitsOnlyWhileMoreIsToCome) {
