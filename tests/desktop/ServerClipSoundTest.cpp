@@ -280,6 +280,9 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
 
     // In step: the first sound sample's place on the output, when the
     // output had played it, and each frame against it, the first one too.
+    // "Played" is the speaker's own account, built from the latency the
+    // server was asked for (SDL does not tell the one it got); the delay
+    // heard at the server's monitor is timed by bench/sound-server.sh.
     const auto& written = stage.host_.written;
     const auto w = std::search(written.begin() + static_cast<std::ptrdiff_t>(playStarts[static_cast<std::size_t>(k)]),
                                written.end(), cue.begin(), cue.end(), Near);
