@@ -37,6 +37,7 @@ std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::G
   // A driver that does not say how much it holds is taken to hold one
   // more buffer.
   const std::size_t server = ServerLatencyFrames(have.freq);
+  stream->buffer_ = have.samples;
   stream->held_ = have.samples + (server > 0 ? server : have.samples);
   // PulseAudio may mix a new stream in over up to half its latency.
   stream->primer_ = std::max<std::size_t>(have.samples, server / 2);
@@ -74,6 +75,16 @@ void SdlPlaybackStream::Write(std::span<const std::int16_t> samples) {
 std::size_t SdlPlaybackStream::Queued() const {
   std::lock_guard lock(mutex_);
   return queue_.size() + takenCount_;
+}
+
+std::size_t SdlPlaybackStream::SilenceAhead() const {
+  std::lock_guard lock(mutex_);
+  // Until ours begin, the starting silence still to come; then what the
+  // device holds of silence rather than of ours. A device that has not
+  // taken anything yet takes its first buffer as soon as it starts.
+  const std::size_t primer = flowing_ ? 0 : primer_ - static_cast<std::size_t>(std::min<std::uint64_t>(primer_, handed_));
+  const std::size_t atOnce = handed_ == 0 ? buffer_ : 0;
+  return primer + held_ - std::min(held_, takenCount_) - atOnce;
 }
 
 void SdlPlaybackStream::Callback(void* self, Uint8* bytes, int length) {

@@ -43,6 +43,7 @@ class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
   void Write(std::span<const std::int16_t> samples) override;
   std::size_t Queued() const override;
   std::size_t TakenAhead() const override { return held_; }
+  std::size_t SilenceAhead() const override;
 
  private:
   // Samples of ours the device took in one callback, and where the device
@@ -72,13 +73,15 @@ class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
   std::size_t held_ = 0;
   // Silence the device starts with.
   std::size_t primer_ = 0;
+  // Frames the device takes in one callback.
+  std::size_t buffer_ = 0;
 
   mutable std::mutex mutex_;
   std::deque<std::int16_t> queue_;  // guarded by mutex_
   std::deque<Taken> taken_;         // guarded by mutex_; not yet reported played
   std::size_t takenCount_ = 0;      // guarded by mutex_; the sum of taken_
-  std::uint64_t handed_ = 0;        // device thread only
-  bool flowing_ = false;            // device thread only: ours have begun
+  std::uint64_t handed_ = 0;        // guarded by mutex_
+  bool flowing_ = false;            // guarded by mutex_: ours have begun
 };
 
 }  // namespace mimlow::desktop

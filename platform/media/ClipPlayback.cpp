@@ -36,12 +36,9 @@ ClipPlayback::ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventLi
       sessionSerial_(session.Serial()),
       listener_(listener),
       surface_(std::move(surface)),
-      sound_({[this] {
-                // The next sample given to the speaker is heard once what it holds has played.
-                const Speaker& speaker = session_.GetSpeaker();
-                return session_.Now() + DurationOf(static_cast<std::int64_t>(speaker.Written() - speaker.Played()));
-              },
+      sound_({[this](std::uint64_t place) { return session_.Now() + session_.GetSpeaker().HeardIn(place); },
               [this] { return session_.GetSpeaker().Written(); }},
+             [this](runtime::Time due, runtime::Time heard) { SoundPlaced(due, heard); },
              [this](runtime::Time due, runtime::Duration ago) { SoundHeard(due, ago); }),
       later_(session_.Loop()) {
   runEnd_ = session_.AtRunEnd([this] { Shutdown(); });
@@ -184,16 +181,18 @@ void ClipPlayback::SetLooping(bool looping) {
   }
 }
 
-bool ClipPlayback::SoundWanted(runtime::Time now) const {
-  return info_.hasAudio && !endAt_ && sound_.QueuedUntil() < now + kSoundAhead;
+bool ClipPlayback::SoundWanted() const {
+  // Counted from what the speaker has taken, not from the clock: it takes
+  // the sound its lead and the output's latency ahead of the clock.
+  return info_.hasAudio && !endAt_ && sound_.Available() < static_cast<std::size_t>(SamplesIn(kSoundAhead));
 }
 
 // Takes what the feed has until a picture is waiting and enough sound is
 // queued; false when the feed had nothing more for now.
-bool ClipPlayback::TakeItems(runtime::Time now) {
+bool ClipPlayback::TakeItems() {
   bool newSound = false;
   bool more = true;
-  while (!endAt_ && pictures_.size() < kPicturesAhead && (pictures_.empty() || SoundWanted(now))) {
+  while (!endAt_ && pictures_.size() < kPicturesAhead && (pictures_.empty() || SoundWanted())) {
     std::optional<FeedItem> item = feed_->Take();
     if (!item) {
       more = false;
@@ -229,10 +228,12 @@ void ClipPlayback::Pump() {
   std::shared_ptr<const av::Picture> latest;
   for (;;) {
     if (state_ != PLAYER_STATE_PLAYING) return;
-    const bool more = TakeItems(now);
+    const bool more = TakeItems();
     if (state_ != PLAYER_STATE_PLAYING) return;
     // Late pictures (a slow machine) give way to the newest one due. While
-    // the sound is awaited, the first picture stays.
+    // the sound is awaited, the first picture waits until the speaker
+    // reckons the sound will be heard, and then stays until it is.
+    if (!pictures_.empty() && pictures_.front().due <= now) CheckSoundBeforeFirstPicture();
     while (!pictures_.empty() && pictures_.front().due <= now && !HoldingForSound(now)) {
       latest = std::move(pictures_.front().image);
       pictures_.pop_front();
@@ -273,33 +274,67 @@ runtime::EventLoop::Task ClipPlayback::ForThisOpen(std::function<void()> task) {
 }
 
 bool ClipPlayback::HoldingForSound(runtime::Time now) const {
-  return soundAwaited_ && shownSinceStart_ && now < soundAwaitedSince_ + kSoundWait;
+  return soundAwaited_ && (!soundPlaced_ || shownSinceStart_) && now < soundAwaitedSince_ + kSoundWait;
 }
 
 void ClipPlayback::AwaitSound() {
   // On the virtual clock the output has no delay to wait for.
   soundAwaited_ = info_.hasAudio && session_.GetHost().GetClock().IsRealTime();
   soundAwaitedSince_ = session_.Now();
+  soundPlaced_ = false;
   shownSinceStart_ = false;
 }
 
+void ClipPlayback::SoundPlaced(runtime::Time due, runtime::Time heard) {
+  // A sound server holds what it is given for a while, and a new stream
+  // starts with silence: the pictures, the first one too, are timed by when
+  // the speaker reckons the sound will be heard.
+  if (!soundAwaited_ || soundPlaced_) return;
+  soundPlaced_ = true;
+  if (heard > due) {
+    MoveTimeline(heard - due);
+  } else {
+    Reschedule();
+  }
+}
+
+void ClipPlayback::CheckSoundBeforeFirstPicture() {
+  // The output may have taken the sound otherwise than the speaker reckoned
+  // when it was given (a server that took silence first): asked again, as
+  // the first picture is due, it knows better.
+  if (!soundAwaited_ || !soundPlaced_ || shownSinceStart_) return;
+  const std::optional<runtime::Duration> late = sound_.FirstLate();
+  if (late && *late > ClipSound::kTolerance) MoveTimeline(*late);
+}
+
 void ClipPlayback::SoundHeard(runtime::Time due, runtime::Duration ago) {
-  // The output started late (a sound server that wakes up): the pictures
-  // wait for the sound rather than run ahead of it.
+  // The output started otherwise than the speaker reckoned (a sound server
+  // that wakes up late, or takes more at once than it said): the pictures
+  // keep to the sound.
   const bool held = soundAwaited_;
   soundAwaited_ = false;
   const runtime::Duration late = session_.Now() - ago - due;
   if (state_ != PLAYER_STATE_PLAYING) return;
-  if (late <= ClipSound::kTolerance) {
+  // Earlier than its time only while the pictures wait for it: once they
+  // run, they are not sent back.
+  if (late <= ClipSound::kTolerance && (late >= -ClipSound::kTolerance || !held)) {
     if (held) Reschedule();
     return;
   }
-  AppLog("clip sound heard %lld ms after its time; the pictures wait for it",
-         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(late).count()));
-  start_ += late;
-  for (Picture& p : pictures_) p.due += late;
-  if (endAt_) *endAt_ += late;
-  sound_.Shift(late);
+  const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(late).count();
+  if (ms > 0) {
+    AppLog("clip sound heard %lld ms after its time; the pictures wait for it", ms);
+  } else {
+    AppLog("clip sound heard %lld ms before its time; the pictures move to it", -ms);
+  }
+  MoveTimeline(late);
+}
+
+void ClipPlayback::MoveTimeline(runtime::Duration delay) {
+  start_ += delay;
+  for (Picture& p : pictures_) p.due += delay;
+  if (endAt_) *endAt_ += delay;
+  sound_.Shift(delay);
   Reschedule();
 }
 

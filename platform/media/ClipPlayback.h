@@ -22,9 +22,9 @@ class ClipPlayback {
  public:
   // Pictures taken from the feed ahead of their time, at most.
   static constexpr std::size_t kPicturesAhead = 16;
-  // How much sound is kept decoded ahead of the clock.
+  // How much sound is kept decoded beyond what the speaker has taken.
   static constexpr std::chrono::milliseconds kSoundAhead{300};
-  // How long the first picture waits for the sound to be heard at most.
+  // How long the first picture waits for the sound to start at most.
   static constexpr std::chrono::seconds kSoundWait{3};
 
   ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventListener& listener,
@@ -54,13 +54,18 @@ class ClipPlayback {
   void Opened(const std::filesystem::path& path, bool ok, const std::string& error, const ClipInfo& info);
   void Begin();
   void Pump();
-  bool TakeItems(runtime::Time now);
-  bool SoundWanted(runtime::Time now) const;
+  bool TakeItems();
+  bool SoundWanted() const;
   void EndOfClip();
   void Fail(const std::string& error);
   void Halt();
   void SoundOn();
+  void SoundPlaced(runtime::Time due, runtime::Time heard);
+  void CheckSoundBeforeFirstPicture();
   void SoundHeard(runtime::Time due, runtime::Duration ago);
+  // The clip's timeline, pictures and sound, moves later by `delay` (or
+  // earlier, when it is negative).
+  void MoveTimeline(runtime::Duration delay);
   void AwaitSound();
   bool HoldingForSound(runtime::Time now) const;
   void Reschedule();
@@ -96,6 +101,10 @@ class ClipPlayback {
   // From the start of play until its sound is first heard (real clock only).
   bool soundAwaited_ = false;
   runtime::Time soundAwaitedSince_{0};
+  // Whether the sound has been given its place on the output since then:
+  // until it has, no picture is shown; once one is, the next ones wait
+  // until the sound is heard.
+  bool soundPlaced_ = false;
   bool shownSinceStart_ = false;
 
   ClipSound sound_;

@@ -40,6 +40,12 @@ void ClipSound::Delay(runtime::Duration delay) {
 void ClipSound::Shift(runtime::Duration delay) {
   start_ += delay;
   if (cursor_) *cursor_ += delay;
+  if (firstAt_) firstDue_ += delay;
+}
+
+std::optional<runtime::Duration> ClipSound::FirstLate() const {
+  if (!firstAt_) return std::nullopt;
+  return output_.heardAt(*firstAt_) - firstDue_;
 }
 
 void ClipSound::DropBefore(runtime::Time t) {
@@ -58,7 +64,11 @@ void ClipSound::MixInto(std::span<std::int32_t> out) {
   // none of it is dropped: the pictures move to it once it is heard. From
   // then on the speaker's reckoning, which jumps with the output's bursts
   // and with how much the other sources gave, is not asked again.
-  if (!cursor_) cursor_ = std::min(output_.heardAt(), start_);
+  if (!cursor_) {
+    const runtime::Time heardAt = output_.heardAt(output_.written());
+    if (!firstAt_ && !firstHeard_ && placed_) placed_(start_, heardAt);
+    cursor_ = std::min(heardAt, start_);
+  }
   const runtime::Time heard = *cursor_;
   Drop(heard - kTolerance);
   std::size_t at = 0;

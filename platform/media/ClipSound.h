@@ -29,18 +29,21 @@ class ClipSound final : public SpeakerSource {
   static constexpr std::chrono::milliseconds kTolerance{20};
 
   struct Output {
-    // When the next sample handed to the speaker will be heard, as the
-    // speaker reckons it.
-    std::function<runtime::Time()> heardAt;
+    // When the sample at this place on the speaker's output (one written,
+    // or the next to be) will be heard, as the speaker reckons it.
+    std::function<runtime::Time(std::uint64_t place)> heardAt;
     // Samples handed to the speaker's output so far.
     std::function<std::uint64_t()> written;
   };
-  // `started` is told, once per start of the sound, the time the first
-  // sample belonged at; it is called when that sample has been played, with
+  // Once per start of the sound, as its first sample is given to the
+  // speaker, `placed` is told the time that sample belongs at and when the
+  // speaker reckons it will be heard; it may Shift() the sound then.
+  // `started` is told that time again once the sample has been played, with
   // how long ago it was heard: the output reports a whole take played at
   // once, and the samples after it in that take took their time to play.
-  ClipSound(Output output, std::function<void(runtime::Time due, runtime::Duration ago)> started)
-      : output_(std::move(output)), started_(std::move(started)) {}
+  ClipSound(Output output, std::function<void(runtime::Time due, runtime::Time heard)> placed,
+            std::function<void(runtime::Time due, runtime::Duration ago)> started)
+      : output_(std::move(output)), placed_(std::move(placed)), started_(std::move(started)) {}
 
   // Samples whose first one belongs at `due`.
   void Append(runtime::Time due, std::span<const std::int16_t> samples);
@@ -58,6 +61,9 @@ class ClipSound final : public SpeakerSource {
   void SetComplete(bool complete) { complete_ = complete; }
   // The time just after the last sample queued.
   runtime::Time QueuedUntil() const;
+  // How far after its time the speaker now reckons the first sample will
+  // be heard; unset unless it was given to the output and not yet played.
+  std::optional<runtime::Duration> FirstLate() const;
 
   // SpeakerSource
   std::size_t Available() const override { return samples_.size(); }
@@ -72,6 +78,7 @@ class ClipSound final : public SpeakerSource {
   void Restart();
 
   Output output_;
+  std::function<void(runtime::Time, runtime::Time)> placed_;
   std::function<void(runtime::Time, runtime::Duration)> started_;
   std::deque<std::int16_t> samples_;
   runtime::Time start_{0};  // when samples_.front() belongs

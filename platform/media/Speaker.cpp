@@ -69,6 +69,12 @@ void Speaker::Refill() {
   audibleUntil_ = std::max(audibleUntil_, now + DurationOf(static_cast<std::int64_t>(written_ - played_)) + kAudibleTail);
 }
 
+runtime::Duration Speaker::HeardIn(std::uint64_t place) const {
+  const std::size_t silence = stream_ ? stream_->SilenceAhead() : 0;
+  return DurationOf(static_cast<std::int64_t>(place) - static_cast<std::int64_t>(played_) +
+                    static_cast<std::int64_t>(silence));
+}
+
 void Speaker::WhenPlayed(std::uint64_t end, std::function<void()> done) {
   playedWatches_.push_back({end, std::move(done)});
   RunPlayedWatches();

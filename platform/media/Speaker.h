@@ -75,6 +75,10 @@ class Speaker final : public runtime::PlaybackConsumer {
   // Samples written to the stream so far, and taken by the output.
   std::uint64_t Written() const { return written_; }
   std::uint64_t Played() const { return played_; }
+  // How long until the sample at `place` on the output (written, or the
+  // next to be) is heard: the samples written before it and not yet
+  // played, and the silence the output plays before them.
+  runtime::Duration HeardIn(std::uint64_t place) const;
 
   // Runs `done` as a later loop task once the output has played every
   // sample before stream position `end`, but for a margin that the output

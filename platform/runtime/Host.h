@@ -91,6 +91,10 @@ class PlaybackStream {
   // How many samples the output takes ahead of those it reports played:
   // what it holds once taken, before they are heard.
   virtual std::size_t TakenAhead() const { return 0; }
+  // Silence the output will play before a sample written now, beyond the
+  // samples written and not yet reported played: a new stream's starting
+  // silence, and whatever of what it holds is silence rather than ours.
+  virtual std::size_t SilenceAhead() const { return 0; }
 };
 
 // A 400 x 240 picture for the display. Its pixels are worked out the first

@@ -408,6 +408,19 @@ struct RecordedClip {
   bool hasAudio = false;
 };
 
+// Whether a recorded window shows the clip's panel with no picture in it
+// yet: white all over (the panel spans x 40 to 360).
+bool ShowsAnEmptyPanel(const osp::av::Image& image) {
+  if (image.width != 400 || image.height != 240) return false;
+  for (int y = 8; y < 240; y += 16) {
+    for (int x = 48; x < 352; x += 16) {
+      const std::uint8_t* p = image.Pixel(x, y);
+      if (p[0] < 230 || p[1] < 230 || p[2] < 230) return false;
+    }
+  }
+  return true;
+}
+
 RecordedClip ReadRecording(const fs::path& file) {
   RecordedClip clip;
   osp::av::ClipDecoder decoder;
@@ -422,7 +435,10 @@ RecordedClip ReadRecording(const fs::path& file) {
     if (auto* frame = std::get_if<osp::av::VideoFrame>(&item)) {
       ++clip.frames;
       clip.lastFrame = frame->pts;
-      if (last && !(frame->picture.Pixels() == *last)) clip.changes.push_back(frame->pts);
+      // The panel shown before the clip's first picture, which waits for
+      // its sound, is no change of the clip's.
+      if (last && !(frame->picture.Pixels() == *last) && !ShowsAnEmptyPanel(frame->picture.Pixels()))
+        clip.changes.push_back(frame->pts);
       last = frame->picture.Pixels();
       continue;
     }
@@ -472,9 +488,9 @@ TEST_F(DesktopWindow, F9RecordsTheScreenAndTheSoundUntilPressedAgainOrTheWindowC
   EXPECT_TRUE(clip.hasAudio);
   // The horn's sound lies where its pictures do, when the speaker played it:
   // a player far behind (under a sanitizer on a busy machine) may leave out
-  // a late clip's sound altogether. The clip's first picture is shown at once
-  // and the rest wait for the sound, so the recording's second change is the
-  // clip's first. A picture shown late, or left out, by an event thread held
+  // a late clip's sound altogether. The recording's first change is the
+  // clip's first picture (the empty panel shown while it waits for its sound
+  // aside), so its second change is the clip's first. A picture shown late, or left out, by an event thread held
   // up only comes later, so the earliest of them tells where the pictures
   // were meant to be.
   std::ifstream played(folder_ / "speaker.raw", std::ios::binary);

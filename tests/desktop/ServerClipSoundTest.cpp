@@ -62,6 +62,7 @@ class ServerHost final : public osp::runtime::Host {
     }
     std::size_t Queued() const override { return stream->Queued(); }
     std::size_t TakenAhead() const override { return stream->TakenAhead(); }
+    std::size_t SilenceAhead() const override { return stream->SilenceAhead(); }
     std::unique_ptr<osp::runtime::PlaybackStream> stream;
     std::vector<std::int16_t>& copy;
   };
@@ -205,8 +206,14 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
 
   SpeakerRecording recording(folder_);
   Stage<ServerHost> stage;
-  stage.RunFor(300ms);
   Steady steady;
+  // A server just started holds the first sound it is given a second or
+  // more before its speaker begins to render, as no server in use does:
+  // it is given a moment of sound first.
+  osp::runtime::Session::Current()->GetSpeaker().Add(steady);
+  stage.RunFor(300ms);
+  osp::runtime::Session::Current()->GetSpeaker().Remove(steady);
+  stage.RunFor(600ms);
   std::vector<std::size_t> playStarts;  // in the samples written
   std::vector<typename Stage<ServerHost>::Play> plays;
   for (int k = 0; k < kPlays; ++k) {
@@ -272,7 +279,10 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
     }
 
     // In step: the first sound sample's place on the output, when the
-    // output had played it, and each frame against it.
+    // output had played it, and each frame against it, the first one too.
+    // "Played" is the speaker's own account, built from the latency the
+    // server was asked for (SDL does not tell the one it got); the delay
+    // heard at the server's monitor is timed by bench/sound-server.sh.
     const auto& written = stage.host_.written;
     const auto w = std::search(written.begin() + static_cast<std::ptrdiff_t>(playStarts[static_cast<std::size_t>(k)]),
                                written.end(), cue.begin(), cue.end(), Near);
@@ -287,7 +297,6 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
         heardAt->second - osp::media::DurationOf(static_cast<std::int64_t>(heardAt->first - position - 1));
     Duration worst{0};
     for (const auto& shown : play.shown) {
-      if (shown.frame == 0) continue;  // shown at once, before any sound
       const Time due = firstHeard + shown.frame * 50ms;
       worst = std::max(worst, shown.at > due ? shown.at - due : due - shown.at);
     }

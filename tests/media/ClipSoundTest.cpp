@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -22,7 +23,16 @@ struct Output {
   std::uint64_t written = 0;
   std::vector<Time> started;
   std::vector<osp::runtime::Duration> heardAgo;
-  ClipSound sound{{[this] { return heard; }, [this] { return written; }}, [this](Time due, osp::runtime::Duration ago) {
+  std::vector<std::pair<Time, Time>> placed;  // (due, heard)
+  // What the owner does when told where the sound is placed.
+  std::function<void(Time due, Time heard)> onPlaced;
+  ClipSound sound{{[this](std::uint64_t place) { return heard - osp::media::DurationOf(static_cast<std::int64_t>(written - place)); },
+                   [this] { return written; }},
+                  [this](Time due, Time at) {
+                    placed.emplace_back(due, at);
+                    if (onPlaced) onPlaced(due, at);
+                  },
+                  [this](Time due, osp::runtime::Duration ago) {
                     started.push_back(due);
                     heardAgo.push_back(ago);
                   }};
@@ -116,6 +126,39 @@ TEST(ClipSound, TellsWhenItsFirstSampleHasPlayedOncePerStart) {
   o.sound.OnPlayed(o.written);
   ASSERT_EQ(o.started.size(), 2u);
   EXPECT_EQ(o.started[1], 1050ms);
+}
+
+// The owner learns where the first sample will be heard before the output
+// gets it, and may move the sound (and its pictures) there: the sound then
+// starts at once, with nothing dropped, and is told played at its new time.
+TEST(ClipSound, TellsWhereItsFirstSampleWillBeHeardBeforeGivingItAndKeepsAShiftMadeThen) {
+  Output o;
+  o.heard = 170ms;
+  o.onPlaced = [&](Time due, Time at) { o.sound.Shift(at - due); };
+  o.sound.Append(0ms, Samples(1, 100));
+  const auto out = o.Take(10);
+  EXPECT_EQ(out.front(), 1) << "no silence before the shifted sound";
+  ASSERT_EQ(o.placed.size(), 1u);
+  EXPECT_EQ(o.placed[0], std::make_pair(Time{0ms}, Time{170ms}));
+  EXPECT_EQ(o.sound.QueuedUntil(), 270ms);
+  EXPECT_EQ(o.sound.FirstLate(), osp::runtime::Duration{0});
+  // Asked again, the output reckons the first sample 50 ms later: moving
+  // the sound there puts it on time again.
+  o.heard += 50ms;
+  EXPECT_EQ(o.sound.FirstLate(), osp::runtime::Duration{50ms});
+  o.sound.Shift(50ms);
+  EXPECT_EQ(o.sound.FirstLate(), osp::runtime::Duration{0});
+  o.Take(10);
+  EXPECT_EQ(o.placed.size(), 1u) << "told once per start";
+  o.sound.OnPlayed(o.written);
+  EXPECT_EQ(o.sound.FirstLate(), std::nullopt) << "played: the output's count tells from here";
+  EXPECT_EQ(o.started, std::vector<Time>{220ms});
+  // After a pause it is told again.
+  o.onPlaced = nullptr;
+  o.sound.Delay(1s);
+  o.Take(10);
+  ASSERT_EQ(o.placed.size(), 2u);
+  EXPECT_EQ(o.placed[1].first, 1240ms);
 }
 
 TEST(ClipSound, DropsWhatNobodyTookAndWaitsOnlyWhileMoreIsToCome) {
