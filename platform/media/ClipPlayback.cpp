@@ -148,6 +148,7 @@ void ClipPlayback::Begin() {
   feed_->SetLooping(looping_);
   state_ = PLAYER_STATE_PLAYING;
   AwaitSound();
+  surface_->SetAwaitingFirstFrame(soundAwaited_);
   SoundOn();
   Pump();
 }
@@ -368,6 +369,8 @@ void ClipPlayback::Fail(const std::string& error) {
 void ClipPlayback::Halt() {
   if (timer_) session_.Loop().Cancel(*timer_);
   timer_.reset();
+  // A first picture that will not come is not waited for.
+  surface_->SetAwaitingFirstFrame(false);
   SoundOff();
   sound_.Clear();
   pictures_.clear();

@@ -2,6 +2,7 @@
 
 #include "runtime/Session.h"
 #include "ui/ControlInternals.h"
+#include "ui/VideoSurface.h"
 
 namespace osp::ui {
 
@@ -31,20 +32,37 @@ void Screen::Compose() {
 }
 
 void Screen::Present() {
+  // A clip whose first picture waits for its sound would show its empty
+  // panel meanwhile: the display keeps what it showed until the picture
+  // comes (OnVideoFrame).
+  if (powered_ && AwaitsVideo()) return;
   shown_ = powered_ ? composed_ : Black();
   host_.Present(shown_);
 }
 
-void Screen::OnVideoFrame(const Osp::Ui::Controls::OverlayPanel& panel) {
+bool Screen::Shows(const Osp::Ui::Controls::OverlayPanel& panel) const {
   Osp::Ui::Controls::Form* form = frame_.GetInternals().current;
-  if (!form || !powered_ || IsCovered(panel)) return;
+  if (!form || !powered_ || IsCovered(panel)) return false;
   for (const Osp::Ui::Control* c = &panel; c; c = c->GetParent()) {
-    if (c == form) {
-      Compose();
-      Present();
-      return;
-    }
+    if (c == form) return true;
   }
+  return false;
+}
+
+bool Screen::AwaitsVideo() const {
+  runtime::Session* session = runtime::Session::Current();
+  if (!session) return false;
+  for (const auto& entry : session->VideoSurfaces()) {
+    const std::shared_ptr<VideoSurface> surface = entry.second.lock();
+    if (surface && surface->AwaitsFirstFrame() && Shows(surface->Panel())) return true;
+  }
+  return false;
+}
+
+void Screen::OnVideoFrame(const Osp::Ui::Controls::OverlayPanel& panel) {
+  if (!Shows(panel)) return;
+  Compose();
+  Present();
 }
 
 void Screen::SetPowered(bool on) {

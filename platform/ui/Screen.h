@@ -34,6 +34,11 @@ class Screen {
   Osp::Ui::Controls::Frame& GetFrame() { return frame_; }
 
  private:
+  // Whether `panel` is on the display: in the current form, uncovered.
+  bool Shows(const Osp::Ui::Controls::OverlayPanel& panel) const;
+  // Whether a shown panel's clip has started and its first picture not come.
+  bool AwaitsVideo() const;
+
   runtime::Host& host_;
   Osp::Ui::Controls::Frame& frame_;
   std::shared_ptr<const Composition> composed_;

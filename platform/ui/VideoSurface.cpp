@@ -41,10 +41,14 @@ void VideoSurface::Describe(Osp::Graphics::BufferInfo& info, int width, int heig
 
 void VideoSurface::ShowFrame(std::shared_ptr<const av::Picture> frame) {
   frame_ = std::move(frame);
+  awaitingFirstFrame_ = false;
   ++framesShown_;
   if (Screen* screen = Screen::Current()) screen->OnVideoFrame(panel_);
 }
 
-void VideoSurface::ClearFrame() { frame_.reset(); }
+void VideoSurface::ClearFrame() {
+  frame_.reset();
+  awaitingFirstFrame_ = false;
+}
 
 }  // namespace osp::ui

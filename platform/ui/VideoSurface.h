@@ -33,6 +33,12 @@ class VideoSurface {
 
   void ShowFrame(std::shared_ptr<const av::Picture> frame);
   void ClearFrame();
+  // A play has started whose first picture waits for its sound: until a
+  // frame is shown or cleared, the display keeps what it showed rather
+  // than the empty panel.
+  void SetAwaitingFirstFrame(bool awaiting) { awaitingFirstFrame_ = awaiting; }
+  bool AwaitsFirstFrame() const { return awaitingFirstFrame_; }
+  const Osp::Ui::Controls::OverlayPanel& Panel() const { return panel_; }
   const std::shared_ptr<const av::Picture>& Frame() const { return frame_; }
   // How many frames ShowFrame has been given.
   std::uint64_t FramesShown() const { return framesShown_; }
@@ -46,6 +52,7 @@ class VideoSurface {
   std::uint64_t sessionSerial_ = 0;
   std::shared_ptr<const av::Picture> frame_;
   bool keepAspect_ = false;
+  bool awaitingFirstFrame_ = false;
   std::uint64_t framesShown_ = 0;
 };
 

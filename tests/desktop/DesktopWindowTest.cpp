@@ -406,6 +406,7 @@ struct RecordedClip {
   std::optional<std::chrono::nanoseconds> soundOnset;   // the first loud sample
   std::size_t samples = 0;
   bool hasAudio = false;
+  int emptyPanels = 0;  // pictures of the clip's panel with nothing in it
 };
 
 // Whether a recorded window shows the clip's panel with no picture in it
@@ -435,10 +436,8 @@ RecordedClip ReadRecording(const fs::path& file) {
     if (auto* frame = std::get_if<osp::av::VideoFrame>(&item)) {
       ++clip.frames;
       clip.lastFrame = frame->pts;
-      // The panel shown before the clip's first picture, which waits for
-      // its sound, is no change of the clip's.
-      if (last && !(frame->picture.Pixels() == *last) && !ShowsAnEmptyPanel(frame->picture.Pixels()))
-        clip.changes.push_back(frame->pts);
+      if (ShowsAnEmptyPanel(frame->picture.Pixels())) ++clip.emptyPanels;
+      if (last && !(frame->picture.Pixels() == *last)) clip.changes.push_back(frame->pts);
       last = frame->picture.Pixels();
       continue;
     }
@@ -486,13 +485,16 @@ TEST_F(DesktopWindow, F9RecordsTheScreenAndTheSoundUntilPressedAgainOrTheWindowC
   EXPECT_EQ(clip.height, 240);
   EXPECT_GT(clip.frames, 10) << "the horn clip's frames";
   EXPECT_TRUE(clip.hasAudio);
+  // While the clip's first picture waits for its sound, the window keeps the
+  // still picture rather than the clip's empty panel.
+  EXPECT_EQ(clip.emptyPanels, 0);
   // The horn's sound lies where its pictures do, when the speaker played it:
   // a player far behind (under a sanitizer on a busy machine) may leave out
-  // a late clip's sound altogether. The recording's first change is the
-  // clip's first picture (the empty panel shown while it waits for its sound
-  // aside), so its second change is the clip's first. A picture shown late, or left out, by an event thread held
-  // up only comes later, so the earliest of them tells where the pictures
-  // were meant to be.
+  // a late clip's sound altogether. The recording's first change is from
+  // the still picture to the clip's first, so its second change is the
+  // clip's first change. A picture shown late, or left out, by an event
+  // thread held up only comes later, so the earliest of them tells where
+  // the pictures were meant to be.
   std::ifstream played(folder_ / "speaker.raw", std::ios::binary);
   const std::vector<char> bytes{std::istreambuf_iterator<char>(played), {}};
   bool heard = false;
