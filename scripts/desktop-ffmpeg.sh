@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds FFmpeg for the desktop from Debian's own source package, with every
+# decoder, demuxer, encoder and muxer of FFmpeg's own, and of the outside
+# libraries only x264 (screen recordings), libwebp and zlib. Debian's FFmpeg
+# links some 130 libraries (network, subtitles, every outside codec) whose
+# loading and start-up code alone more than doubled a window's memory. The
+# result is kept in the build folder and built again only when these
+# settings change.
+#   scripts/desktop-ffmpeg.sh BUILD_DIR
+set -euo pipefail
+build=$(realpath -m "${1:?usage: desktop-ffmpeg.sh BUILD_DIR}")
+work=$build/ffmpeg
+prefix=$work/prefix
+
+options=(
+  --enable-shared --disable-static --disable-programs --disable-doc
+  --disable-avdevice --disable-avfilter --disable-postproc --disable-network
+  --disable-autodetect --enable-pthreads --enable-zlib
+  --enable-gpl --enable-libx264 --enable-libwebp
+)
+stamp="$(cc --version | sed -n 1p) $(nasm -v) ${options[*]}"
+if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; then
+  exit 0
+fi
+
+src=$(bash "$(dirname "$0")/ffmpeg-source.sh" "$work")
+
+echo "building FFmpeg for the desktop (a few minutes, once)" >&2
+rm -rf "$prefix" "$work/obj"
+mkdir -p "$work/obj"
+cd "$work/obj"
+"$src/configure" --prefix="$prefix" --libdir="$prefix/lib" --shlibdir="$prefix/lib" "${options[@]}" \
+  > "$work/configure.log" 2>&1 || {
+  echo "FFmpeg's configure failed; see $work/configure.log" >&2
+  exit 1
+}
+make -j"$(nproc)" > "$work/make.log" 2>&1 || {
+  echo "FFmpeg's build failed; see $work/make.log" >&2
+  exit 1
+}
+make install > "$work/install.log" 2>&1
+echo "$stamp" > "$prefix/stamp"
