@@ -12,8 +12,11 @@ build=$(realpath -m "${1:?usage: desktop-ffmpeg.sh BUILD_DIR}")
 work=$build/ffmpeg
 prefix=$work/prefix
 
+# Symbols at level 1 (functions and lines) for the debug package, which
+# takes them out of the installed files.
 options=(
   --enable-shared --disable-static --disable-programs --disable-doc
+  --enable-debug=1 --disable-stripping
   --disable-avdevice --disable-avfilter --disable-postproc --disable-network
   --disable-autodetect --enable-pthreads --enable-zlib
   --enable-gpl --enable-libx264 --enable-libwebp
