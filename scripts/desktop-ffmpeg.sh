@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds FFmpeg for the desktop from Debian's own source package, with every
-# decoder, demuxer, encoder and muxer of FFmpeg's own, and of the outside
-# libraries only x264 (screen recordings), libwebp and zlib. Debian's FFmpeg
-# links some 130 libraries (network, subtitles, every outside codec) whose
-# loading and start-up code alone more than doubled a window's memory. The
-# result is kept in the build folder and built again only when these
-# settings change.
+# Builds FFmpeg for the desktop from Debian's own source package: every
+# decoder, demuxer, encoder and muxer of FFmpeg's own; of the outside
+# libraries, those that read what FFmpeg cannot read alone (AV1, Speex,
+# Codec 2, JPEG XL, tracker and game music), x264 for screen recordings,
+# libwebp for writing WebP pictures, and zlib, bzip2 and xz for compressed
+# streams. Debian's FFmpeg loads some 130 libraries more (network, subtitles,
+# hardware, codecs FFmpeg has decoders of its own for), whose loading and
+# start-up code alone more than doubled a window's memory. The result is
+# kept in the build folder and built again only when these settings change.
 #   scripts/desktop-ffmpeg.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath -m "${1:?usage: desktop-ffmpeg.sh BUILD_DIR}")
@@ -18,7 +20,8 @@ options=(
   --enable-shared --disable-static --disable-programs --disable-doc
   --enable-debug=1 --disable-stripping
   --disable-avdevice --disable-avfilter --disable-postproc --disable-network
-  --disable-autodetect --enable-pthreads --enable-zlib
+  --disable-autodetect --enable-pthreads --enable-zlib --enable-bzlib --enable-lzma
+  --enable-libdav1d --enable-libspeex --enable-libcodec2 --enable-libjxl --enable-libopenmpt --enable-libgme
   --enable-gpl --enable-libx264 --enable-libwebp
 )
 stamp="$(cc --version | sed -n 1p) $(nasm -v) ${options[*]}"
