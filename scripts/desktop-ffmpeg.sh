@@ -14,10 +14,12 @@ build=$(realpath -m "${1:?usage: desktop-ffmpeg.sh BUILD_DIR}")
 work=$build/ffmpeg
 prefix=$work/prefix
 
-# Symbols at level 1 (functions and lines) for the debug package, which
-# takes them out of the installed files.
+# Its libraries are named libavcodec-mimlow.so and so on, so that neither the
+# loader nor the packaging tools take them for the system's. Symbols at level
+# 1 (functions and lines) are for the debug package, which takes them out of
+# the installed files.
 options=(
-  --enable-shared --disable-static --disable-programs --disable-doc
+  --build-suffix=-mimlow --enable-shared --disable-static --disable-programs --disable-doc
   --enable-debug=1 --disable-stripping
   --disable-avdevice --disable-avfilter --disable-postproc --disable-network
   --disable-autodetect --enable-pthreads --enable-zlib --enable-bzlib --enable-lzma
