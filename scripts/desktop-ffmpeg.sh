@@ -26,7 +26,8 @@ options=(
   --enable-libdav1d --enable-libspeex --enable-libcodec2 --enable-libjxl --enable-libopenmpt --enable-libgme
   --enable-gpl --enable-libx264 --enable-libwebp
 )
-stamp="$(cc --version | sed -n 1p) $(nasm -v) ${options[*]}"
+# Built again when the system's FFmpeg is updated, since the source is its.
+stamp="$(dpkg-query -W -f='${Version}' libavcodec-dev 2>/dev/null || true) $(cc --version | sed -n 1p) $(nasm -v) ${options[*]}"
 if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; then
   exit 0
 fi
