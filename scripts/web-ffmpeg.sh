@@ -25,34 +25,7 @@ if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; then
   exit 0
 fi
 
-# apt-get source wants deb-src entries. They go into a private sources list
-# and state folder made from the system's own entries, which stay untouched.
-apt=$work/apt
-rm -rf "$apt"
-mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial"
-if [ -f /etc/apt/sources.list ]; then
-  sed -n 's/^deb /deb-src /p' /etc/apt/sources.list > "$apt/sources.list"
-else
-  : > "$apt/sources.list"
-fi
-for f in /etc/apt/sources.list.d/*.sources; do
-  [ -f "$f" ] && sed 's/^Types:.*/Types: deb-src/' "$f" > "$apt/sources.list.d/$(basename "$f")"
-done
-for f in /etc/apt/sources.list.d/*.list; do
-  [ -f "$f" ] && sed -n 's/^deb /deb-src /p' "$f" > "$apt/sources.list.d/$(basename "$f")"
-done
-private_apt=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/sources.list.d"
-  -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "Debug::NoLocking=1")
-echo "web: fetching FFmpeg's Debian source package"
-apt-get "${private_apt[@]}" -q update >/dev/null
-rm -rf "$work/src"
-mkdir -p "$work/src"
-(cd "$work/src" && apt-get "${private_apt[@]}" -q source ffmpeg >/dev/null 2>"$work/source.log") || {
-  echo "web: apt-get source ffmpeg failed:" >&2
-  cat "$work/source.log" >&2
-  exit 1
-}
-src=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'ffmpeg-*' | head -n1)
+src=$(bash "$(dirname "$0")/ffmpeg-source.sh" "$work")
 
 echo "web: building FFmpeg for the browser (a few minutes, once)"
 rm -rf "$prefix" "$work/obj"
