@@ -19,7 +19,9 @@ bool Recording::Start(const std::filesystem::path& path, const osp::av::Image& s
   }
   osp::av::VideoWriterOptions options;
   options.withAudio = true;
-  options.quickSound = true;  // encoded on the event thread as the run goes
+  options.quickSound = true;
+  // Encoding on the event thread would hold up the window's pictures.
+  options.inBackground = true;
   if (!writer_.Open(path, osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, options, error)) return false;
   path_ = path;
   start_ = now;
