@@ -51,12 +51,16 @@ try {
 
   // CPU per second of wall time over `seconds`, once `settle` has resolved
   // and a second more has passed.
-  async function cpu(url, { beforeLoad = async () => {}, prepare = async () => {}, settle = async () => {}, seconds = 7 } = {}) {
+  // Every page is a document the browser navigates to, from the same
+  // server, with its requests seen by `serve` (which may answer one itself
+  // and says so), so that no side skips work that loading a page costs.
+  async function cpu(url, { serve = () => false, prepare = async () => {}, settle = async () => {}, seconds = 7 } = {}) {
     const browser = await launchBrowser(silence);
     const page = await browser.newPage();
     const log = new ConsoleLog(page);
     await page.setViewport({ width: 800, height: 480 });
-    await beforeLoad(page);
+    await page.setRequestInterception(true);
+    page.on('request', (request) => serve(request) || request.continue());
     await page.goto(url, { waitUntil: 'load' });
     await prepare(page);
     await settle(page, log);
@@ -73,16 +77,21 @@ try {
   // happened. Idle is measured between two of them, once the page's start
   // (compiling, first collections of garbage) is over.
   const afterTheFirstIdleClip = (page, log) => log.waitFor(/ INFO .* > OnPlayerEndOfClip\(\)$/, 0, 20000);
-  // The same screen as a plain picture, from the same server.
-  const stillPicture = async (page) => {
-    await page.setContent(`<body style="margin:0;background:#000"><img src="${server.url}icons/mimlow-512.png" style="width:800px;height:480px"></body>`);
-    await page.waitForFunction(() => document.images[0].complete && document.images[0].naturalWidth > 0);
-  };
+  // The same screen as a plain picture, a page of its own on the same
+  // server. (Written into a page already loaded instead, it costs the
+  // browser about 0.1 ms/s less than any page it navigates to.)
+  const stillPictureUrl = `${server.url}still-picture.html`;
+  const stillPicture = (request) =>
+    request.url() === stillPictureUrl &&
+    (request.respond({
+      contentType: 'text/html; charset=utf-8',
+      // as the site's server sends every page
+      headers: { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp', 'Cache-Control': 'no-cache' },
+      body: '<!doctype html><body style="margin:0;background:#000"><img src="icons/mimlow-512.png" style="width:800px;height:480px"></body>',
+    }),
+    true);
   // Mimlow's page as it is, but for the program, which never loads.
-  const withoutTheProgram = async (page) => {
-    await page.setRequestInterception(true);
-    page.on('request', (request) => (request.url().endsWith('/mimlow.js') ? request.abort() : request.continue()));
-  };
+  const withoutTheProgram = (request) => request.url().endsWith('/mimlow.js') && (request.abort(), true);
   // The browser's own cost of listening: a microphone into an audio worklet.
   const bareMicrophone = async (page) =>
     page.evaluate(async () => {
@@ -95,9 +104,9 @@ try {
   // Side by side, one after the other in turn, so that a change in the
   // machine's load falls on both.
   const pairs = [
-    ['Mimlow before the tap (no sound yet)', `${server.url}?bench`, { settle: afterTheFirstIdleClip }, 'a still picture', `${server.url}manifest.webmanifest`, { prepare: stillPicture, settle: () => sleep(12000) }],
-    ['Mimlow before the tap (no sound yet)', `${server.url}?bench`, { settle: afterTheFirstIdleClip }, 'its page without the program', `${server.url}?bench`, { beforeLoad: withoutTheProgram, settle: () => sleep(12000) }],
-    ['Mimlow listening to silence', `${server.url}?bench`, { prepare: tap, settle: afterTheFirstIdleClip }, 'a bare microphone into an audio worklet', `${server.url}manifest.webmanifest`, { prepare: bareMicrophone, settle: () => sleep(12000) }],
+    ['Mimlow before the tap (no sound yet)', `${server.url}?bench`, { settle: afterTheFirstIdleClip }, 'a still picture', stillPictureUrl, { serve: stillPicture, settle: () => sleep(12000) }],
+    ['Mimlow before the tap (no sound yet)', `${server.url}?bench`, { settle: afterTheFirstIdleClip }, 'its page without the program', `${server.url}?bench`, { serve: withoutTheProgram, settle: () => sleep(12000) }],
+    ['Mimlow listening to silence', `${server.url}?bench`, { prepare: tap, settle: afterTheFirstIdleClip }, 'a bare microphone into an audio worklet', stillPictureUrl, { serve: stillPicture, prepare: bareMicrophone, settle: () => sleep(12000) }],
   ];
   const idle = [];
   const rounds = 3;
