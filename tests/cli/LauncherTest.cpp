@@ -5,9 +5,16 @@
 
 #include "FileContents.h"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "AppRun.h"
 #include "av/AudioFileDecoder.h"
@@ -238,20 +245,37 @@ TEST_F(LauncherTest, LibrariesInTheWorkingDirectoryAreNeverLoaded) {
   EXPECT_EQ(o.status, 0) << o.err;
 }
 
-// Without --log the records go to standard error; when they cannot, the
-// status says so.
-// The reader of a log piped to another program stops after its first bytes:
-// the launcher reports the failed write and finishes its other files.
+// The reader of a piped log stops reading and then goes away while the run
+// still has records to write: the launcher reports the failed write and
+// finishes its other files. The pipe is made one page small, less than the
+// run's log, so the run is still writing when the reader goes.
 TEST_F(LauncherTest, ALogReaderThatGoesAwayIsAWriteErrorNotTheEnd) {
+  const fs::path fifo = dir_ / "log.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
   const std::string command = "cd " + dir_.string() + " && { env -u DISPLAY -u WAYLAND_DISPLAY " MIMLOW_BINARY
-                              " --res " + Res() + " --duration 30 --log /dev/stdout --speaker sp.wav 2>err.txt;"
-                              " echo $? >status.txt; } | head -c 10 >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+                              " --res " + Res() + " --duration 300 --log /dev/stdout --speaker sp.wav >log.fifo"
+                              " 2>err.txt; echo $? >status.txt; }";
+  int shell = -1;
+  std::thread run([&] { shell = std::system(command.c_str()); });
+  int queued = 0;
+  for (int i = 0; i < 2000 && queued == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (::ioctl(reader, FIONREAD, &queued) != 0) break;
+  }
+  ::close(reader);
+  run.join();
+  ASSERT_GT(queued, 0) << "no record reached the pipe: " << Slurp(dir_ / "err.txt");
+  ASSERT_EQ(shell, 0);
   EXPECT_EQ(Slurp(dir_ / "status.txt"), "1\n") << Slurp(dir_ / "err.txt");
   EXPECT_THAT(Slurp(dir_ / "err.txt"), HasSubstr("cannot write /dev/stdout: Broken pipe"));
   EXPECT_TRUE(fs::exists(dir_ / "sp.wav")) << "the speaker file is finished, up to the failure";
 }
 
+// Without --log the records go to standard error; when they cannot, the
+// status says so.
 TEST_F(LauncherTest, LogRecordsThatCannotBeWrittenToStandardErrorGiveStatusOne) {
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " MIMLOW_BINARY " --headless --duration 1 --res " +
                               Res() + " 2>/dev/full";
