@@ -17,9 +17,13 @@ features=(
   --enable-swscale --enable-swresample
 )
 # Every object of a threaded WebAssembly program must be built for shared
-# memory, FFmpeg's too, although FFmpeg itself starts no threads here.
+# memory, FFmpeg's too. FFmpeg starts no threads here, but its locks and
+# one-time set-ups must be real ones: a clip is decoded on a thread of its
+# own while the event thread converts and frees its pictures, which go back
+# to the decoder's buffer pool.
 cflags="-O2 -pthread"
-stamp="$(emcc --version | sed -n 1p) ${features[*]} $cflags"
+# Any change to this script's settings builds it again.
+stamp="$(emcc --version | sed -n 1p) $(sha256sum <"$0")"
 if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; then
   echo "web: FFmpeg for the browser is up to date in $prefix"
   exit 0
@@ -35,10 +39,10 @@ emconfigure "$src/configure" --prefix="$prefix" \
   --target-os=none --arch=x86_32 --enable-cross-compile \
   --disable-x86asm --disable-inline-asm --disable-stripping \
   --disable-programs --disable-doc --disable-debug \
-  --disable-autodetect --disable-everything --disable-pthreads --disable-network \
+  --disable-autodetect --disable-everything --enable-pthreads --disable-network \
   "${features[@]}" \
   --cc=emcc --cxx=em++ --ar=emar --ranlib=emranlib --nm=emnm \
-  --extra-cflags="$cflags" > "$work/configure.log" 2>&1 || {
+  --extra-cflags="$cflags" --extra-ldflags=-pthread > "$work/configure.log" 2>&1 || {
   echo "web: FFmpeg's configure failed; see $work/configure.log" >&2
   exit 1
 }
