@@ -1,9 +1,8 @@
 // Figures of the web edition in headless Chromium: the time from navigation
 // to the first frame, and the CPU time of the browser's processes while the
-// page sits idle, beside a page that shows only a still picture and beside
-// Mimlow's own page with the program left out; listening, beside a bare
-// microphone feeding an audio worklet.
-//   node bench/web-figures.mjs [runs] [idle-seconds]
+// page sits idle, beside a page that shows only a still picture; listening,
+// beside a bare microphone feeding an audio worklet.
+//   node bench/web-figures.mjs [runs] [idle-seconds] [rounds]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -12,22 +11,34 @@ import { ConsoleLog, launchBrowser, serveSite, silentWav, siteDir } from '../web
 
 const runs = Number(process.argv[2] || 5);
 const idleSeconds = Number(process.argv[3] || 30);
+// Fresh browsers for each side of each idle figure.
+const rounds = Number(process.argv[4] || 3);
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // CPU seconds used so far by every thread of a process and its descendants
 // (the scheduler's own count, finer than the clock ticks of /proc/PID/stat).
+// A thread or process that ends meanwhile is left out alone, not with the
+// rest of its process or its children.
 function treeCpuSeconds(pid) {
+  const read = (file) => {
+    try {
+      return fs.readFileSync(file, 'utf8');
+    } catch {
+      return '';
+    }
+  };
   let total = 0;
   const visit = (p) => {
+    let threads = [];
     try {
-      for (const thread of fs.readdirSync(`/proc/${p}/task`)) {
-        total += Number(fs.readFileSync(`/proc/${p}/task/${thread}/schedstat`, 'utf8').split(' ')[0]) / 1e9;
-      }
-      const children = fs.readFileSync(`/proc/${p}/task/${p}/children`, 'utf8').trim();
-      for (const child of children ? children.split(' ') : []) visit(child);
+      threads = fs.readdirSync(`/proc/${p}/task`);
     } catch {
-      // a process or thread that ended meanwhile
+      return;
+    }
+    for (const thread of threads) total += Number(read(`/proc/${p}/task/${thread}/schedstat`).split(' ')[0] || 0) / 1e9;
+    for (const thread of threads) {
+      for (const child of read(`/proc/${p}/task/${thread}/children`).split(' ').filter(Boolean)) visit(child);
     }
   };
   visit(pid);
@@ -49,12 +60,15 @@ try {
     await browser.close();
   }
 
-  // CPU per second of wall time over `seconds`, once `settle` has resolved
-  // and a second more has passed.
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   // Every page is a document the browser navigates to, from the same
   // server, with its requests seen by `serve` (which may answer one itself
   // and says so), so that no side skips work that loading a page costs.
-  async function cpu(url, { serve = () => false, prepare = async () => {}, settle = async () => {}, seconds = 7 } = {}) {
+  // `windows` gives where each measured window starts, in seconds after
+  // the page loaded: a number, or a function of the page's log that waits
+  // for the moment. Gives the CPU per second of wall time over all the
+  // windows, and where they started.
+  async function cpu(url, { serve = () => false, prepare = async () => {}, windows, seconds = 7 }) {
     const browser = await launchBrowser(silence);
     const page = await browser.newPage();
     const log = new ConsoleLog(page);
@@ -62,21 +76,34 @@ try {
     await page.setRequestInterception(true);
     page.on('request', (request) => serve(request) || request.continue());
     await page.goto(url, { waitUntil: 'load' });
+    const loaded = Date.now();
     await prepare(page);
-    await settle(page, log);
-    await sleep(1000);
-    const before = treeCpuSeconds(browser.process().pid);
-    await sleep(seconds * 1000);
-    const used = treeCpuSeconds(browser.process().pid) - before;
+    let used = 0;
+    const starts = [];
+    for (const start of windows) {
+      if (typeof start === 'number') await sleep(loaded + start * 1000 - Date.now());
+      else await start(log);
+      starts.push((Date.now() - loaded) / 1000);
+      const before = treeCpuSeconds(browser.process().pid);
+      await sleep(seconds * 1000);
+      used += treeCpuSeconds(browser.process().pid) - before;
+    }
     await browser.close();
-    return (used / seconds) * 1000;
+    return { msPerSecond: (used / (seconds * windows.length)) * 1000, starts };
   }
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   const tap = (page) => page.click('#start');
   // Mimlow plays an idle clip ten seconds after the last thing that
-  // happened. Idle is measured between two of them, once the page's start
-  // (compiling, first collections of garbage) is over.
-  const afterTheFirstIdleClip = (page, log) => log.waitFor(/ INFO .* > OnPlayerEndOfClip\(\)$/, 0, 20000);
+  // happened. Idle is measured between them, from a second after the
+  // third one ends, when the browser's own work after a start is over (it
+  // takes 15-20 ms/s for some seconds about half a minute after a launch,
+  // whatever the page). The other page is measured at the same times after
+  // it loaded.
+  const afterIdleClip = (clip) => async (log) => {
+    let from = 0;
+    for (let ended = 0; ended < clip; ++ended) from = 1 + (await log.waitFor(/ INFO .* > OnPlayerEndOfClip\(\)$/, from, 30000));
+    await sleep(1000);
+  };
+  const betweenIdleClips = [3, 4, 5].map(afterIdleClip);
   // The same screen as a plain picture, a page of its own on the same
   // server. (Written into a page already loaded instead, it costs the
   // browser about 0.1 ms/s less than any page it navigates to.)
@@ -90,8 +117,6 @@ try {
       body: '<!doctype html><body style="margin:0;background:#000"><img src="icons/mimlow-512.png" style="width:800px;height:480px"></body>',
     }),
     true);
-  // Mimlow's page as it is, but for the program, which never loads.
-  const withoutTheProgram = (request) => request.url().endsWith('/mimlow.js') && (request.abort(), true);
   // The browser's own cost of listening: a microphone into an audio worklet.
   const bareMicrophone = async (page) =>
     page.evaluate(async () => {
@@ -104,22 +129,21 @@ try {
   // Side by side, one after the other in turn, so that a change in the
   // machine's load falls on both.
   const pairs = [
-    ['Mimlow before the tap (no sound yet)', `${server.url}?bench`, { settle: afterTheFirstIdleClip }, 'a still picture', stillPictureUrl, { serve: stillPicture, settle: () => sleep(12000) }],
-    ['Mimlow before the tap (no sound yet)', `${server.url}?bench`, { settle: afterTheFirstIdleClip }, 'its page without the program', `${server.url}?bench`, { serve: withoutTheProgram, settle: () => sleep(12000) }],
-    ['Mimlow listening to silence', `${server.url}?bench`, { prepare: tap, settle: afterTheFirstIdleClip }, 'a bare microphone into an audio worklet', stillPictureUrl, { serve: stillPicture, prepare: bareMicrophone, settle: () => sleep(12000) }],
+    ['Mimlow before the tap (no sound yet)', `${server.url}?bench`, {}, 'a still picture', stillPictureUrl, { serve: stillPicture }],
+    ['Mimlow listening to silence', `${server.url}?bench`, { prepare: tap }, 'a bare microphone into an audio worklet', stillPictureUrl, { serve: stillPicture, prepare: bareMicrophone }],
   ];
   const idle = [];
-  const rounds = 3;
   for (const [name, url, options, otherName, otherUrl, otherOptions] of pairs) {
     const ours = [];
     const theirs = [];
     for (let i = 0; i < rounds; ++i) {
-      ours.push(await cpu(url, options));
-      theirs.push(await cpu(otherUrl, otherOptions));
+      const mimlow = await cpu(url, { ...options, windows: betweenIdleClips });
+      ours.push(mimlow.msPerSecond);
+      theirs.push((await cpu(otherUrl, { ...otherOptions, windows: mimlow.starts })).msPerSecond);
     }
-    idle.push([name, median(ours), otherName, median(theirs)]);
+    idle.push([name, ours, otherName, theirs]);
   }
-  const long = await cpu(`${server.url}?bench`, { prepare: tap, seconds: idleSeconds });
+  const long = (await cpu(`${server.url}?bench`, { prepare: tap, windows: [0], seconds: idleSeconds })).msPerSecond;
 
   const files = fs.readdirSync(siteDir, { recursive: true }).map((f) => path.join(siteDir, f)).filter((f) => fs.statSync(f).isFile());
   const whole = files.reduce((sum, f) => sum + fs.statSync(f).size, 0);
@@ -127,9 +151,10 @@ try {
 
   console.log(`site: ${(whole / 1e6).toFixed(2)} MB in ${files.length} files, ${(gzipped / 1e6).toFixed(2)} MB with gzip -9`);
   console.log(`navigation to first frame: median ${median(firstFrames)} ms of ${runs} fresh browsers (${firstFrames.join(', ')})`);
-  console.log(`CPU of all the browser's processes, median of ${rounds} fresh browsers each, between idle clips:`);
+  console.log(`CPU of all the browser's processes between idle clips (${betweenIdleClips.length} windows of 7 s each run), median of ${rounds} fresh browsers each:`);
+  const listed = (values) => values.map((v) => v.toFixed(2)).join(', ');
   for (const [name, ours, otherName, theirs] of idle) {
-    console.log(`  ${name}: ${ours.toFixed(1)} ms/s; ${otherName}: ${theirs.toFixed(1)} ms/s; ratio ${(ours / theirs).toFixed(2)}`);
+    console.log(`  ${name}: ${median(ours).toFixed(2)} ms/s (${listed(ours)}); ${otherName}: ${median(theirs).toFixed(2)} ms/s (${listed(theirs)}); ratio ${(median(ours) / median(theirs)).toFixed(2)}`);
   }
   console.log(`  Mimlow listening to silence for ${idleSeconds} s from the tap, idle clips included: ${long.toFixed(1)} ms/s`);
 } finally {
