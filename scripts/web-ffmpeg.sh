@@ -22,7 +22,7 @@ features=(
 # own while the event thread converts and frees its pictures, which go back
 # to the decoder's buffer pool.
 cflags="-O2 -pthread"
-# Any change to this script's settings builds it again.
+# Any change to this script's settings builds FFmpeg again.
 stamp="$(emcc --version | sed -n 1p) $(sha256sum <"$0")"
 if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; then
   echo "web: FFmpeg for the browser is up to date in $prefix"

@@ -12,6 +12,8 @@ import { sourceDir } from './support.mjs';
 const prefix = path.join(sourceDir, 'build-web/ffmpeg/prefix');
 
 // Built with emscripten as the site is, and run in Node.js's own threads.
+// The wasm goes inside the .js: this emscripten's loader fetches it, and
+// Node.js's fetch cannot read a file.
 function buildAndRun(program, libraries) {
   const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), 'program.js');
   execFileSync(

@@ -3,7 +3,6 @@
 // that do nothing, buffers are lost or handed out twice.
 extern "C" {
 #include <libavutil/buffer.h>
-#include <libavutil/mem.h>
 }
 
 #include <atomic>
