@@ -7,7 +7,7 @@
 # streams. Debian's FFmpeg loads some 130 libraries more (network, subtitles,
 # hardware, codecs FFmpeg has decoders of its own for), whose loading and
 # start-up code alone more than doubled a window's memory. The result is
-# kept in the build folder and built again only when these settings change.
+# kept in the build folder and built again only when it would differ.
 #   scripts/desktop-ffmpeg.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath -m "${1:?usage: desktop-ffmpeg.sh BUILD_DIR}")
@@ -26,8 +26,9 @@ options=(
   --enable-libdav1d --enable-libspeex --enable-libcodec2 --enable-libjxl --enable-libopenmpt --enable-libgme
   --enable-gpl --enable-libx264 --enable-libwebp
 )
-# Built again when the system's FFmpeg is updated, since the source is its.
-stamp="$(dpkg-query -W -f='${Version}' libavcodec-dev 2>/dev/null || true) $(cc --version | sed -n 1p) $(nasm -v) ${options[*]}"
+# Built again when the system's FFmpeg is updated, since the source is its,
+# and when this script's settings change.
+stamp="$(dpkg-query -W -f='${Version}' libavcodec-dev 2>/dev/null || true) $(cc --version | sed -n 1p) $(nasm -v) $(sha256sum <"$0")"
 if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; then
   exit 0
 fi
