@@ -56,47 +56,56 @@ TEST(ArrayList, RemoveAllWithDeletionReleasesTheElements) {
   EXPECT_NE(unconstructed.Add(kept), E_SUCCESS);
 }
 
-// Every code the platform defines, as the application's log shows it.
-constexpr std::pair<result, const char*> kEveryCode[] = {
-    {E_SUCCESS, "E_SUCCESS"},
-    {E_FAILURE, "E_FAILURE"},
-    {E_OUT_OF_MEMORY, "E_OUT_OF_MEMORY"},
-    {E_INVALID_ARG, "E_INVALID_ARG"},
-    {E_INVALID_STATE, "E_INVALID_STATE"},
-    {E_OUT_OF_RANGE, "E_OUT_OF_RANGE"},
-    {E_OVERFLOW, "E_OVERFLOW"},
-    {E_UNDERFLOW, "E_UNDERFLOW"},
-    {E_OBJ_NOT_FOUND, "E_OBJ_NOT_FOUND"},
-    {E_OBJ_ALREADY_EXIST, "E_OBJ_ALREADY_EXIST"},
-    {E_FILE_NOT_FOUND, "E_FILE_NOT_FOUND"},
-    {E_INVALID_FORMAT, "E_INVALID_FORMAT"},
-    {E_UNSUPPORTED_FORMAT, "E_UNSUPPORTED_FORMAT"},
-    {E_INVALID_DATA, "E_INVALID_DATA"},
-    {E_ILLEGAL_ACCESS, "E_ILLEGAL_ACCESS"},
-    {E_INIT_FAILED, "E_INIT_FAILED"},
-    {E_SYSTEM, "E_SYSTEM"},
-    {E_DEVICE_BUSY, "E_DEVICE_BUSY"},
-    {E_DEVICE_UNAVAILABLE, "E_DEVICE_UNAVAILABLE"},
-    {E_DEVICE_FAILED, "E_DEVICE_FAILED"},
-    {E_INVALID_OPERATION, "E_INVALID_OPERATION"},
-    {E_UNSUPPORTED_OPERATION, "E_UNSUPPORTED_OPERATION"},
-    {E_END_OF_FILE, "E_END_OF_FILE"},
+// Every code the platform defines: its value, as results are compared and
+// traced, and its text, as the application's log shows it.
+struct Code {
+  result value;
+  result symbol;
+  const char* text;
+};
+constexpr Code kEveryCode[] = {
+    {0x00000000u, E_SUCCESS, "E_SUCCESS"},
+    {0x80000001u, E_FAILURE, "E_FAILURE"},
+    {0x80000002u, E_OUT_OF_MEMORY, "E_OUT_OF_MEMORY"},
+    {0x80000003u, E_INVALID_ARG, "E_INVALID_ARG"},
+    {0x80000004u, E_INVALID_STATE, "E_INVALID_STATE"},
+    {0x80000005u, E_OUT_OF_RANGE, "E_OUT_OF_RANGE"},
+    {0x80000006u, E_OVERFLOW, "E_OVERFLOW"},
+    {0x80000007u, E_UNDERFLOW, "E_UNDERFLOW"},
+    {0x80000008u, E_OBJ_NOT_FOUND, "E_OBJ_NOT_FOUND"},
+    {0x80000009u, E_OBJ_ALREADY_EXIST, "E_OBJ_ALREADY_EXIST"},
+    {0x8000000Au, E_FILE_NOT_FOUND, "E_FILE_NOT_FOUND"},
+    {0x8000000Bu, E_INVALID_FORMAT, "E_INVALID_FORMAT"},
+    {0x8000000Cu, E_UNSUPPORTED_FORMAT, "E_UNSUPPORTED_FORMAT"},
+    {0x8000000Du, E_INVALID_DATA, "E_INVALID_DATA"},
+    {0x8000000Eu, E_ILLEGAL_ACCESS, "E_ILLEGAL_ACCESS"},
+    {0x8000000Fu, E_INIT_FAILED, "E_INIT_FAILED"},
+    {0x80000010u, E_SYSTEM, "E_SYSTEM"},
+    {0x80000011u, E_DEVICE_BUSY, "E_DEVICE_BUSY"},
+    {0x80000012u, E_DEVICE_UNAVAILABLE, "E_DEVICE_UNAVAILABLE"},
+    {0x80000013u, E_DEVICE_FAILED, "E_DEVICE_FAILED"},
+    {0x80000014u, E_INVALID_OPERATION, "E_INVALID_OPERATION"},
+    {0x80000015u, E_UNSUPPORTED_OPERATION, "E_UNSUPPORTED_OPERATION"},
+    {0x80000016u, E_END_OF_FILE, "E_END_OF_FILE"},
 };
 
 TEST(GetErrorMessage, NamesEveryCodeAndGivesUnknownOnesATextOfTheirOwn) {
-  for (const auto& [code, name] : kEveryCode) EXPECT_STREQ(GetErrorMessage(code), name);
+  for (const auto& [value, symbol, text] : kEveryCode) {
+    EXPECT_EQ(symbol, value) << text;
+    EXPECT_STREQ(GetErrorMessage(value), text);
+  }
   for (result unknown : {0x1u, 0x12345678u, 0xFFFFFFFFu}) {
     const std::string text = GetErrorMessage(unknown);
     EXPECT_TRUE(text.starts_with("E_UNKNOWN(")) << text;
-    for (const auto& [code, name] : kEveryCode) EXPECT_NE(text, name);
+    for (const auto& code : kEveryCode) EXPECT_NE(text, code.text);
   }
 }
 
 TEST(ResultCodes, EveryFailureIsFailedAndDistinct) {
   std::set<result> seen;
-  for (const auto& [code, name] : kEveryCode) {
-    EXPECT_EQ(IsFailed(code), code != E_SUCCESS) << name;
-    EXPECT_TRUE(seen.insert(code).second) << name << " shares its value";
+  for (const auto& [value, symbol, text] : kEveryCode) {
+    EXPECT_EQ(IsFailed(value), value != 0) << text;
+    EXPECT_TRUE(seen.insert(value).second) << text << " shares its value";
   }
 }
 
