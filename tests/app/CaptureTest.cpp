@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AppRun.h"
+#include "SourceLines.h"
 
 using namespace mimlow::test;
 using ::testing::ElementsAre;
@@ -87,8 +88,9 @@ TEST(Capture, TheEndOfAnUtteranceStopsCaptureQueuesTheOtherBufferAndAsksForTheTa
   const auto log = Untimed(Matching(app.Log(), "3.000 "));
   const int stop = Find(log, "> StopRecording, 0");
   ASSERT_GE(stop, 0);
-  EXPECT_GT(Find(log, "FormMain::CloseVideo() (69) > closeVideo()", stop), stop);
-  EXPECT_GT(Find(log, "FormMain::OpenVideo(Osp::Base::String) (49) > openVideo()", stop), stop);
+  EXPECT_GT(Find(log, AppRecord("void FormMain::CloseVideo()", "video/Video.cpp", "closeVideo()"), stop), stop);
+  EXPECT_GT(Find(log, AppRecord("void FormMain::OpenVideo(Osp::Base::String)", "video/Video.cpp", "openVideo()"), stop),
+            stop);
   EXPECT_TRUE(Matching(app.Trace(), "4.000 event IAudioInEventListener").empty()) << "capture is stopped";
 }
 

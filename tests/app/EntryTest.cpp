@@ -2,11 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "AppRun.h"
+#include "SourceLines.h"
 
 using namespace mimlow::test;
 using ::testing::ElementsAre;
 
 namespace {
+
+constexpr const char* kEntry = "app/p16_MimlowEntry.cpp";
+constexpr const char* kSignature = "int OspMain(int, char**)";
+
+std::string Started() { return "INFO " + AppRecord(kSignature, kEntry, "Application started."); }
+std::string Finished() { return "INFO " + AppRecord(kSignature, kEntry, "Application finished."); }
 
 std::vector<std::string> EntryRecords(const AppRun& app) {
   std::vector<std::string> records;
@@ -21,8 +28,7 @@ std::vector<std::string> EntryRecords(const AppRun& app) {
 TEST(Entry, ASuccessfulRunLogsStartAndFinishAndReturnsZero) {
   AppRun app({.duration = 1});
   EXPECT_EQ(app.Run({"mimlow", "--", "a"}), 0);
-  EXPECT_THAT(EntryRecords(app), ElementsAre("INFO int OspMain(int, char**) (17) > Application started.",
-                                             "INFO int OspMain(int, char**) (33) > Application finished."));
+  EXPECT_THAT(EntryRecords(app), ElementsAre(Started(), Finished()));
   EXPECT_GE(Find(app.Trace(), "call Application::Execute(factory, IList(3), 1) = 0"), 0)
       << "every argument is in the list";
 }
@@ -53,9 +59,11 @@ TEST(Entry, AFailedRunLogsTheFailureAndReturnsANonZeroCode) {
     EXPECT_EQ(app.Run(), c.expected);
     const auto records = EntryRecords(app);
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0], "INFO int OspMain(int, char**) (17) > Application started.");
-    EXPECT_EQ(records[1], std::string("EXCEPTION int OspMain(int, char**) (26) > Application execution failed-[") +
-                              GetErrorMessage(c.code) + "].");
-    EXPECT_EQ(records[2], "INFO int OspMain(int, char**) (33) > Application finished.");
+    EXPECT_EQ(records[0], Started());
+    EXPECT_EQ(records[1], "EXCEPTION " + AppRecord(kSignature, kEntry,
+                                                   std::string("Application execution failed-[") +
+                                                       GetErrorMessage(c.code) + "].",
+                                                   "\"Application execution failed-["));
+    EXPECT_EQ(records[2], Finished());
   }
 }

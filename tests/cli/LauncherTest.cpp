@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "AppRun.h"
+#include "SourceLines.h"
 #include "av/AudioFileDecoder.h"
 #include "av/PictureDecoder.h"
 
@@ -123,7 +124,8 @@ TEST_F(LauncherTest, AHeadlessRunWritesLogTraceAndSnapshot) {
   Write("run.script", "0.5 snapshot shot.png\n1 touch 10 10\n2 quit\n");
   Outcome o = Run("--headless --res " + Res() + " --script run.script --log run.log --trace run.trace");
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_THAT(Slurp(dir_ / "run.log"), HasSubstr("0.000 INFO int OspMain(int, char**) (17) > Application started."));
+  EXPECT_THAT(Slurp(dir_ / "run.log"), HasSubstr("0.000 INFO " + mimlow::test::AppRecord("int OspMain(int, char**)", "app/p16_MimlowEntry.cpp",
+                                                                       "Application started.")));
   EXPECT_THAT(Slurp(dir_ / "run.trace"), HasSubstr("1.000 event ITouchEventListener::OnTouchPressed(Panel, (10,10), TouchEventInfo)"));
   EXPECT_THAT(Slurp(dir_ / "run.trace"), HasSubstr("2.000 event Application::OnAppTerminating(AppRegistry, false)"));
   std::string error;

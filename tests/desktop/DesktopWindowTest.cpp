@@ -15,6 +15,7 @@
 
 #include "AppRun.h"
 #include "FileContents.h"
+#include "SourceLines.h"
 #include "ChildProcess.h"
 #include "XSession.h"
 #include "av/ClipDecoder.h"
@@ -580,7 +581,8 @@ TEST_F(DesktopWindow, TheTerminalStaysQuietAndTheLogGoesToTheStateFolder) {
   const fs::path noPictures = folder_ / "empty-res";
   fs::create_directories(noPictures);
   const fs::path stateLog = folder_ / "state" / "mimlow" / "mimlow.log";
-  const char* info = "INFO int OspMain(int, char**) (17) > Application started.";
+  const std::string info =
+      "INFO " + AppRecord("int OspMain(int, char**)", "app/p16_MimlowEntry.cpp", "Application started.");
   const char* error = "> [Error] picture \"static.jpg\" cannot be used";
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
