@@ -82,15 +82,18 @@ wait_for_server() {
   fail "the sound server did not answer"
 }
 
-# A server that answers may still be setting itself up (PipeWire's session
-# manager on a busy machine says "Not supported" then): try for five seconds.
-load() {
-  for _ in $(seq 50); do
-    pactl load-module "$@" >/dev/null 2>>"$work/load.log" && return 0
+# A server that answers may still be setting itself up, and a busy one
+# refuses steps for a while (PipeWire's session manager says "Not supported"
+# to loading a module and to choosing a default alike): every set-up step is
+# tried for ten seconds.
+setup() {
+  for _ in $(seq 100); do
+    pactl "$@" >/dev/null 2>>"$work/setup.log" && return 0
     sleep 0.1
   done
-  fail "cannot load $1"
+  fail "cannot $*"
 }
+load() { setup load-module "$@"; }
 add_devices() {
   load module-null-sink sink_name=Speaker sink_properties=device.description=Speaker rate=48000
   # The feed renders without rewinds, as a microphone does: a monitor's sink
@@ -101,8 +104,8 @@ add_devices() {
   load module-null-sink sink_name=MicFeed sink_properties=device.description=MicFeed rate=48000 norewinds=1
   load module-remap-source source_name=VirtualMic master=MicFeed.monitor \
     source_properties=device.description=VirtualMic
-  pactl set-default-sink Speaker
-  pactl set-default-source VirtualMic
+  setup set-default-sink Speaker
+  setup set-default-source VirtualMic
 }
 
 start_pulseaudio() {

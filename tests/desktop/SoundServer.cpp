@@ -28,6 +28,16 @@ std::string ServerMic() { return Env("MIMLOW_PULSE_MIC"); }
 
 std::string Pactl(const std::string& arguments, int* status) { return Shell("pactl " + arguments, status); }
 
+bool PactlSetUp(const std::string& arguments) {
+  for (int i = 0; i < 100; ++i) {
+    int status = 0;
+    Pactl(arguments, &status);
+    if (status == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 SpeakerRecording::SpeakerRecording(const fs::path& folder) : file_(folder / "speaker-monitor.raw") {
   recorder_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"/usr/bin/parec", "--device=" + ServerSpeaker() + ".monitor", "--rate=48000",
@@ -87,9 +97,7 @@ Unplugged::Unplugged(const std::string& name) {
     if (arguments.find("sink_name=" + name + " ") == 0 || arguments.find("source_name=" + name + " ") == 0) {
       module_ = line.substr(tab1 + 1, tab2 - tab1 - 1);
       arguments_ = arguments;
-      int status = 0;
-      Pactl("unload-module " + line.substr(0, tab1), &status);
-      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(PactlSetUp("unload-module " + line.substr(0, tab1)));
       return;
     }
   }
@@ -99,9 +107,7 @@ Unplugged::Unplugged(const std::string& name) {
 void Unplugged::PlugBackIn() {
   if (back_ || module_.empty()) return;
   back_ = true;
-  int status = 0;
-  Pactl("load-module " + module_ + " " + arguments_, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(PactlSetUp("load-module " + module_ + " " + arguments_));
 }
 
 Unplugged::~Unplugged() { PlugBackIn(); }

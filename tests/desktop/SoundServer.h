@@ -55,6 +55,9 @@ class Unplugged {
 
 // Runs pactl with these arguments; its standard output.
 std::string Pactl(const std::string& arguments, int* status = nullptr);
+// Runs a pactl step that changes the server's set-up, again every tenth of a
+// second for ten seconds while a busy server refuses it; whether it took.
+bool PactlSetUp(const std::string& arguments);
 
 // Runs of samples louder than `level`, joined across gaps shorter than
 // `gap` samples: [first, end) each.

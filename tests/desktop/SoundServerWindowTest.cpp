@@ -132,8 +132,8 @@ TEST_F(ServerWindow, TheServerKnowsTheStreamsByTheApplicationsNameIconAndRole) {
 // The speaker's sound reaches the microphone again, 30 ms later, as from a
 // loudspeaker beside it: one utterance still gives one replay.
 TEST_F(ServerWindow, AnEchoOfTheReplayThroughTheRoomGivesNoSecondReplay) {
-  Pactl("load-module module-loopback source=" + ServerSpeaker() + ".monitor sink=" + ServerMicFeed() +
-        " latency_msec=30");
+  ASSERT_TRUE(PactlSetUp("load-module module-loopback source=" + ServerSpeaker() + ".monitor sink=" +
+                         ServerMicFeed() + " latency_msec=30"));
   const unsigned long window = Launch();
   ASSERT_NE(window, 0u);
   Say(3);
