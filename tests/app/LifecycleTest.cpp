@@ -12,8 +12,9 @@ namespace {
 using Event = void (HostEvents::*)();
 
 // What the application did in answer to `event` at t = 1.5 (between two filled capture buffers): the trace and log
-// lines at that time, without the event lines themselves.
+// lines at that time, the event lines apart, so that an event never delivered does not pass for one ignored.
 struct Reaction {
+  std::vector<std::string> events;
   std::vector<std::string> trace;
   std::vector<std::string> log;
 };
@@ -24,7 +25,8 @@ Reaction ReactionTo(std::vector<Event> events) {
   app.Run();
   Reaction r;
   for (const std::string& line : app.Trace()) {
-    if (line.starts_with("1.500 ") && line.find(" event ") == std::string::npos) r.trace.push_back(line.substr(6));
+    if (!line.starts_with("1.500 ")) continue;
+    (line.find(" event ") == std::string::npos ? r.trace : r.events).push_back(line.substr(6));
   }
   for (const std::string& line : app.Log()) {
     if (line.starts_with("1.500 ")) r.log.push_back(line.substr(line.find(" > ") + 3));
@@ -98,6 +100,7 @@ TEST(Lifecycle, EventsAreNotMerged) {
 
 TEST(Lifecycle, LowMemoryChangesNothing) {
   const Reaction r = ReactionTo({&HostEvents::OnLowMemory});
+  EXPECT_THAT(r.events, ElementsAre("event Application::OnLowMemory()"));
   EXPECT_TRUE(r.trace.empty());
   EXPECT_TRUE(r.log.empty());
 }

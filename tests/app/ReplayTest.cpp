@@ -288,9 +288,11 @@ TEST(Replay, WithTheSpeakerHeardThroughTheRoomOneUtteranceGivesOneReplay) {
     size_t replays;
     std::vector<std::int16_t> speaker;
   };
-  // One session at a time: each run ends before the next begins.
+  // One session at a time: each run ends before the next begins. The real
+  // clips, whose sound comes back too, and long enough for an idle clip
+  // heard back as an utterance to have been replayed.
   auto run = [&](std::optional<mimlow::headless::EchoSettings> echo) {
-    AppRun app({.duration = 20, .echo = echo});
+    AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 40, .echo = echo});
     app.Host().GetMicrophone().Place(Seconds(1), *sentence);
     app.Run();
     return Outcome{Matching(app.Trace(), "call AudioOut::Prepare(").size(), app.Host().SpeakerSamples()};
