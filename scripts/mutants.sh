@@ -69,7 +69,9 @@ run_tests() {
   if is_web "$file"; then
     (cd web/tests && node --test --test-name-pattern="$selection" browser.test.mjs) >"$saved/tests.log" 2>&1
     local status=$?
-    grep -E '^not ok|^# Subtest|✖' "$saved/tests.log" | sed -n 's/^.*✖ //p' | sort -u >"$saved/failed"
+    # The failed tests themselves, indented under the suites that hold them.
+    sed -n 's/^[[:space:]]\{2,\}not ok [0-9]* - //p' "$saved/tests.log" >"$saved/failed"
+    grep -q "^# pass 0$" "$saved/tests.log" && [ $status -eq 0 ] && return 3
     return $status
   fi
   ctest --test-dir build -R "$selection" -j"$jobs" --timeout 300 >"$saved/tests.log" 2>&1
