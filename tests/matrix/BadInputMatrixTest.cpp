@@ -117,6 +117,12 @@ void MicAndScript(const Sandbox& box) {
   Write(box.dir / "bad.script", "1 say {dir}/mic.wav\n");
 }
 
+// The clips in a folder beside the resource folder, which links to it.
+void ClipsInALinkedFolder(const Sandbox& box) {
+  fs::rename(box.Res() / "Video", box.dir / "clips");
+  fs::create_symlink("../clips", box.Res() / "Video");
+}
+
 // The sample sentence (plain 16-bit mono WAV) in the centre channel of a
 // 5.1 file, the other channels silent, as `ffmpeg -ac 6` makes it.
 void SentenceInTheCentre(const Sandbox& box) {
@@ -281,6 +287,28 @@ const Row kRows[] = {
      "is the same file as say (script line 1)", false, nullptr, "", "mic.wav"},
     {"TraceIsAResource", nullptr, "--trace {res}/static.jpg", 2, Where::Stderr,
      "is the same file as the resource folder's", false, nullptr, "", "res/static.jpg"},
+    // Through linked folders too, wherever they lead, and past a link that
+    // leads back up.
+    {"LogIsAClipInALinkedFolder", ClipsInALinkedFolder, "--log {res}/Video/horn.avi.3GP", 2, Where::Stderr,
+     "--log {res}/Video/horn.avi.3GP is the same file as the resource folder's", false, nullptr, "", "clips/horn.avi.3GP"},
+    {"SpeakerIsAClipBehindALinkLoop",
+     [](const Sandbox& b) {
+       ClipsInALinkedFolder(b);
+       fs::create_symlink("../res", b.dir / "clips" / "up");
+       fs::create_symlink(".", b.dir / "clips" / "here");
+       fs::copy_file(MIMLOW_SOURCE_DIR "/samples/sentence.wav", b.dir / "clips" / "voice.wav");
+     },
+     "--speaker {dir}/clips/voice.wav", 2, Where::Stderr, "is the same file as the resource folder's", false, nullptr,
+     "", "clips/voice.wav"},
+    {"ScreenIsAClipInALinkedFolderOfALinkedFolder",
+     [](const Sandbox& b) {
+       ClipsInALinkedFolder(b);
+       fs::create_directories(b.dir / "more");
+       fs::create_symlink("../more", b.dir / "clips" / "more");
+       fs::copy_file(b.dir / "clips" / "whistle.avi.3GP", b.dir / "more" / "extra.mp4");
+     },
+     "--screen {dir}/more/extra.mp4", 2, Where::Stderr, "is the same file as the resource folder's", false, nullptr,
+     "", "more/extra.mp4"},
     {"LogIsTheTrace", nullptr, "--log {dir}/out/both.txt --trace {dir}/out/../out/both.txt", 2, Where::Stderr,
      "--trace and --log both name", false},
     // Write errors end the run with status 1 and keep the earlier file.
