@@ -138,6 +138,22 @@ void SentenceInTheCentre(const Sandbox& box) {
   ASSERT_TRUE(out.Close(error)) << error;
 }
 
+// The sample sentence with its WAV header's format tag, channels and bits
+// per sample changed, or its sound cut to `keep` bytes.
+std::function<void(const Sandbox&)> SentenceAs(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits,
+                                               std::size_t keep = std::string::npos) {
+  return [=](const Sandbox& box) {
+    std::string wav = Slurp(MIMLOW_SOURCE_DIR "/samples/sentence.wav");
+    auto put = [&](std::size_t at, std::uint32_t value, int count) {
+      for (int i = 0; i < count; ++i) wav[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    put(20, tag, 2);
+    put(22, channels, 2);
+    put(34, bits, 2);
+    Write(box.dir / "voice.wav", wav.substr(0, keep == std::string::npos ? wav.size() : 44 + keep));
+  };
+}
+
 // Writes past this many bytes fail with "File too large" instead of killing
 // the launcher: a full disk for one process.
 #define FILE_LIMIT(kib) "trap '' XFSZ; ulimit -f " #kib "; "
@@ -195,6 +211,17 @@ const Row kRows[] = {
      "empty.wav", false},
     {"MicNotAudio", [](const Sandbox& b) { Write(b.dir / "words.wav", "only words\n"); }, "--mic {dir}/words.wav", 2,
      Where::Stderr, "words.wav", false},
+    // A format that cannot be decoded is named as the file names it.
+    {"MicInAnUnknownWavFormat", SentenceAs(0xFFFF, 1, 16), "--mic {dir}/voice.wav", 2, Where::Stderr,
+     "voice.wav: unsupported sound format: WAV format tag 0xFFFF", false},
+    {"MicOfFloatsOfSixteenBits", SentenceAs(3, 1, 16), "--mic {dir}/voice.wav", 2, Where::Stderr,
+     "voice.wav: unsupported sound format: floating-point samples of 16 bits (WAV format tag 0x0003)", false},
+    {"MicOf255Channels", SentenceAs(1, 255, 16), "--mic {dir}/voice.wav", 2, Where::Stderr,
+     "voice.wav: unsupported sound format: 255 channels (at most 64)", false},
+    // Sound cut short is heard as far as it goes, with a warning.
+    {"MicShorterThanItsHeader", SentenceAs(1, 1, 16, 100'000), "--mic {dir}/voice.wav", 0, Where::Stderr,
+     "mimlow: warning: {dir}/voice.wav holds 2.3 s of the 3.4 s its header promises", true,
+     "call AudioOut::Unprepare() = 0"},
     // Speech in one channel of several keeps its level, so it is heard.
     {"MicFiveOneWithSpeechInTheCentre", SentenceInTheCentre, "--mic {dir}/surround.wav", 0, Where::Log,
      "StopPlayBack", true, "call AudioOut::Unprepare() = 0"},
