@@ -835,8 +835,9 @@ TEST_F(DesktopWindow, ASpeakerUnpluggedMidReplayLetsTheReplayEndAndListeningResu
 }
 
 // No sound server to reach and no sound card: one line on standard error,
-// the reason in the log, the window's title says so, and nothing else
-// reaches the terminal (ALSA's library has much to say).
+// which names the missing server before the card SDL tried instead, the
+// reason in the log, the window's title says so, and nothing else reaches
+// the terminal (ALSA's library has much to say).
 TEST_F(DesktopWindow, WithoutAnySoundTheWindowSaysSoInItsTitleAndStandardErrorHasOneLine) {
   const unsigned long window =
       Launch({"--scale", "1"}, FixtureResources(), true,
@@ -851,7 +852,9 @@ TEST_F(DesktopWindow, WithoutAnySoundTheWindowSaysSoInItsTitleAndStandardErrorHa
   // One plain line says it; the rest are the log's own error records, which
   // reach standard error as every error record does.
   const std::string err = app_->Stderr();
-  EXPECT_TRUE(err.starts_with("mimlow: no microphone: ")) << err;
+  EXPECT_TRUE(err.starts_with("mimlow: no microphone: cannot open the microphone: no sound server answers "
+                              "(PulseAudio or PipeWire; `pactl info` checks it); without one, "))
+      << err;
   std::istringstream lines(err);
   std::string line;
   std::getline(lines, line);
