@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <thread>
 
 #include "AppRun.h"
@@ -597,6 +599,52 @@ TEST_F(DesktopWindow, TheTerminalStaysQuietAndTheLogGoesToTheStateFolder) {
       EXPECT_EQ(CountLines(stateLog, info), 1u);
       EXPECT_EQ(CountLines(stateLog, error), 1u);
     }
+  }
+}
+
+// Two windows at once share the state folder's log: each run opens with a
+// dated record naming its process, and every line carries that process.
+TEST_F(DesktopWindow, TwoWindowsAtOnceShareTheStateLogAndEveryLineSaysWhose) {
+  std::vector<std::unique_ptr<ChildProcess>> apps;
+  for (const char* name : {"one", "two"}) {
+    const fs::path own = folder_ / name;
+    fs::create_directories(own);
+    std::ofstream(own / "mic.raw");
+    apps.push_back(std::make_unique<ChildProcess>(
+        std::vector<std::string>{MIMLOW_BINARY, "--res", FixtureResources().string(), "--trace",
+                                 (own / "trace.txt").string()},
+        own,
+        Environment(std::map<std::string, std::string>{{"SDL_AUDIODRIVER", "disk"},
+                                                       {"SDL_DISKAUDIOFILEIN", (own / "mic.raw").string()},
+                                                       {"SDL_DISKAUDIOFILE", (own / "speaker.raw").string()}})));
+    ASSERT_TRUE(apps.back()->Started());
+  }
+  for (const char* name : {"one", "two"}) ASSERT_TRUE(WaitForLines(folder_ / name / "trace.txt", kShown)) << name;
+  for (auto& app : apps) app->Signal(SIGTERM);
+  for (auto& app : apps) ASSERT_EQ(app->Wait(std::chrono::seconds(5)), 0) << app->Stderr();
+
+  // "[pid] " and a record, the first of each process its opening.
+  const std::regex opening(R"(\[(\d+)\] mimlow started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [+-]\d{4} as process (\d+))");
+  const std::regex record(R"(\[(\d+)\] \d+\.\d{3} (INFO|EXCEPTION) .* \(\d+\) > .*)");
+  std::map<std::string, int> openings;
+  std::map<std::string, int> records;
+  const auto lines = ReadLines(folder_ / "state" / "mimlow" / "mimlow.log");
+  for (const std::string& line : lines) {
+    std::smatch match;
+    if (std::regex_match(line, match, opening)) {
+      EXPECT_EQ(match[1], match[2]) << line;
+      EXPECT_EQ(records[match[1]], 0) << "the opening comes first: " << line;
+      ++openings[match[1]];
+    } else {
+      ASSERT_TRUE(std::regex_match(line, match, record)) << "a line that says not whose it is: " << line;
+      EXPECT_EQ(openings[match[1]], 1) << "a record of a process that did not open: " << line;
+      ++records[match[1]];
+    }
+  }
+  EXPECT_EQ(openings.size(), 2u) << ::testing::PrintToString(lines);
+  for (const auto& [pid, count] : openings) {
+    EXPECT_EQ(count, 1) << pid;
+    EXPECT_GT(records[pid], 0) << pid;
   }
 }
 
