@@ -77,7 +77,8 @@ std::vector<NamedFile> ResourceFiles(const fs::path& folder) {
   if (const auto top = IdentityOf(folder)) seen.insert({top->device, top->inode});
   std::error_code ec;
   constexpr int kEnough = 10'000;  // a resource folder holds a handful of files
-  constexpr auto kOptions = fs::directory_options::skip_permission_denied | fs::directory_options::follow_directory_symlink;
+  constexpr auto kOptions =
+      fs::directory_options::skip_permission_denied | fs::directory_options::follow_directory_symlink;
   for (auto it = fs::recursive_directory_iterator(folder, kOptions, ec);
        !ec && it != fs::recursive_directory_iterator() && files.size() < kEnough; it.increment(ec)) {
     if (it->is_directory(ec)) {

@@ -66,8 +66,11 @@ std::unique_ptr<DesktopLog> DesktopLog::Open(const std::optional<fs::path>& opti
 }
 
 void DesktopLog::WriteLine(std::string_view line) {
-  if (file_ && filePrefix_.empty()) file_->WriteLine(line);
-  if (file_ && !filePrefix_.empty()) file_->WriteLine(filePrefix_ + std::string(line));
+  if (file_ && !filePrefix_.empty()) {
+    file_->WriteLine(filePrefix_ + std::string(line));
+  } else if (file_) {
+    file_->WriteLine(line);
+  }
   if (everyRecordToStderr_ || IsWarningRecord(line)) osp::runtime::StandardErrorSink().WriteLine(line);
 }
 

@@ -36,7 +36,9 @@ bool LoadSounds(const Options& options, HeadlessConfig& config) {
       std::fprintf(stderr, "mimlow: %s\n", error.c_str());
       return false;
     }
-    if (!warning.empty() && told.insert(warning).second) std::fprintf(stderr, "mimlow: warning: %s\n", warning.c_str());
+    if (!warning.empty() && told.insert(warning).second) {
+      std::fprintf(stderr, "mimlow: warning: %s\n", warning.c_str());
+    }
     config.microphone.Place(at, std::move(*samples));
     return true;
   };

@@ -134,7 +134,9 @@ TEST(DecodeAudioBytes, WarnsOfSoundShorterThanItsHeaderPromises) {
   auto put = [](std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, int count) {
     for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
   };
-  const auto second = [](int channels) { return WavBytes(8000, channels, std::vector<std::int16_t>(8000 * channels, 1000)); };
+  const auto second = [](int channels) {
+    return WavBytes(8000, channels, std::vector<std::int16_t>(8000 * channels, 1000));
+  };
   // The same second with a 64-bit header: its sizes are in a ds64 chunk in
   // place of the RIFF header's JUNK chunk.
   const auto rf64 = [&] {
@@ -155,7 +157,9 @@ TEST(DecodeAudioBytes, WarnsOfSoundShorterThanItsHeaderPromises) {
     put(bytes, data + 4, 0xFFFFFFFF, 4);
     return bytes;
   };
-  const std::string kHalf = "data in memory holds 0.5 s of the 1.0 s its header promises (cut short, or still being written); the 0.5 s are used";
+  const std::string kHalf =
+      "data in memory holds 0.5 s of the 1.0 s its header promises (cut short, or still being written); "
+      "the 0.5 s are used";
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -210,7 +214,8 @@ TEST(DecodeAudioFile, NamesTheFileShorterThanItsHeaderPromises) {
   std::string warning;
   ASSERT_TRUE(DecodeAudioFileU8Mono(dir / "cut.wav", 32000, error, kMaxAudioFileSeconds, &warning)) << error;
   EXPECT_EQ(warning, (dir / "cut.wav").string() +
-                         " holds 0.8 s of the 1.0 s its header promises (cut short, or still being written); the 0.8 s are used");
+                         " holds 0.8 s of the 1.0 s its header promises (cut short, or still being written); "
+                         "the 0.8 s are used");
   warning = "not set";
   ASSERT_TRUE(DecodeAudioFileU8Mono(dir / "full.wav", 32000, error, kMaxAudioFileSeconds, &warning)) << error;
   EXPECT_EQ(warning, "");

@@ -295,7 +295,8 @@ std::optional<std::vector<std::uint8_t>> DecodeAudioFileU8Mono(const std::filesy
                             sampleRate, maxSeconds, error);
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (samples && warning && !ec) *warning = Shortfall(DisplayName(path), Head(path), size, SecondsOf(*samples, sampleRate));
+  if (samples && warning && !ec)
+    *warning = Shortfall(DisplayName(path), Head(path), size, SecondsOf(*samples, sampleRate));
   return samples;
 }
 

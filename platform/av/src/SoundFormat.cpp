@@ -29,20 +29,15 @@ std::string UnknownCodec(const AVFormatContext& format, const AVCodecParameters&
     if (tag == 3) return "floating-point samples of " + std::to_string(bits) + " bits (" + wavTag + ")";
     return wavTag;
   }
-  const std::string container = format.iformat->long_name ? format.iformat->long_name : format.iformat->name;
-  if (tag == 0) return "a codec " + container + " does not name";
-  char fourcc[AV_FOURCC_MAX_STRING_SIZE] = {};
-  av_fourcc_make_string(fourcc, tag);
-  return container + " codec tag " + fourcc;
+  return std::string(format.iformat->long_name ? format.iformat->long_name : format.iformat->name) +
+         " sound of a codec FFmpeg does not know";
 }
 
 }  // namespace
 
 std::optional<std::string> UnsupportedSound(const AVFormatContext& format, const AVCodecParameters& sound) {
   const std::string prefix = "unsupported sound format: ";
-  if (sound.codec_id == AV_CODEC_ID_NONE || !avcodec_find_decoder(sound.codec_id))
-    return prefix + (sound.codec_id == AV_CODEC_ID_NONE ? UnknownCodec(format, sound)
-                                                        : std::string(avcodec_get_name(sound.codec_id)));
+  if (sound.codec_id == AV_CODEC_ID_NONE) return prefix + UnknownCodec(format, sound);
   const int channels = sound.ch_layout.nb_channels;
   if (channels > kMaxSoundChannels)
     return prefix + std::to_string(channels) + " channels (at most " + std::to_string(kMaxSoundChannels) + ")";

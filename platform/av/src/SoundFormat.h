@@ -13,9 +13,9 @@ namespace osp::av {
 // The resampler mixes at most this many channels.
 inline constexpr int kMaxSoundChannels = 64;
 
-// Null when the sound can be decoded and mixed; otherwise what it is, as
-// "unsupported sound format: floating-point samples of 16 bits (WAV format
-// tag 0x0003)".
+// Null unless the sound is of a codec FFmpeg does not know, or of more
+// channels than can be mixed; then what it is, as "unsupported sound
+// format: floating-point samples of 16 bits (WAV format tag 0x0003)".
 std::optional<std::string> UnsupportedSound(const AVFormatContext& format, const AVCodecParameters& sound);
 
 }  // namespace osp::av
