@@ -318,8 +318,8 @@ const Row kRows[] = {
      "is the same file as say (script line 1)", false, nullptr, "", "mic.wav"},
     {"TraceIsAResource", nullptr, "--trace {res}/static.jpg", 2, Where::Stderr,
      "is the same file as the resource folder's", false, nullptr, "", "res/static.jpg"},
-    // Through linked folders too, wherever they lead, and past a link that
-    // leads back up.
+    // Through linked folders too, wherever they lead, and past links that
+    // lead back up: each folder is walked once, or the walk never ends.
     {"LogIsAClipInALinkedFolder", ClipsInALinkedFolder, "--log {res}/Video/horn.avi.3GP", 2, Where::Stderr,
      "--log {res}/Video/horn.avi.3GP is the same file as the resource folder's", false, nullptr, "", "clips/horn.avi.3GP"},
     {"SpeakerIsAClipBehindALinkLoop",
@@ -327,6 +327,10 @@ const Row kRows[] = {
        ClipsInALinkedFolder(b);
        fs::create_symlink("../res", b.dir / "clips" / "up");
        fs::create_symlink(".", b.dir / "clips" / "here");
+       // Two links to their own folder: followed blindly, 2^40 paths.
+       fs::create_directories(b.dir / "clips" / "loops");
+       fs::create_symlink(".", b.dir / "clips" / "loops" / "a");
+       fs::create_symlink(".", b.dir / "clips" / "loops" / "b");
        fs::copy_file(MIMLOW_SOURCE_DIR "/samples/sentence.wav", b.dir / "clips" / "voice.wav");
      },
      "--speaker {dir}/clips/voice.wav", 2, Where::Stderr, "is the same file as the resource folder's", false, nullptr,
