@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <set>
+#include <utility>
 #include <system_error>
 
 namespace mimlow {
@@ -67,14 +69,24 @@ bool CheckPlace(const OutputFile& output, std::string& error) {
   return true;
 }
 
-// Every file in the resource folder, which the run reads.
+// Every file in the resource folder, which the run reads. Linked folders are
+// followed, wherever they lead, each once: a link back up must not loop.
 std::vector<NamedFile> ResourceFiles(const fs::path& folder) {
   std::vector<NamedFile> files;
+  std::set<std::pair<dev_t, ino_t>> seen;
+  if (const auto top = IdentityOf(folder)) seen.insert({top->device, top->inode});
   std::error_code ec;
   constexpr int kEnough = 10'000;  // a resource folder holds a handful of files
-  for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, ec);
+  constexpr auto kOptions =
+      fs::directory_options::skip_permission_denied | fs::directory_options::follow_directory_symlink;
+  for (auto it = fs::recursive_directory_iterator(folder, kOptions, ec);
        !ec && it != fs::recursive_directory_iterator() && files.size() < kEnough; it.increment(ec)) {
-    if (it->is_regular_file(ec)) files.push_back({"the resource folder's", it->path()});
+    if (it->is_directory(ec)) {
+      const auto id = IdentityOf(it->path());
+      if (!id || !seen.insert({id->device, id->inode}).second) it.disable_recursion_pending();
+    } else if (it->is_regular_file(ec)) {
+      files.push_back({"the resource folder's", it->path()});
+    }
   }
   return files;
 }

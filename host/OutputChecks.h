@@ -25,7 +25,8 @@ struct OutputFile {
 // False, with a message, when an output names a folder, lies in a folder
 // that is missing or not writable, is a device where a regular file is
 // needed, or is the same file as an input, as a file in the resource folder,
-// or as another output (files that exist are compared by device and inode).
+// or as another output (files that exist are compared by device and inode;
+// linked folders in the resource folder are followed).
 bool CheckOutputs(const std::vector<OutputFile>& outputs, const std::vector<NamedFile>& inputs,
                   const std::filesystem::path& resourceFolder, std::string& error);
 

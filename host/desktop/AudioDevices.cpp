@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "SoundServerHint.h"
 #include "osp/Log.h"
 
 namespace mimlow::desktop {
@@ -84,7 +85,7 @@ bool InitAudio() {
 }  // namespace
 
 AudioSubsystem::AudioSubsystem() : ok_(InitAudio()) {
-  if (!ok_) error_ = std::string("no sound: ") + SDL_GetError();
+  if (!ok_) error_ = "no sound: " + AudioFailureReason();
 }
 
 AudioSubsystem::~AudioSubsystem() {
@@ -160,7 +161,7 @@ SDL_AudioDeviceID OpenAudioDevice(Direction direction, const std::optional<std::
   if (ownPeriod) setenv("PULSE_LATENCY_MSEC", kServerLatencyMs, 1);
   if (id == 0) {
     error = std::string("cannot open the ") + Noun(direction) + (device ? " \"" + *device + "\"" : std::string()) +
-            ": " + SDL_GetError();
+            ": " + AudioFailureReason();
     return 0;
   }
   LogOnce(direction, device ? *device : "default", have);

@@ -5,6 +5,7 @@
 // `--verbose` sends every record to standard error as well as to the file.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,6 +21,13 @@ std::filesystem::path DefaultLogFile();
 
 // Each of the two default log files is kept below this size.
 inline constexpr std::uintmax_t kLogFileLimit = 1 << 20;
+
+// Windows open at once share the default file, and its record times count
+// from each one's start. So there every record begins with the process id
+// in brackets ("[4242] 12.000 INFO ..."), and each run opens with a record
+// that says when, in local time, and which process it is:
+// "[4242] mimlow started 2027-01-03 15:51:38.250 +0100 as process 4242".
+std::string RunOpening(int pid, std::chrono::system_clock::time_point now);
 
 // True for a record of the EXCEPTION level, and for one whose message begins
 // "[Error]" or "[Warning]".
@@ -38,12 +46,14 @@ class DesktopLog final : public osp::runtime::LineSink {
 
  private:
   DesktopLog(std::unique_ptr<osp::runtime::LineSink> file, bool everyRecordToStderr,
-             osp::runtime::FileSink* named = nullptr)
-      : file_(std::move(file)), named_(named), everyRecordToStderr_(everyRecordToStderr) {}
+             osp::runtime::FileSink* named = nullptr, std::string filePrefix = {})
+      : file_(std::move(file)), named_(named), everyRecordToStderr_(everyRecordToStderr),
+        filePrefix_(std::move(filePrefix)) {}
 
   std::unique_ptr<osp::runtime::LineSink> file_;
   osp::runtime::FileSink* named_;
   bool everyRecordToStderr_;
+  std::string filePrefix_;  // before each record in the file
 };
 
 }  // namespace mimlow::desktop

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,20 @@ namespace {
 
 // Decodes every sound the microphone will hear, before the run starts, so an
 // unreadable file stops the launcher instead of leaving the microphone silent.
+// A file heard only in part is said once, however often it is heard.
 bool LoadSounds(const Options& options, HeadlessConfig& config) {
+  std::set<std::string> told;
   auto place = [&](const fs::path& file, osp::runtime::Time at) {
     std::string error;
-    auto samples = osp::av::DecodeAudioFileU8Mono(file, osp::runtime::kCaptureRate, error);
+    std::string warning;
+    auto samples =
+        osp::av::DecodeAudioFileU8Mono(file, osp::runtime::kCaptureRate, error, osp::av::kMaxAudioFileSeconds, &warning);
     if (!samples) {
       std::fprintf(stderr, "mimlow: %s\n", error.c_str());
       return false;
+    }
+    if (!warning.empty() && told.insert(warning).second) {
+      std::fprintf(stderr, "mimlow: warning: %s\n", warning.c_str());
     }
     config.microphone.Place(at, std::move(*samples));
     return true;

@@ -26,8 +26,9 @@ std::vector<std::string> Words(std::string_view line) {
   return words;
 }
 
-// The line without its comment: a '#' outside quotes starts one.
-std::string_view WithoutComment(std::string_view line) {
+// The line without its comment: a '#' outside quotes starts one. Null when
+// a quote is left open.
+std::optional<std::string_view> WithoutComment(std::string_view line) {
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (line[i] == '\\' && quoted) {
@@ -38,6 +39,7 @@ std::string_view WithoutComment(std::string_view line) {
       return line.substr(0, i);
     }
   }
+  if (quoted) return std::nullopt;
   return line;
 }
 
@@ -61,15 +63,30 @@ struct CommandName {
   const char* name;
   Command command;
   int arguments;
+  const char* needs = nullptr;  // what the arguments are, for messages
+  bool file = false;
 };
 
 constexpr CommandName kCommands[] = {
-    {"touch", Command::Touch, 2},           {"key", Command::Key, 1},
-    {"background", Command::Background, 0}, {"foreground", Command::Foreground, 0},
-    {"screen-off", Command::ScreenOff, 0},  {"screen-on", Command::ScreenOn, 0},
-    {"low-memory", Command::LowMemory, 0},  {"say", Command::Say, 1},
-    {"snapshot", Command::Snapshot, 1},     {"quit", Command::Quit, 0},
+    {"touch", Command::Touch, 2, "x and y"},
+    {"key", Command::Key, 1, "a key name"},
+    {"background", Command::Background, 0},
+    {"foreground", Command::Foreground, 0},
+    {"screen-off", Command::ScreenOff, 0},
+    {"screen-on", Command::ScreenOn, 0},
+    {"low-memory", Command::LowMemory, 0},
+    {"say", Command::Say, 1, "a file name", true},
+    {"snapshot", Command::Snapshot, 1, "a file name", true},
+    {"quit", Command::Quit, 0},
 };
+
+// What is wrong with a command given `given` arguments.
+std::string ArgumentFault(const CommandName& command, int given) {
+  const std::string name = command.name;
+  if (command.arguments == 0) return name + " takes nothing after it";
+  if (given < command.arguments) return name + " needs " + command.needs;
+  return name + " takes only " + command.needs + (command.file ? " (a name with spaces goes in double quotes)" : "");
+}
 
 }  // namespace
 
@@ -87,16 +104,17 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& name
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     ++lineNumber;
-    line = WithoutComment(line);
-    const std::vector<std::string> words = Words(line);
-    if (words.empty()) {
-      if (end == text.size()) break;
-      continue;
-    }
     auto fail = [&](const std::string& message) {
       error = name + ":" + std::to_string(lineNumber) + ": " + message;
       return std::nullopt;
     };
+    const auto code = WithoutComment(line);
+    if (!code) return fail("unterminated quote");
+    const std::vector<std::string> words = Words(*code);
+    if (words.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
     const auto seconds = ParseSeconds(words[0]);
     if (!seconds) return fail("'" + words[0] + "' is not a time in seconds");
     ScriptEvent event;
@@ -110,9 +128,9 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& name
       if (words[1] == c.name) command = &c;
     }
     if (!command) return fail("unknown command '" + words[1] + "'");
-    if (static_cast<int>(words.size()) - 2 != command->arguments) {
-      return fail("'" + words[1] + "' takes " + std::to_string(command->arguments) + " argument(s)");
-    }
+    const int given = static_cast<int>(words.size()) - 2;
+    if (given != command->arguments) return fail(ArgumentFault(*command, given));
+    if (command->file && words[2].empty()) return fail(words[1] + " needs a file name");
     event.command = command->command;
     switch (event.command) {
       case Command::Touch: {
@@ -142,6 +160,7 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& name
       }
       case Command::Snapshot: {
         event.file = words[2];
+        if (event.file.filename() == ".png") return fail("snapshot needs a file name before .png");
         if (event.file.extension() != ".png") return fail("snapshot file must end in .png");
         const fs::path dir = event.file.parent_path().empty() ? fs::path(".") : event.file.parent_path();
         std::error_code ec;

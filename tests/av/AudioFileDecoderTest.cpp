@@ -127,6 +127,100 @@ TEST(DecodeAudioFile, AcceptsAStreamedWavWithoutSizes) {
   EXPECT_EQ(*out, std::vector<std::uint8_t>(1000, 192));
 }
 
+// Raw sound is used as far as it goes; a file that holds less than its
+// header promises says so, once, whether it is read once or, for its
+// channels, twice.
+TEST(DecodeAudioBytes, WarnsOfSoundShorterThanItsHeaderPromises) {
+  auto put = [](std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  const auto second = [](int channels) {
+    return WavBytes(8000, channels, std::vector<std::int16_t>(8000 * channels, 1000));
+  };
+  // The same second with a 64-bit header: its sizes are in a ds64 chunk in
+  // place of the RIFF header's JUNK chunk.
+  const auto rf64 = [&] {
+    test::ScratchDir dir;
+    MakeWav(dir / "a.wav", 8000, 1, std::vector<std::int16_t>(8000, 1000));
+    auto bytes = test::ReadBytes(dir / "a.wav");
+    EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "JUNK");
+    EXPECT_EQ(bytes[16], 28);
+    const std::size_t data = 12 + 8 + 28 + 8 + 16;
+    EXPECT_EQ(std::string(bytes.begin() + data, bytes.begin() + data + 4), "data");
+    std::copy_n("RF64", 4, bytes.begin());
+    std::copy_n("ds64", 4, bytes.begin() + 12);
+    put(bytes, 4, 0xFFFFFFFF, 4);
+    put(bytes, 20, bytes.size() - 8, 8);
+    put(bytes, 28, 16000, 8);
+    put(bytes, 36, 8000, 8);
+    put(bytes, 44, 0, 4);
+    put(bytes, data + 4, 0xFFFFFFFF, 4);
+    return bytes;
+  };
+  const std::string kHalf =
+      "data in memory holds 0.5 s of the 1.0 s its header promises (cut short, or still being written); "
+      "the 0.5 s are used";
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::size_t samples;  // at 32 kHz
+    std::string warning;
+  };
+  const auto streamed = [&] {
+    auto bytes = second(1);
+    put(bytes, 4, 0xFFFFFFFF, 4);
+    put(bytes, 40, 0xFFFFFFFF, 4);
+    return bytes;
+  };
+  const auto sizeZero = [&] {
+    auto bytes = second(1);
+    put(bytes, 40, 0, 4);
+    return bytes;
+  };
+  const auto chunkAfter = [&] {
+    auto bytes = second(1);
+    for (char c : std::string("LIST\4\0\0\0INFO")) bytes.push_back(static_cast<std::uint8_t>(c));
+    return bytes;
+  };
+  const Case cases[] = {
+      {"whole", second(1), 32000, ""},
+      {"cut in half", test::Prefix(second(1), 44 + 8000), 16000, kHalf},
+      {"two channels cut in half", test::Prefix(second(2), 44 + 16000), 16000, kHalf},
+      {"64-bit header cut in half", test::Prefix(rf64(), 80 + 8000), 16000, kHalf},
+      {"64-bit header whole", rf64(), 32000, ""},
+      {"a chunk after the sound", chunkAfter(), 32000, ""},
+      // Recorders that cannot seek back leave the sizes unknown.
+      {"streamed, cut in half", test::Prefix(streamed(), 44 + 8000), 16000, ""},
+      {"size 0, cut in half", test::Prefix(sizeZero(), 44 + 8000), 16000, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    std::string warning = "not set";
+    const auto samples = DecodeAudioBytesU8Mono(c.bytes, 32000, error, kMaxAudioFileSeconds, &warning);
+    ASSERT_TRUE(samples) << error;
+    EXPECT_EQ(warning, c.warning);
+    EXPECT_EQ(samples->size(), c.samples);
+  }
+}
+
+TEST(DecodeAudioFile, NamesTheFileShorterThanItsHeaderPromises) {
+  test::ScratchDir dir;
+  MakeWav(dir / "full.wav", 8000, 1, std::vector<std::int16_t>(8000, 1000));
+  auto bytes = test::ReadBytes(dir / "full.wav");
+  bytes.resize(bytes.size() - 4000);
+  test::WriteBytes(dir / "cut.wav", bytes);
+  std::string error;
+  std::string warning;
+  ASSERT_TRUE(DecodeAudioFileU8Mono(dir / "cut.wav", 32000, error, kMaxAudioFileSeconds, &warning)) << error;
+  EXPECT_EQ(warning, (dir / "cut.wav").string() +
+                         " holds 0.8 s of the 1.0 s its header promises (cut short, or still being written); "
+                         "the 0.8 s are used");
+  warning = "not set";
+  ASSERT_TRUE(DecodeAudioFileU8Mono(dir / "full.wav", 32000, error, kMaxAudioFileSeconds, &warning)) << error;
+  EXPECT_EQ(warning, "");
+}
+
 // Mixed into mono, the sound keeps its level whichever channels carry it.
 TEST(DecodeAudioFile, AMultichannelFileKeepsTheLevelOfItsSound) {
   struct Case {
@@ -288,9 +382,32 @@ TEST_P(DecodeBadAudio, FailsWithAClearMessage) {
   EXPECT_NE(error.find(bad.expected), std::string::npos) << error;
 }
 
+// A second of 16-bit sound at 8 kHz whose header names another format:
+// its WAV format tag, channel count and bits per sample.
+std::vector<std::uint8_t> WithFormat(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits) {
+  auto bytes = WavBytes(8000, 1, std::vector<std::int16_t>(8000, 1000));
+  auto put = [&](std::size_t at, std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  const std::uint32_t align = channels * std::max<std::uint16_t>(bits, 8) / 8;
+  put(20, tag, 2);
+  put(22, channels, 2);
+  put(28, 8000 * align, 4);
+  put(32, align, 2);
+  put(34, bits, 2);
+  return bytes;
+}
+
 std::vector<std::uint8_t> PngBytes() {
   std::string error;
   return EncodePng(test::Pattern(16, 16), error).value();
+}
+
+TEST(DecodeAudioBytes, MixesAsManyChannelsAsTheMixerTakes) {
+  std::string error;
+  const auto samples = DecodeAudioBytesU8Mono(WithFormat(1, 64, 16), 8000, error);
+  ASSERT_TRUE(samples) << error;
+  EXPECT_EQ(samples->size(), 8000u / 64);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,7 +425,18 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "unrecognised format"},
         BadAudio{"Picture", PngBytes, "holds no audio"},
-        BadAudio{"TruncatedClipSound", TruncatedClipSound, "truncated"}),
+        BadAudio{"TruncatedClipSound", TruncatedClipSound, "truncated"},
+        // Formats that cannot be decoded are named as the file names them.
+        BadAudio{"UnknownWavFormatTag", [] { return WithFormat(0xFFFF, 1, 16); },
+                 ": unsupported sound format: WAV format tag 0xFFFF"},
+        BadAudio{"PcmOfZeroBits", [] { return WithFormat(1, 1, 0); },
+                 ": unsupported sound format: PCM samples of 0 bits (WAV format tag 0x0001)"},
+        BadAudio{"FloatOfSixteenBits", [] { return WithFormat(3, 1, 16); },
+                 ": unsupported sound format: floating-point samples of 16 bits (WAV format tag 0x0003)"},
+        BadAudio{"MoreChannelsThanTheMixerTakes", [] { return WithFormat(1, 65, 16); },
+                 ": unsupported sound format: 65 channels (at most 64)"},
+        BadAudio{"TwoHundredAndFiftyFiveChannels", [] { return WithFormat(1, 255, 16); },
+                 ": unsupported sound format: 255 channels (at most 64)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeAudioFile, MissingFile) {

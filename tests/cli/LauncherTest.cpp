@@ -120,6 +120,25 @@ TEST_F(LauncherTest, AScriptErrorNamesFileAndLineAndNothingIsWritten) {
   EXPECT_FALSE(fs::exists(dir_ / "run.trace"));
 }
 
+// A microphone file cut short is heard as far as it goes, with one warning
+// however often it is heard.
+TEST_F(LauncherTest, AMicFileShorterThanItsHeaderIsHeardWithOneWarning) {
+  std::string bytes = Slurp(MIMLOW_SOURCE_DIR "/samples/sentence.wav");
+  bytes.resize(44 + 100'000);  // of its 148 044 bytes of sound
+  Write("cut.wav", bytes);
+  Write("say.script", "12 say cut.wav\n");
+  Outcome o = Run("--headless --res " + Res() + " --mic cut.wav --script say.script --duration 24 --log run.log");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string warning =
+      "mimlow: warning: cut.wav holds 2.3 s of the 3.4 s its header promises (cut short, or still being written); "
+      "the 2.3 s are used\n";
+  EXPECT_EQ(o.err, warning);
+  std::istringstream log(Slurp(dir_ / "run.log"));
+  int replays = 0;
+  for (std::string line; std::getline(log, line);) replays += line.ends_with("> StopPlayBack");
+  EXPECT_EQ(replays, 2) << "both utterances were heard and replayed";
+}
+
 TEST_F(LauncherTest, AHeadlessRunWritesLogTraceAndSnapshot) {
   Write("run.script", "0.5 snapshot shot.png\n1 touch 10 10\n2 quit\n");
   Outcome o = Run("--headless --res " + Res() + " --script run.script --log run.log --trace run.trace");

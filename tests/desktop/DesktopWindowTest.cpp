@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <thread>
 
 #include "AppRun.h"
@@ -602,6 +604,52 @@ TEST_F(DesktopWindow, TheTerminalStaysQuietAndTheLogGoesToTheStateFolder) {
   }
 }
 
+// Two windows at once share the state folder's log: each run opens with a
+// dated record naming its process, and every line carries that process.
+TEST_F(DesktopWindow, TwoWindowsAtOnceShareTheStateLogAndEveryLineSaysWhose) {
+  std::vector<std::unique_ptr<ChildProcess>> apps;
+  for (const char* name : {"one", "two"}) {
+    const fs::path own = folder_ / name;
+    fs::create_directories(own);
+    std::ofstream(own / "mic.raw");
+    apps.push_back(std::make_unique<ChildProcess>(
+        std::vector<std::string>{MIMLOW_BINARY, "--res", FixtureResources().string(), "--trace",
+                                 (own / "trace.txt").string()},
+        own,
+        Environment(std::map<std::string, std::string>{{"SDL_AUDIODRIVER", "disk"},
+                                                       {"SDL_DISKAUDIOFILEIN", (own / "mic.raw").string()},
+                                                       {"SDL_DISKAUDIOFILE", (own / "speaker.raw").string()}})));
+    ASSERT_TRUE(apps.back()->Started());
+  }
+  for (const char* name : {"one", "two"}) ASSERT_TRUE(WaitForLines(folder_ / name / "trace.txt", kShown)) << name;
+  for (auto& app : apps) app->Signal(SIGTERM);
+  for (auto& app : apps) ASSERT_EQ(app->Wait(std::chrono::seconds(5)), 0) << app->Stderr();
+
+  // "[pid] " and a record, the first of each process its opening.
+  const std::regex opening(R"(\[(\d+)\] mimlow started \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [+-]\d{4} as process (\d+))");
+  const std::regex record(R"(\[(\d+)\] \d+\.\d{3} (INFO|EXCEPTION) .* \(\d+\) > .*)");
+  std::map<std::string, int> openings;
+  std::map<std::string, int> records;
+  const auto lines = ReadLines(folder_ / "state" / "mimlow" / "mimlow.log");
+  for (const std::string& line : lines) {
+    std::smatch match;
+    if (std::regex_match(line, match, opening)) {
+      EXPECT_EQ(match[1], match[2]) << line;
+      EXPECT_EQ(records[match[1]], 0) << "the opening comes first: " << line;
+      ++openings[match[1]];
+    } else {
+      ASSERT_TRUE(std::regex_match(line, match, record)) << "a line that says not whose it is: " << line;
+      EXPECT_EQ(openings[match[1]], 1) << "a record of a process that did not open: " << line;
+      ++records[match[1]];
+    }
+  }
+  EXPECT_EQ(openings.size(), 2u) << ::testing::PrintToString(lines);
+  for (const auto& [pid, count] : openings) {
+    EXPECT_EQ(count, 1) << pid;
+    EXPECT_GT(records[pid], 0) << pid;
+  }
+}
+
 TEST_F(DesktopWindow, ClosingTheWindowEndsTheApplicationNormally) {
   const unsigned long window = Launch({"--scale", "1"});
   ASSERT_NE(window, 0u);
@@ -837,8 +885,9 @@ TEST_F(DesktopWindow, ASpeakerUnpluggedMidReplayLetsTheReplayEndAndListeningResu
 }
 
 // No sound server to reach and no sound card: one line on standard error,
-// the reason in the log, the window's title says so, and nothing else
-// reaches the terminal (ALSA's library has much to say).
+// which names the missing server before the card SDL tried instead, the
+// reason in the log, the window's title says so, and nothing else reaches
+// the terminal (ALSA's library has much to say).
 TEST_F(DesktopWindow, WithoutAnySoundTheWindowSaysSoInItsTitleAndStandardErrorHasOneLine) {
   const unsigned long window =
       Launch({"--scale", "1"}, FixtureResources(), true,
@@ -853,7 +902,9 @@ TEST_F(DesktopWindow, WithoutAnySoundTheWindowSaysSoInItsTitleAndStandardErrorHa
   // One plain line says it; the rest are the log's own error records, which
   // reach standard error as every error record does.
   const std::string err = app_->Stderr();
-  EXPECT_TRUE(err.starts_with("mimlow: no microphone: ")) << err;
+  EXPECT_TRUE(err.starts_with("mimlow: no microphone: cannot open the microphone: no sound server answers "
+                              "(PulseAudio or PipeWire; `pactl info` checks it); without one, "))
+      << err;
   std::istringstream lines(err);
   std::string line;
   std::getline(lines, line);

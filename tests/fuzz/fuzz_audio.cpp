@@ -18,8 +18,9 @@ constexpr int kMaxSeconds = 10;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   mimlow::fuzz::CapFfmpegAllocations();
   std::string error;
+  std::string warning;  // asked for, so the header's promise is read too
   auto samples =
-      osp::av::DecodeAudioBytesU8Mono(std::span(data, size), 32000, error, kMaxSeconds);
+      osp::av::DecodeAudioBytesU8Mono(std::span(data, size), 32000, error, kMaxSeconds, &warning);
   if (!samples && error.empty()) __builtin_trap();  // a refusal always says why
   return 0;
 }

@@ -117,6 +117,12 @@ void MicAndScript(const Sandbox& box) {
   Write(box.dir / "bad.script", "1 say {dir}/mic.wav\n");
 }
 
+// The clips in a folder beside the resource folder, which links to it.
+void ClipsInALinkedFolder(const Sandbox& box) {
+  fs::rename(box.Res() / "Video", box.dir / "clips");
+  fs::create_symlink("../clips", box.Res() / "Video");
+}
+
 // The sample sentence (plain 16-bit mono WAV) in the centre channel of a
 // 5.1 file, the other channels silent, as `ffmpeg -ac 6` makes it.
 void SentenceInTheCentre(const Sandbox& box) {
@@ -130,6 +136,22 @@ void SentenceInTheCentre(const Sandbox& box) {
   ASSERT_TRUE(out.Open(box.dir / "surround.wav", 22050, 6, error)) << error;
   out.Write(surround);
   ASSERT_TRUE(out.Close(error)) << error;
+}
+
+// The sample sentence with its WAV header's format tag, channels and bits
+// per sample changed, or its sound cut to `keep` bytes.
+std::function<void(const Sandbox&)> SentenceAs(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits,
+                                               std::size_t keep = std::string::npos) {
+  return [=](const Sandbox& box) {
+    std::string wav = Slurp(MIMLOW_SOURCE_DIR "/samples/sentence.wav");
+    auto put = [&](std::size_t at, std::uint32_t value, int count) {
+      for (int i = 0; i < count; ++i) wav[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    put(20, tag, 2);
+    put(22, channels, 2);
+    put(34, bits, 2);
+    Write(box.dir / "voice.wav", wav.substr(0, keep == std::string::npos ? wav.size() : 44 + keep));
+  };
 }
 
 // Writes past this many bytes fail with "File too large" instead of killing
@@ -189,6 +211,17 @@ const Row kRows[] = {
      "empty.wav", false},
     {"MicNotAudio", [](const Sandbox& b) { Write(b.dir / "words.wav", "only words\n"); }, "--mic {dir}/words.wav", 2,
      Where::Stderr, "words.wav", false},
+    // A format that cannot be decoded is named as the file names it.
+    {"MicInAnUnknownWavFormat", SentenceAs(0xFFFF, 1, 16), "--mic {dir}/voice.wav", 2, Where::Stderr,
+     "voice.wav: unsupported sound format: WAV format tag 0xFFFF", false},
+    {"MicOfFloatsOfSixteenBits", SentenceAs(3, 1, 16), "--mic {dir}/voice.wav", 2, Where::Stderr,
+     "voice.wav: unsupported sound format: floating-point samples of 16 bits (WAV format tag 0x0003)", false},
+    {"MicOf255Channels", SentenceAs(1, 255, 16), "--mic {dir}/voice.wav", 2, Where::Stderr,
+     "voice.wav: unsupported sound format: 255 channels (at most 64)", false},
+    // Sound cut short is heard as far as it goes, with a warning.
+    {"MicShorterThanItsHeader", SentenceAs(1, 1, 16, 100'000), "--mic {dir}/voice.wav", 0, Where::Stderr,
+     "mimlow: warning: {dir}/voice.wav holds 2.3 s of the 3.4 s its header promises", true,
+     "call AudioOut::Unprepare() = 0"},
     // Speech in one channel of several keeps its level, so it is heard.
     {"MicFiveOneWithSpeechInTheCentre", SentenceInTheCentre, "--mic {dir}/surround.wav", 0, Where::Log,
      "StopPlayBack", true, "call AudioOut::Unprepare() = 0"},
@@ -243,6 +276,10 @@ const Row kRows[] = {
      true},
     {"ScriptStartsWithAByteOrderMark", [](const Sandbox& b) { Write(b.dir / "bad.script", "\xEF\xBB\xBF" "1 touch 70 120\n"); },
      "--script {dir}/bad.script", 0, Where::Log, "openVideo()", true, "event ITouchEventListener::OnTouchPressed("},
+    {"ScriptQuoteLeftOpen", [](const Sandbox& b) { Write(b.dir / "bad.script", "1 touch 10 10\n2 say \"my voice.wav\n"); },
+     "--script {dir}/bad.script", 2, Where::Stderr, "{dir}/bad.script:2: unterminated quote", false},
+    {"ScriptSaysNoFile", [](const Sandbox& b) { Write(b.dir / "bad.script", "1 say \"\"\n"); },
+     "--script {dir}/bad.script", 2, Where::Stderr, "{dir}/bad.script:1: say needs a file name", false},
     {"ScriptSaysUnreadableFile", [](const Sandbox& b) { Write(b.dir / "bad.script", "1 say {dir}/none.wav\n"); },
      "--script {dir}/bad.script", 2, Where::Stderr, "none.wav", false},
     // Inputs that are not regular files are refused before they are opened,
@@ -281,6 +318,32 @@ const Row kRows[] = {
      "is the same file as say (script line 1)", false, nullptr, "", "mic.wav"},
     {"TraceIsAResource", nullptr, "--trace {res}/static.jpg", 2, Where::Stderr,
      "is the same file as the resource folder's", false, nullptr, "", "res/static.jpg"},
+    // Through linked folders too, wherever they lead, and past links that
+    // lead back up: each folder is walked once, or the walk never ends.
+    {"LogIsAClipInALinkedFolder", ClipsInALinkedFolder, "--log {res}/Video/horn.avi.3GP", 2, Where::Stderr,
+     "--log {res}/Video/horn.avi.3GP is the same file as the resource folder's", false, nullptr, "", "clips/horn.avi.3GP"},
+    {"SpeakerIsAClipBehindALinkLoop",
+     [](const Sandbox& b) {
+       ClipsInALinkedFolder(b);
+       fs::create_symlink("../res", b.dir / "clips" / "up");
+       fs::create_symlink(".", b.dir / "clips" / "here");
+       // Two links to their own folder: followed blindly, 2^40 paths.
+       fs::create_directories(b.dir / "clips" / "loops");
+       fs::create_symlink(".", b.dir / "clips" / "loops" / "a");
+       fs::create_symlink(".", b.dir / "clips" / "loops" / "b");
+       fs::copy_file(MIMLOW_SOURCE_DIR "/samples/sentence.wav", b.dir / "clips" / "voice.wav");
+     },
+     "--speaker {dir}/clips/voice.wav", 2, Where::Stderr, "is the same file as the resource folder's", false, nullptr,
+     "", "clips/voice.wav"},
+    {"ScreenIsAClipInALinkedFolderOfALinkedFolder",
+     [](const Sandbox& b) {
+       ClipsInALinkedFolder(b);
+       fs::create_directories(b.dir / "more");
+       fs::create_symlink("../more", b.dir / "clips" / "more");
+       fs::copy_file(b.dir / "clips" / "whistle.avi.3GP", b.dir / "more" / "extra.mp4");
+     },
+     "--screen {dir}/more/extra.mp4", 2, Where::Stderr, "is the same file as the resource folder's", false, nullptr,
+     "", "more/extra.mp4"},
     {"LogIsTheTrace", nullptr, "--log {dir}/out/both.txt --trace {dir}/out/../out/both.txt", 2, Where::Stderr,
      "--trace and --log both name", false},
     // Write errors end the run with status 1 and keep the earlier file.

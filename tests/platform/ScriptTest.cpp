@@ -40,21 +40,30 @@ TEST(Script, BadLinesNameFileAndLine) {
       {"x touch 1 2", "s.txt:1: 'x' is not a time in seconds"},
       {"-1 quit", "s.txt:1: '-1' is not a time in seconds"},
       {"2 quit\n1 quit", "s.txt:2: time 1 is earlier than the line before"},
-      {"1 touch 10", "s.txt:1: 'touch' takes 2 argument(s)"},
+      {"1 touch 10", "s.txt:1: touch needs x and y"},
+      {"1 touch 10 20 30", "s.txt:1: touch takes only x and y"},
       {"1 touch 400 10", "s.txt:1: touch (400, 10) is off the 400 x 240 screen"},
       {"1 touch a b", "s.txt:1: touch needs whole-number coordinates"},
       {"1 key nosuchkey", "s.txt:1: unknown key 'nosuchkey'"},
       {"1 say /no/such/file.wav", "s.txt:1: cannot read audio file /no/such/file.wav"},
+      {"1 say", "s.txt:1: say needs a file name"},
+      {"1 say \"\"", "s.txt:1: say needs a file name"},
+      {"1 say my voice.wav", "s.txt:1: say takes only a file name (a name with spaces goes in double quotes)"},
+      {"1 say \"unterminated", "s.txt:1: unterminated quote"},
+      {"1 quit\n2 say \"voice.wav\\\"  # the quote is part of the name", "s.txt:2: unterminated quote"},
       {"1 snapshot shot.jpg", "s.txt:1: snapshot file must end in .png"},
+      {"1 snapshot \".png\"", "s.txt:1: snapshot needs a file name before .png"},
+      {"1 snapshot shots/.png", "s.txt:1: snapshot needs a file name before .png"},
+      {"1 snapshot \"\"", "s.txt:1: snapshot needs a file name"},
       {"1 snapshot /no/such/dir/a.png", "s.txt:1: no folder /no/such/dir for the snapshot"},
       {"1", "s.txt:1: a command must follow the time"},
-      {"1 quit now", "s.txt:1: 'quit' takes 0 argument(s)"},
+      {"1 quit now", "s.txt:1: quit takes nothing after it"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     std::string error;
     EXPECT_FALSE(ParseScript(c.text, "s.txt", ".", error));
-    EXPECT_EQ(error.substr(0, std::strlen(c.message)), c.message);
+    EXPECT_EQ(error.substr(0, std::strlen(c.message)), c.message) << error;
   }
 }
 

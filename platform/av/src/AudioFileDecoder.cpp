@@ -1,12 +1,17 @@
 #include "av/AudioFileDecoder.h"
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "AudioConverter.h"
 #include "FfmpegError.h"
 #include "MediaInput.h"
+#include "SoundFormat.h"
 #include "StreamDecoder.h"
+#include "WavHeader.h"
+#include "av/DisplayName.h"
 
 namespace osp::av {
 namespace {
@@ -41,6 +46,10 @@ class AudioFileReader {
     if (format->duration != AV_NOPTS_VALUE &&
         format->duration / AV_TIME_BASE > maxSeconds_) {
       error = TooLong();
+      return false;
+    }
+    if (const auto unsupported = UnsupportedSound(*format, *format->streams[index_]->codecpar)) {
+      error = name_ + ": " + *unsupported;
       return false;
     }
     const AVCodecID codecId = format->streams[index_]->codecpar->codec_id;
@@ -247,20 +256,57 @@ std::optional<std::vector<std::uint8_t>> DecodeMono(const std::function<bool(Med
   return reader.Read(error);
 }
 
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", seconds);
+  return text;
+}
+
+// Raw PCM is read as far as it goes, so a WAV file that holds less than its
+// header promises is heard only in part: the user is told.
+std::string Shortfall(const std::string& name, std::span<const std::uint8_t> head, std::uint64_t total,
+                      double heard) {
+  const auto declared = DeclaredWavData(head);
+  if (!declared || declared->offset + declared->size <= total) return {};
+  const double present = total > declared->offset ? static_cast<double>(total - declared->offset) : 0;
+  const double promised = present > 0 ? heard * static_cast<double>(declared->size) / present : 0;
+  return name + " holds " + Seconds(heard) + " of the " + Seconds(promised) +
+         " its header promises (cut short, or still being written); the " + Seconds(heard) + " are used";
+}
+
+double SecondsOf(const std::vector<std::uint8_t>& samples, int sampleRate) {
+  return static_cast<double>(samples.size()) / sampleRate;
+}
+
+std::vector<std::uint8_t> Head(const std::filesystem::path& path) {
+  std::vector<std::uint8_t> head(64 * 1024);
+  std::ifstream in(path, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> DecodeAudioFileU8Mono(const std::filesystem::path& path,
                                                                int sampleRate, std::string& error,
-                                                               int maxSeconds) {
-  return DecodeMono([&](MediaInput& input, std::string& why) { return input.OpenFile(path, why); }, sampleRate,
-                    maxSeconds, error);
+                                                               int maxSeconds, std::string* warning) {
+  auto samples = DecodeMono([&](MediaInput& input, std::string& why) { return input.OpenFile(path, why); },
+                            sampleRate, maxSeconds, error);
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (samples && warning && !ec)
+    *warning = Shortfall(DisplayName(path), Head(path), size, SecondsOf(*samples, sampleRate));
+  return samples;
 }
 
 std::optional<std::vector<std::uint8_t>> DecodeAudioBytesU8Mono(std::span<const std::uint8_t> bytes,
                                                                 int sampleRate, std::string& error,
-                                                                int maxSeconds) {
-  return DecodeMono([&](MediaInput& input, std::string& why) { return input.OpenBytes(bytes, why); }, sampleRate,
-                    maxSeconds, error);
+                                                                int maxSeconds, std::string* warning) {
+  auto samples = DecodeMono([&](MediaInput& input, std::string& why) { return input.OpenBytes(bytes, why); },
+                            sampleRate, maxSeconds, error);
+  if (samples && warning) *warning = Shortfall("data in memory", bytes, bytes.size(), SecondsOf(*samples, sampleRate));
+  return samples;
 }
 
 }  // namespace osp::av
