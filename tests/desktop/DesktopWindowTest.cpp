@@ -368,6 +368,35 @@ TEST_F(DesktopWindow, F11AndEscapeChangeFullScreenAndTheNextRunRemembers) {
   }
 }
 
+// --windowed and --fullscreen hold for their run whatever was remembered,
+// and leave what was remembered as it was. Escape tells the two apart: it
+// leaves full screen, and in a window it is the clear key.
+TEST_F(DesktopWindow, WindowedAndFullscreenHoldForTheirRunWhateverWasRemembered) {
+  const fs::path settings = folder_ / "config" / "mimlow" / "window.conf";
+  const std::string clear = "event IKeyEventListener::OnKeyPressed(Form, 4)";
+  struct Case {
+    const char* remembered;
+    const char* option;
+    std::size_t clearKeys;
+  } cases[] = {
+      {"scale=2\nfullscreen=true\n", "--windowed", 1},
+      {"scale=2\nfullscreen=false\n", "--fullscreen", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    fs::remove(Trace());
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << c.remembered;
+    const unsigned long window = Launch({c.option});
+    ASSERT_NE(window, 0u);
+    x_.Key(window, "Escape");
+    ASSERT_TRUE(x_.Xdotool("sleep 0.2"));
+    EXPECT_EQ(Quit(window), 0);
+    EXPECT_EQ(CountLines(Trace(), clear), c.clearKeys);
+    EXPECT_EQ(ReadFile(settings), c.remembered);
+  }
+}
+
 // The scale is remembered too; one given on the command line is for that run.
 TEST_F(DesktopWindow, TheNextRunOpensAtTheScaleLeft) {
   const fs::path settings = folder_ / "config" / "mimlow" / "window.conf";
