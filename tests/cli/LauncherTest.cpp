@@ -156,6 +156,8 @@ TEST_F(LauncherTest, ValuesAtTheEndsOfTheRangesAndNamesInCapitalsAreTaken) {
       "--duration 1e-3",
       "--duration 1 --ticks 0",
       "--duration 1 --ticks 1000000000000000000",
+      "--duration 1 --scale 1",
+      "--duration 1 --scale 16",
       "--duration 1 --speaker OUT.WAV",
       "--duration 1 --screen OUT.Mp4",
       "--duration 1 --script shot.script",
