@@ -1,7 +1,6 @@
 #include "Options.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -30,8 +29,8 @@ std::string Default(double value) {
   return text.str();
 }
 
-// Words before the first "--": those the parser gave the application's
-// arguments beyond the ones after it were not meant for it.
+// How many words follow the first "--". The parser gives the application
+// every word that is no option, so any beyond these came before the "--".
 std::size_t WordsAfterTheMark(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--") == 0) return static_cast<std::size_t>(argc - i - 1);
@@ -133,7 +132,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
     return refuse("unexpected argument '" + o.appArguments.front() +
                   "' (arguments for the application go after --, as in: mimlow -- " + o.appArguments.front() + ")");
   }
-  if (o.fullscreen && o.windowed) return refuse("--fullscreen and --windowed: one or the other");
+  if (o.fullscreen && o.windowed) return refuse("--fullscreen and --windowed cannot both be given");
   if (o.speaker && !HasExtension(*o.speaker, ".wav")) return refuse("--speaker needs a .wav file");
   for (const auto& [device, lost, back] : {std::tuple{"microphone", o.loseMicrophoneAt, o.restoreMicrophoneAt},
                                            std::tuple{"speaker", o.loseSpeakerAt, o.restoreSpeakerAt}}) {

@@ -82,7 +82,7 @@ TEST_F(LauncherTest, BadOptionsEndWithAMessageAndStatusTwo) {
       {"--scale 0", "--scale"},
       {"--duration -1", "--duration"},
       {"--duration soon", "--duration"},
-      {"--fullscreen --windowed", "--fullscreen and --windowed"},
+      {"--fullscreen --windowed", "--fullscreen and --windowed cannot both be given"},
       {"--speaker out.mp3", "--speaker needs a .wav file"},
       {"--screen out.avi", "--screen needs a .mp4 file"},
       {"--headless --script missing.script", "cannot read script"},
