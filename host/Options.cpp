@@ -6,6 +6,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "EchoPath.h"
 #include "FileNames.h"
 #include "OptionValues.h"
 
@@ -100,9 +101,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, int& exitCode) {
       ->type_name("MS")
       ->check(WholeNumberIn(kTickCounts))
       ->group(headless);
+  using headless::EchoSettings;
   app.add_option("--echo", o.echo,
-                 "The microphone also hears what the speaker plays, scaled by GAIN and DELAY_MS later "
-                 "(a loudspeaker next to the microphone)")
+                 "The microphone also hears what the speaker plays, scaled by GAIN, " +
+                     RangeWords({0, EchoSettings::kMaximumGain}) + ", and DELAY_MS, " +
+                     RangeWords({EchoSettings::kMinimumDelay.count(), EchoSettings::kMaximumDelay.count()}) +
+                     ", later (a loudspeaker next to the microphone)")
       ->type_name("GAIN:DELAY_MS")
       ->group(headless);
 
