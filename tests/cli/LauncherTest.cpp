@@ -141,7 +141,8 @@ TEST_F(LauncherTest, BadOptionValuesAreRefusedNamingOptionAndValue) {
   for (const Case& c : cases) {
     const std::string arguments = std::string(c.option) + " " + c.value;
     SCOPED_TRACE(arguments);
-    Outcome o = Run("--headless --duration 1 --log run.log " + arguments);
+    fs::remove(dir_ / "run.log");
+    Outcome o = Run("--headless --log run.log " + arguments);
     EXPECT_EQ(o.status, 2);
     EXPECT_THAT(o.err, HasSubstr(std::string(c.option) + ": " + c.value)) << o.err;
     EXPECT_FALSE(fs::exists(dir_ / "run.log"));
