@@ -17,6 +17,7 @@ struct Options {
   // desktop
   std::optional<int> scale;
   bool fullscreen = false;
+  bool windowed = false;
   std::optional<std::string> micDevice;
   std::optional<std::string> speakerDevice;
   bool listAudioDevices = false;
@@ -35,6 +36,9 @@ struct Options {
   std::optional<double> loseSpeakerAt;
   std::optional<double> restoreMicrophoneAt;
   std::optional<double> restoreSpeakerAt;
+
+  // The options given that only a window uses, as they were written.
+  std::vector<std::string> windowOptions;
 
   std::vector<std::string> appArguments;
   bool none = false;  // nothing at all was given on the command line

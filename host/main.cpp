@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "AppLibrary.h"
 #include "Options.h"
@@ -19,6 +20,15 @@ bool DisplayIsSet() {
 
 // Options that only the headless backend knows choose it.
 bool AsksForHeadless(const mimlow::Options& o) { return o.headless || o.script || o.mic || o.speaker || o.screen || o.echo; }
+
+// A headless run has no window to apply the window's options to.
+void WarnOfWindowOptions(const mimlow::Options& o) {
+  if (o.windowOptions.empty()) return;
+  std::string names;
+  for (const std::string& name : o.windowOptions) names += (names.empty() ? "" : ", ") + name;
+  std::fprintf(stderr, "mimlow: warning: %s ignored: %s a window, and this run is headless%s\n", names.c_str(),
+               o.windowOptions.size() == 1 ? "it is for" : "they are for", DisplayIsSet() ? "" : " (no display is set)");
+}
 
 }  // namespace
 
@@ -40,5 +50,6 @@ int main(int argc, char** argv) {
 
   if (options->none && !DisplayIsSet()) return mimlow::headless::RunDemo(*options, library.Entry());
   if (!AsksForHeadless(*options) && DisplayIsSet()) return mimlow::desktop::RunDesktop(*options, library.Entry());
+  WarnOfWindowOptions(*options);
   return mimlow::headless::RunHeadless(*options, library.Entry());
 }

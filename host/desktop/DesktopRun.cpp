@@ -41,7 +41,7 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   DesktopConfig config;
   config.window.scale = options.scale;
   config.window.rememberedScale = remembered.scale;
-  config.window.fullscreen = options.fullscreen || remembered.fullscreen.value_or(false);
+  config.window.fullscreen = options.fullscreen || (!options.windowed && remembered.fullscreen.value_or(false));
   config.micDevice = options.micDevice;
   config.speakerDevice = options.speakerDevice;
   config.microphoneOutage = DeviceOutage::FromSeconds(options.loseMicrophoneAt, options.restoreMicrophoneAt);
@@ -77,7 +77,7 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   // What the command line chose for this run only is not kept.
   WindowSettings left = remembered;
   if (!options.scale) left.scale = host->GetWindow().Scale();
-  if (!options.fullscreen) left.fullscreen = host->GetWindow().IsFullscreen();
+  if (!options.fullscreen && !options.windowed) left.fullscreen = host->GetWindow().IsFullscreen();
   if (left != remembered && !SaveWindowSettings(settingsFile, left, error)) {
     std::fprintf(stderr, "mimlow: the window's size is not remembered: %s\n", error.c_str());
   }

@@ -7,6 +7,7 @@
 
 #include "RendererChoice.h"
 #include "WindowIcon.h"
+#include "X11Quirks.h"
 #include "runtime/Host.h"
 
 namespace mimlow::desktop {
@@ -58,6 +59,7 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
   auto opened = std::unique_ptr<Window>(new Window(window, renderer, texture, scale, std::max(maxScale, scale)));
+  if (config.fullscreen) opened->PlaceForFullscreen(true);
   opened->Redraw();
   return opened;
 }
@@ -104,8 +106,18 @@ void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, ti
 bool Window::IsFullscreen() const { return SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP; }
 
 void Window::ToggleFullscreen() {
-  SDL_SetWindowFullscreen(window_, IsFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool fullscreen = !IsFullscreen();
+  SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  PlaceForFullscreen(fullscreen);
   Redraw();
+}
+
+void Window::PlaceForFullscreen(bool fullscreen) {
+  SDL_Rect display{0, 0, kW * scale_, kH * scale_};
+  SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &display);
+  const SDL_Rect windowed{display.x + (display.w - kW * scale_) / 2, display.y + (display.h - kH * scale_) / 2,
+                          kW * scale_, kH * scale_};
+  PlaceWithoutWindowManager(window_, fullscreen, display, windowed);
 }
 
 void Window::ChangeScale(int step) {

@@ -50,6 +50,9 @@ class Window {
 
  private:
   Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int scale, int maxScale);
+  // Puts the window where full screen, or the window it came from, belongs
+  // when no window manager does.
+  void PlaceForFullscreen(bool fullscreen);
   Size WindowSize() const;
   Size DrawableSize() const;
 

@@ -1,6 +1,9 @@
 // What the X11 side of SDL needs from us.
 #pragma once
 
+#include <SDL_rect.h>
+#include <SDL_video.h>
+
 namespace mimlow::desktop {
 
 // SDL wakes its own event wait by sending an event to the window over a
@@ -10,5 +13,12 @@ namespace mimlow::desktop {
 // that error and passes every other one on. Call it before SDL's video
 // starts: SDL keeps the handler it found and puts it back when it stops.
 void TolerateLateWakeups();
+
+// Without a window manager nobody acts on SDL's request for full screen:
+// the window keeps its place and size, while SDL draws for the display's
+// size, so the picture lands shifted and cut and clicks follow it. This puts
+// the window itself over `display` when it goes full screen and at `windowed`
+// when it comes back. It does nothing under a window manager, and off X11.
+void PlaceWithoutWindowManager(SDL_Window* window, bool fullscreen, const SDL_Rect& display, const SDL_Rect& windowed);
 
 }  // namespace mimlow::desktop

@@ -16,12 +16,13 @@ std::optional<EchoSettings> EchoSettings::Parse(const std::string& text, std::st
     error = "--echo needs GAIN:DELAY_MS, for example 0.5:20 (got \"" + text + "\")";
     return std::nullopt;
   }
-  if (!(gain >= 0 && gain <= 16)) {
-    error = "--echo: the gain must be between 0 and 16";
+  if (!(gain >= 0 && gain <= kMaximumGain)) {
+    error = "--echo: the gain must be between 0 and " + std::to_string(kMaximumGain);
     return std::nullopt;
   }
-  if (!(delayMs >= static_cast<double>(kMinimumDelay.count()) && delayMs <= 5000)) {
-    error = "--echo: the delay must be between " + std::to_string(kMinimumDelay.count()) + " and 5000 ms";
+  if (!(delayMs >= static_cast<double>(kMinimumDelay.count()) && delayMs <= static_cast<double>(kMaximumDelay.count()))) {
+    error = "--echo: the delay must be between " + std::to_string(kMinimumDelay.count()) + " and " +
+            std::to_string(kMaximumDelay.count()) + " ms";
     return std::nullopt;
   }
   EchoSettings settings;

@@ -23,6 +23,8 @@ struct EchoSettings {
   // The shortest delay: the speaker's sound must have played before the
   // microphone can hear it.
   static constexpr std::chrono::milliseconds kMinimumDelay{10};
+  static constexpr std::chrono::milliseconds kMaximumDelay{5000};
+  static constexpr int kMaximumGain = 16;
 };
 
 class EchoPath {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "FileNames.h"
 #include "runtime/Host.h"
 #include "ui/KeyNames.h"
 #include "av/DisplayName.h"
@@ -160,8 +161,10 @@ std::optional<Script> ParseScript(std::string_view text, const std::string& name
       }
       case Command::Snapshot: {
         event.file = words[2];
-        if (event.file.filename() == ".png") return fail("snapshot needs a file name before .png");
-        if (event.file.extension() != ".png") return fail("snapshot file must end in .png");
+        // ".png" alone names a hidden file with no extension, not a picture.
+        if (!event.file.has_extension() && HasExtension("snapshot" + event.file.filename().string(), ".png"))
+          return fail("snapshot needs a file name before .png");
+        if (!HasExtension(event.file, ".png")) return fail("snapshot file must end in .png");
         const fs::path dir = event.file.parent_path().empty() ? fs::path(".") : event.file.parent_path();
         std::error_code ec;
         if (!fs::is_directory(dir, ec)) return fail("no folder " + dir.string() + " for the snapshot");

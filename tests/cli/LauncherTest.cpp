@@ -83,6 +83,7 @@ TEST_F(LauncherTest, BadOptionsEndWithAMessageAndStatusTwo) {
       {"--scale 0", "--scale"},
       {"--duration -1", "--duration"},
       {"--duration soon", "--duration"},
+      {"--fullscreen --windowed", "--fullscreen and --windowed cannot both be given"},
       {"--speaker out.mp3", "--speaker needs a .wav file"},
       {"--screen out.avi", "--screen needs a .mp4 file"},
       {"--headless --script missing.script", "cannot read script"},
@@ -109,6 +110,123 @@ TEST_F(LauncherTest, BadOptionsEndWithAMessageAndStatusTwo) {
     EXPECT_EQ(o.status, 2);
     EXPECT_THAT(o.err, HasSubstr(c.message));
   }
+}
+
+// A value the option cannot take is refused before anything is written, by
+// a message that names the option and the value.
+TEST_F(LauncherTest, BadOptionValuesAreRefusedNamingOptionAndValue) {
+  struct Case {
+    const char* option;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"--duration", "nan"},
+      {"--duration", "-nan"},
+      {"--duration", "inf"},
+      {"--duration", "-1"},
+      {"--duration", "10000001"},
+      {"--duration", "30s"},
+      {"--ticks", "99999999999999999999"},
+      {"--ticks", "1000000000000000001"},
+      {"--ticks", "-1"},
+      {"--ticks", "0x10"},
+      {"--ticks", "1.5"},
+      {"--scale", "0"},
+      {"--scale", "17"},
+      {"--scale", "2.5"},
+      {"--scale", "nan"},
+      {"--res", "/no/such/res"},
+      {"--res", "not-a-folder.txt"},
+  };
+  Write("not-a-folder.txt", "a file\n");
+  for (const Case& c : cases) {
+    const std::string arguments = std::string(c.option) + " " + c.value;
+    SCOPED_TRACE(arguments);
+    fs::remove(dir_ / "run.log");
+    Outcome o = Run("--headless --log run.log " + arguments);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_THAT(o.err, HasSubstr(std::string(c.option) + ": " + c.value)) << o.err;
+    EXPECT_FALSE(fs::exists(dir_ / "run.log"));
+  }
+}
+
+// Values at the ends of the ranges, and file names in capitals, are taken.
+TEST_F(LauncherTest, ValuesAtTheEndsOfTheRangesAndNamesInCapitalsAreTaken) {
+  Write("shot.script", "0.5 snapshot SHOT.PNG\n");
+  const char* cases[] = {
+      "--duration 0",
+      "--duration 1e-3",
+      "--duration 1 --ticks 0",
+      "--duration 1 --ticks 1000000000000000000",
+      "--duration 1 --scale 1",
+      "--duration 1 --scale 16",
+      "--duration 1 --speaker OUT.WAV",
+      "--duration 1 --screen OUT.Mp4",
+      "--duration 1 --script shot.script",
+  };
+  for (const char* arguments : cases) {
+    SCOPED_TRACE(arguments);
+    Outcome o = Run("--headless --res " + Res() + " --log run.log " + arguments);
+    EXPECT_EQ(o.status, 0) << o.err;
+  }
+  for (const char* written : {"OUT.WAV", "OUT.Mp4", "SHOT.PNG"}) EXPECT_TRUE(fs::exists(dir_ / written)) << written;
+}
+
+// Words meant for the application go after "--"; one before it is a mistake,
+// and the message shows where it goes.
+TEST_F(LauncherTest, WordsBeforeTheMarkAreRefusedAndTheMarkSuggested) {
+  struct Case {
+    const char* arguments;
+    int status;
+    const char* stray;
+  };
+  const Case cases[] = {
+      {"--duration 1 stray", 2, "stray"},
+      {"stray --duration 1", 2, "stray"},
+      {"--duration 1 stray -- meant", 2, "stray"},
+      {"--duration 1 -- meant", 0, nullptr},
+      {"--duration 1 -- meant -- too", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Outcome o = Run(std::string("--headless --log run.log --res ") + Res() + " " + c.arguments);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.stray) {
+      EXPECT_THAT(o.err, HasSubstr(std::string("unexpected argument '") + c.stray + "'"));
+      EXPECT_THAT(o.err, HasSubstr("go after --"));
+    } else {
+      EXPECT_THAT(o.err, Not(HasSubstr("unexpected")));
+    }
+  }
+}
+
+// Options for the window do nothing headless, and say so.
+TEST_F(LauncherTest, WindowOptionsInAHeadlessRunAreWarnedOf) {
+  struct Case {
+    const char* arguments;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"--scale 2", "warning: --scale ignored: it is for a window, and this run is headless (no display is set)"},
+      {"--fullscreen", "warning: --fullscreen ignored"},
+      {"--windowed", "warning: --windowed ignored"},
+      {"--scale 3 --fullscreen --mic-device x --speaker-device y",
+       "warning: --scale, --fullscreen, --mic-device, --speaker-device ignored: they are for a window"},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    Outcome o = Run(std::string("--headless --duration 1 --log run.log --res ") + Res() + " " + c.arguments);
+    EXPECT_EQ(o.status, 0) << o.err;
+    if (c.warning) {
+      EXPECT_THAT(o.err, HasSubstr(c.warning));
+    } else {
+      EXPECT_THAT(o.err, Not(HasSubstr("warning")));
+    }
+  }
+  // With a display, it is the command line that made the run headless.
+  Outcome o = Run("--headless --duration 1 --log run.log --res " + Res() + " --scale 2", "DISPLAY=:99");
+  EXPECT_THAT(o.err, HasSubstr("--scale ignored: it is for a window, and this run is headless\n"));
 }
 
 TEST_F(LauncherTest, AScriptErrorNamesFileAndLineAndNothingIsWritten) {
@@ -201,14 +319,6 @@ TEST_F(LauncherTest, TheSameRunGivesTheSameFiles) {
   }
   for (const char* kind : {".log", ".trace", ".png", ".wav", ".mp4"})
     EXPECT_EQ(Slurp(dir_ / ("1" + std::string(kind))), Slurp(dir_ / ("2" + std::string(kind)))) << kind;
-}
-
-TEST_F(LauncherTest, AMissingResourceFolderIsReportedOnceAndTheRunGoesOn) {
-  Outcome o = Run("--headless --duration 1 --res /no/such/res");
-  EXPECT_EQ(o.status, 0);
-  const std::string message = "resource folder /no/such/res does not exist";
-  ASSERT_THAT(o.err, HasSubstr(message));
-  EXPECT_EQ(o.err.find(message), o.err.rfind(message)) << "once";
 }
 
 // Headless runs write every record to standard error unless --log names a

@@ -340,8 +340,7 @@ std::string ReadFile(const fs::path& file) {
 
 // F11 toggles full screen as Alt+Enter does; Escape leaves it, and only
 // outside full screen is it the phone's clear key. Each run opens as the
-// one before was left. (Without a window manager the window keeps its size
-// in full screen, so the remembered state tells.)
+// one before was left.
 TEST_F(DesktopWindow, F11AndEscapeChangeFullScreenAndTheNextRunRemembers) {
   const fs::path settings = folder_ / "config" / "mimlow" / "window.conf";
   const std::string clear = "event IKeyEventListener::OnKeyPressed(Form, 4)";
@@ -368,6 +367,113 @@ TEST_F(DesktopWindow, F11AndEscapeChangeFullScreenAndTheNextRunRemembers) {
     EXPECT_NE(ReadFile(settings).find(c.fullscreenAfter ? "fullscreen=true" : "fullscreen=false"), std::string::npos)
         << ReadFile(settings);
     EXPECT_EQ(CountLines(Trace(), clear), c.clearKeys);
+  }
+}
+
+// Pixels of `shown` that differ from `picture` drawn `factor` times its size
+// at (left, top), black around it.
+int DifferingPixels(const osp::av::Image& shown, const osp::av::Image& picture, int left, int top, int factor) {
+  int differing = 0;
+  for (int y = 0; y < shown.height; ++y) {
+    for (int x = 0; x < shown.width; ++x) {
+      const std::uint8_t* a = shown.Pixel(x, y);
+      const int px = x - left, py = y - top;
+      const bool inside = px >= 0 && py >= 0 && px < picture.width * factor && py < picture.height * factor;
+      const std::uint8_t* b = inside ? picture.Pixel(px / factor, py / factor) : nullptr;
+      bool differs = false;
+      for (int c = 0; c < 3; ++c) differs |= std::abs(a[c] - (b ? b[c] : 0)) > 2;
+      differing += differs;
+    }
+  }
+  return differing;
+}
+
+// Without a window manager nobody else makes a full-screen window cover the
+// screen: it must still cover it exactly, the picture centred at the largest
+// whole scale with black bars around, and a click must land where the
+// picture shows it, whether full screen came from the command line or F11.
+// Leaving it gives the window back its size and the whole picture.
+TEST_F(DesktopWindow, FullScreenWithoutAWindowManagerCoversTheScreenAndClicksLandWhereDrawn) {
+  const osp::av::Image expected = Decode(HeadlessSnapshot(folder_));
+  const Geometry screen = x_.ScreenGeometry();
+  const int factor = std::min(screen.width / 400, screen.height / 240);
+  const int left = (screen.width - 400 * factor) / 2, top = (screen.height - 240 * factor) / 2;
+  // Waits until the window's width is (or, with `is` false, is no longer) `width`.
+  auto geometryOnceWidth = [&](unsigned long window, int width, bool is) {
+    Geometry g = x_.GetGeometry(window);
+    for (int i = 0; i < 200 && (g.width == width) != is; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      g = x_.GetGeometry(window);
+    }
+    return g;
+  };
+  for (const bool byKey : {false, true}) {
+    SCOPED_TRACE(byKey ? "F11" : "--fullscreen");
+    fs::remove(Trace());
+    std::vector<std::string> options = {"--scale", "2"};
+    if (!byKey) options.push_back("--fullscreen");
+    const unsigned long window = Launch(options);
+    ASSERT_NE(window, 0u);
+    if (byKey) x_.Key(window, "F11");
+    const Geometry g = geometryOnceWidth(window, screen.width, true);
+    EXPECT_EQ(g.x, 0);
+    EXPECT_EQ(g.y, 0);
+    EXPECT_EQ(g.width, screen.width);
+    EXPECT_EQ(g.height, screen.height);
+    ASSERT_TRUE(x_.Xdotool("sleep 0.3"));  // the picture drawn at the new size
+    const auto shown = x_.GrabScreen();
+    ASSERT_TRUE(shown);
+    if (const char* keep = std::getenv("MIMLOW_KEEP_SCREEN_GRAB")) {
+      std::string error;
+      EXPECT_TRUE(osp::av::WritePng(*shown, keep, error)) << error;
+    }
+    EXPECT_EQ(DifferingPixels(*shown, expected, left, top, factor), 0);
+
+    // The middle of the pixels that show screen pixel (10, 20), in the
+    // display's coordinates.
+    ASSERT_TRUE(x_.Xdotool("mousemove " + std::to_string(left + 10 * factor + factor / 2) + " " +
+                           std::to_string(top + 20 * factor + factor / 2) + " click 1"));
+    EXPECT_TRUE(WaitForLines(Trace(), "OnTouchReleased"));
+    EXPECT_EQ(CountLines(Trace(), Pressed(10, 20)), 1u);
+
+    x_.Key(window, "Escape");
+    const Geometry back = geometryOnceWidth(window, screen.width, false);
+    EXPECT_EQ(back.width, 800);
+    EXPECT_EQ(back.height, 480);
+    ASSERT_TRUE(x_.Xdotool("sleep 0.3"));
+    const auto windowShown = x_.Grab(window);
+    ASSERT_TRUE(windowShown);
+    EXPECT_EQ(DifferingPixels(*windowShown, expected, 0, 0, 2), 0);
+    EXPECT_EQ(Quit(window), 0);
+  }
+}
+
+// --windowed and --fullscreen hold for their run whatever was remembered,
+// and leave what was remembered as it was. Escape tells the two apart: it
+// leaves full screen, and in a window it is the clear key.
+TEST_F(DesktopWindow, WindowedAndFullscreenHoldForTheirRunWhateverWasRemembered) {
+  const fs::path settings = folder_ / "config" / "mimlow" / "window.conf";
+  const std::string clear = "event IKeyEventListener::OnKeyPressed(Form, 4)";
+  struct Case {
+    const char* remembered;
+    const char* option;
+    std::size_t clearKeys;
+  } cases[] = {
+      {"scale=2\nfullscreen=true\n", "--windowed", 1},
+      {"scale=2\nfullscreen=false\n", "--fullscreen", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    fs::remove(Trace());
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << c.remembered;
+    const unsigned long window = Launch({c.option});
+    ASSERT_NE(window, 0u);
+    x_.Key(window, "Escape");
+    ASSERT_TRUE(x_.Xdotool("sleep 0.2"));
+    EXPECT_EQ(Quit(window), 0);
+    EXPECT_EQ(CountLines(Trace(), clear), c.clearKeys);
+    EXPECT_EQ(ReadFile(settings), c.remembered);
   }
 }
 

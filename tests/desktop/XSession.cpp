@@ -106,11 +106,24 @@ std::optional<osp::av::Image> XSession::Grab(unsigned long window) {
   if (!display_) return std::nullopt;
   XSync(display_, False);
   const Geometry g = GetGeometry(window);
-  if (g.width <= 0) return std::nullopt;
+  return GrabArea(window, g.width, g.height);
+}
+
+Geometry XSession::ScreenGeometry() { return display_ ? GetGeometry(DefaultRootWindow(display_)) : Geometry{}; }
+
+std::optional<osp::av::Image> XSession::GrabScreen() {
+  if (!display_) return std::nullopt;
+  XSync(display_, False);
+  const Geometry g = ScreenGeometry();
+  return GrabArea(DefaultRootWindow(display_), g.width, g.height);
+}
+
+std::optional<osp::av::Image> XSession::GrabArea(unsigned long drawable, int width, int height) {
+  if (width <= 0 || height <= 0) return std::nullopt;
   // A window that reaches past the screen cannot be read whole; the test
   // keeps it on the screen, and a failure is a missing picture, not an exit.
   auto* previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-  XImage* image = XGetImage(display_, window, 0, 0, g.width, g.height, AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display_, drawable, 0, 0, width, height, AllPlanes, ZPixmap);
   XSync(display_, False);
   XSetErrorHandler(previous);
   if (!image) return std::nullopt;
@@ -119,9 +132,9 @@ std::optional<osp::av::Image> XSession::Grab(unsigned long window) {
     while (mask && !(mask & 1)) mask >>= 1, ++s;
     return s;
   };
-  osp::av::Image out = osp::av::Image::Filled(g.width, g.height, 0, 0, 0);
-  for (int y = 0; y < g.height; ++y) {
-    for (int x = 0; x < g.width; ++x) {
+  osp::av::Image out = osp::av::Image::Filled(width, height, 0, 0, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
       std::uint8_t* q = out.Pixel(x, y);
       q[0] = static_cast<std::uint8_t>((p & image->red_mask) >> shift(image->red_mask));

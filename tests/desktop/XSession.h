@@ -44,12 +44,16 @@ class XSession {
   std::string WindowClass(unsigned long window);
   std::vector<std::pair<int, int>> IconSizes(unsigned long window);
 
-  // What the window shows now.
+  // What the window shows now, and what the whole screen does.
   std::optional<osp::av::Image> Grab(unsigned long window);
+  std::optional<osp::av::Image> GrabScreen();
+  Geometry ScreenGeometry();
   // Asks the window to close, as a window manager's close button does.
   void Close(unsigned long window);
 
  private:
+  std::optional<osp::av::Image> GrabArea(unsigned long drawable, int width, int height);
+
   _XDisplay* display_;
 };
 

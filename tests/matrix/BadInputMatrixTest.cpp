@@ -188,8 +188,8 @@ const Row kRows[] = {
     {"StillTruncated", [](const Sandbox& b) { Truncate(b.Still()); }, "", 0, Where::Log, "static.jpg", true},
     {"StillGarbage", [](const Sandbox& b) { Write(b.Still(), "JFIF? no."); }, "", 0, Where::Log, "static.jpg", true},
     // The resource folder.
-    {"ResourceFolderMissing", [](const Sandbox& b) { fs::remove_all(b.Res()); }, "", 0, Where::Stderr,
-     "does not exist", true},
+    {"ResourceFolderMissing", [](const Sandbox& b) { fs::remove_all(b.Res()); }, "", 2, Where::Stderr,
+     "--res: {res} does not exist", false},
     {"ResourceFolderUnreadable",
      [](const Sandbox& b) {
        if (geteuid() == 0) {
@@ -200,7 +200,7 @@ const Row kRows[] = {
          fs::permissions(b.Res(), fs::perms::none);
        }
      },
-     "", 0, Where::Stderr, "resource folder", true, nullptr,
+     "", 2, Where::Stderr, "--res: ", false, nullptr,
      "chmod 000, or as root (where permissions do not stop reads) a file in place of the folder"},
     // The microphone file: the launcher refuses to start.
     {"MicMissing", nullptr, "--mic {dir}/nothing.wav", 2, Where::Stderr, "nothing.wav", false},

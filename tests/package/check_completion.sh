@@ -35,4 +35,17 @@ cd "$work"
 [[ $(complete_line "mimlow --speaker ") == "a.wav"*"folder"* ]] || { echo "--speaker does not offer .wav files" >&2; exit 1; }
 [[ $(complete_line "mimlow --screen ") != *"a.wav"* ]] || { echo "--screen offers a .wav file" >&2; exit 1; }
 [[ $(complete_line "mimlow --res ") == "folder" ]] || { echo "--res does not offer only folders" >&2; exit 1; }
-[[ $(complete_line "mimlow --scale ") == *"2"* ]] || { echo "--scale offers no factors" >&2; exit 1; }
+# An option whose help gives one short range of whole numbers for its value
+# is offered each of them, and no other.
+ranges=0
+while read -r option line; do
+  mapfile -t found < <(grep -o '\b[0-9]\+ to [0-9]\+\b' <<<"$line")
+  [[ ${#found[@]} -eq 1 ]] || continue
+  read -r low _ high <<<"${found[0]}"
+  ((high - low <= 64)) || continue
+  ranges=$((ranges + 1))
+  offered=$(complete_line "mimlow $option " | sort -n | xargs)
+  [[ $offered == "$(seq -s ' ' "$low" "$high")" ]] ||
+    { echo "$option offers '$offered', but --help says $low to $high" >&2; exit 1; }
+done < <("$mimlow" --help | sed -n 's/^ *\(--[a-z-]*\) [A-Z]/\1 /p')
+[[ $ranges -gt 0 ]] || { echo "--help gives no short range; --scale's was expected" >&2; exit 1; }

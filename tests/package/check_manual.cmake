@@ -1,39 +1,11 @@
-# Every option --help names is in the manual page, and the other way round;
-# every option that takes a value has its case in the bash completion; the
-# manual page, the changelog and the metainfo are of the project's version.
+# The manual page, the changelog and the metainfo are of the project's
+# version. (What the manual page says of the options is held to --help by
+# option_docs_tests.)
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${MIMLOW} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "mimlow --help failed (${result})")
-endif()
-string(REGEX MATCHALL "--[a-z][a-z-]*" help_options "${help}")
-list(REMOVE_DUPLICATES help_options)
-
 file(READ ${MANPAGE} man)
-string(REPLACE "\\-" "-" man "${man}")
-string(REGEX MATCHALL "--[a-z][a-z-]*" man_options "${man}")
-list(REMOVE_DUPLICATES man_options)
-
-file(READ ${COMPLETION} completion)
-string(REGEX MATCHALL "\n *--[a-z][a-z| -]*\\)" cases "${completion}")
-string(REGEX MATCHALL "--[a-z][a-z-]*" completed "${cases}")
-
-set(faults "")
-foreach(option IN LISTS help_options)
-  if(NOT option IN_LIST man_options)
-    list(APPEND faults "the manual page does not describe ${option}")
-  endif()
-  if(help MATCHES "${option} [A-Z]" AND NOT option IN_LIST completed)
-    list(APPEND faults "the bash completion does not know what ${option} takes")
-  endif()
-endforeach()
-foreach(option IN LISTS man_options)
-  if(NOT option IN_LIST help_options)
-    list(APPEND faults "the manual page describes ${option}, which --help does not name")
-  endif()
-endforeach()
 file(READ ${CHANGELOG} changelog)
 file(READ ${METAINFO} metainfo)
+set(faults "")
 if(NOT man MATCHES "^\\.TH MIMLOW 1 \"[0-9-]+\" \"Mimlow ${VERSION}\"")
   list(APPEND faults "the manual page is not that of version ${VERSION}")
 endif()
