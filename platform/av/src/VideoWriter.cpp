@@ -30,6 +30,9 @@ constexpr int kH264Threads = 2;
 constexpr std::size_t kQueuedJobs = 32;
 // Samples handed to a background writer's sound thread at a time.
 constexpr std::size_t kSoundStretch = VideoWriter::kAudioRate / 4;
+// A live file's are shorter: a fragment goes to the file only once the
+// sound, too, has passed its end.
+constexpr std::size_t kLiveSoundStretch = VideoWriter::kAudioRate / 10;
 // A live file's fragments: a key frame opens the next one once this much of
 // the pictures' time has passed, so a writer that dies loses about this much.
 constexpr AVRational kLiveFragment = {1, 1};
@@ -504,7 +507,7 @@ bool VideoWriter::WriteAudio(std::span<const std::int16_t> samples, std::string&
   if (s.Failed(error)) return false;
   if (s.options.inBackground) {
     s.soundToHand.insert(s.soundToHand.end(), samples.begin(), samples.end());
-    if (s.soundToHand.size() >= kSoundStretch) s.HandSound();
+    if (s.soundToHand.size() >= (s.live ? kLiveSoundStretch : kSoundStretch)) s.HandSound();
   } else {
     s.audioQueue.insert(s.audioQueue.end(), samples.begin(), samples.end());
     s.EncodeAudio(false, error);
