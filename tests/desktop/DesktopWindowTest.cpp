@@ -591,6 +591,55 @@ Played Play(const fs::path& file) {
 // ThreadSanitizer's builds run the writer's threads many times slower.
 constexpr double kLostAtMost = kSanitized ? 3.0 : 1.75;
 
+// However the run ends, the recording is kept: a signal that asks the
+// program to end finishes it as closing the window does, and one that kills
+// the program leaves all but about the last second of it, playable to the
+// end. The screenshot's record marks a moment just before the end.
+TEST_F(DesktopWindow, ARecordingSurvivesEveryEndOfTheRun) {
+  const struct {
+    int signal;
+    bool finished;
+  } cases[] = {{SIGHUP, true}, {SIGINT, true}, {SIGTERM, true}, {SIGQUIT, true}, {SIGKILL, false}};
+  const fs::path videos = folder_ / "videos" / "Mimlow";
+  for (const auto& c : cases) {
+    const std::string name = std::string("SIG") + sigabbrev_np(c.signal);
+    SCOPED_TRACE(name);
+    fs::remove_all(videos);
+    const fs::path log = folder_ / (name + ".log");
+    const unsigned long window = Launch({"--scale", "1", "--log", log.string()}, FixtureResources(), false);
+    ASSERT_NE(window, 0u);
+    x_.Key(window, "F9");
+    ASSERT_TRUE(WaitForLines(log, "Recording to "));
+    ASSERT_TRUE(x_.Xdotool("sleep 2.5"));
+    x_.Key(window, "F12");
+    ASSERT_TRUE(WaitForLines(log, "Screenshot saved to"));
+    app_->Signal(c.signal);
+    const auto status = app_->Wait();
+    const double recorded = LogTime(log, "Screenshot saved to") - LogTime(log, "Recording to ");
+    const auto files = Recordings(videos);
+    ASSERT_EQ(files.size(), 1u);
+    const Played played = Play(files[0]);
+    std::cerr << "note: " << name << ": pictures " << played.pictures << " s, sound " << played.sound << " s, "
+              << recorded << " s before the end\n";
+    if (c.finished) {
+      EXPECT_EQ(status, 0) << app_->Stderr();
+      EXPECT_NE(app_->Stderr().find("mimlow: " + name + ": ended as when the window is closed"), std::string::npos)
+          << app_->Stderr();
+      const double whole = LogTime(log, "Recording saved to") - LogTime(log, "Recording to ");
+      for (double length : {played.pictures, played.sound}) {
+        EXPECT_GE(length, recorded);
+        EXPECT_LE(length, whole + 0.05);
+      }
+    } else {
+      EXPECT_EQ(status, std::nullopt) << "not ended by the signal";
+      for (double length : {played.pictures, played.sound}) {
+        EXPECT_GE(length, recorded - kLostAtMost);
+        EXPECT_LE(length, recorded + 0.5);
+      }
+    }
+  }
+}
+
 // A disk that fills while recording: the recording stops at once, says so
 // in the title and on standard error, and keeps what was written, playable
 // to its end; the run goes on.
