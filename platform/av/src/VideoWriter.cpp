@@ -365,9 +365,11 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   if (options.live) {
     state->format->pb = state->live->Io();
     state->format->flags |= AVFMT_FLAG_CUSTOM_IO;
-    // An empty index first, then each fragment with its own, every one
-    // starting where the file says (not where the one before ended), as
-    // players on phones expect.
+    // Fragments, each with its own index, which counts from the fragment's
+    // own start as players on phones expect.
+    // The index of the whole goes out with the first fragment, once it can
+    // say that the sound starts after its encoder's delay, not before the
+    // pictures.
     av_dict_set(&muxerOptions, "movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
   } else {
     ret = avio_open2(&state->format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
