@@ -38,7 +38,7 @@ DesktopHost::DesktopHost(DesktopConfig config)
       shown_(std::make_shared<osp::runtime::ReadyPicture>(
           osp::av::Image::Filled(osp::runtime::kScreenWidth, osp::runtime::kScreenHeight, 0, 0, 0))) {
   speakerTap_->listener = [this](const std::vector<std::int16_t>& samples, std::size_t held) {
-    if (recording_) recording_->Sound(samples, clock_.Now(), held);
+    if (recording_ && !recording_->Sound(samples, clock_.Now(), held)) StopRecording();
   };
 }
 
@@ -101,7 +101,7 @@ void DesktopHost::Detach() {
 void DesktopHost::Present(std::shared_ptr<const osp::runtime::ScreenPicture> picture) {
   shown_ = std::move(picture);
   window_->Show(shown_->Pixels());
-  if (recording_) recording_->Frame(shown_->Pixels(), clock_.Now());
+  if (recording_ && !recording_->Frame(shown_->Pixels(), clock_.Now())) StopRecording();
 }
 
 std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runtime::CaptureConsumer& consumer,
@@ -354,22 +354,49 @@ void DesktopHost::ToggleRecording() {
   }
   recording_ = std::move(recording);
   speakerTap_->on = true;
+  KeepRecordingUp();
   AppLog("Recording to %s", path.c_str());
   std::fprintf(stderr, "mimlow: recording to %s (F9 stops)\n", path.c_str());
   title_.recording = true;
   UpdateTitle();
 }
 
+// A file that grows by the second, and a failure to write it that shows
+// within a moment, even while nothing changes on the screen.
+void DesktopHost::KeepRecordingUp() {
+  if (!loop_) return;
+  keepUpTimer_ = loop_->PostAfter(Recording::kKeepUpEvery, [this] {
+    keepUpTimer_.reset();
+    if (!recording_) return;
+    if (recording_->KeepUp(clock_.Now())) {
+      KeepRecordingUp();
+    } else {
+      StopRecording();
+    }
+  });
+}
+
 void DesktopHost::StopRecording() {
   if (!recording_) return;
   speakerTap_->on = false;
-  const auto recording = std::move(recording_);
+  if (keepUpTimer_ && loop_) loop_->Cancel(*keepUpTimer_);
+  keepUpTimer_.reset();
+  auto recording = std::move(recording_);
   title_.recording = false;
+  const std::filesystem::path path = recording->Path();
   std::string error;
-  if (recording->Stop(clock_.Now(), error)) {
-    AppLog("Recording saved to %s", recording->Path().c_str());
-    std::fprintf(stderr, "mimlow: recording saved to %s\n", recording->Path().c_str());
-    ShowNotice("recording saved to " + recording->Path().string());
+  const bool saved = recording->Stop(clock_.Now(), error);
+  // A file that failed keeps what was written before; one that had nothing
+  // yet is gone with the recording.
+  recording.reset();
+  std::error_code ec;
+  if (saved) {
+    AppLog("Recording saved to %s", path.c_str());
+    std::fprintf(stderr, "mimlow: recording saved to %s\n", path.c_str());
+    ShowNotice("recording saved to " + path.string());
+  } else if (std::filesystem::exists(path, ec)) {
+    AppLogException("Recording stopped: %s; the file keeps what was recorded until then", error.c_str());
+    ShowNotice("recording stopped: cannot write the file");
   } else {
     AppLogException("Recording not saved: %s", error.c_str());
     ShowNotice("recording not saved");

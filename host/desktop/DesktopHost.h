@@ -73,7 +73,10 @@ class DesktopHost final : public osp::runtime::Host {
   void TakeScreenshot();
   // F9: starts a recording, or ends the one running.
   void ToggleRecording();
+  // Ends the recording running, finished as far as it could be written.
   void StopRecording();
+  // Carries the recording on now and then while nothing changes.
+  void KeepRecordingUp();
   // Says `text` in the title for two seconds.
   void ShowNotice(std::string text);
   void UpdateTitle();
@@ -105,6 +108,7 @@ class DesktopHost final : public osp::runtime::Host {
   std::vector<osp::runtime::EventLoop::TimerId> outageTimers_;
   TitleState title_;
   std::unique_ptr<Recording> recording_;
+  std::optional<osp::runtime::EventLoop::TimerId> keepUpTimer_;
   std::optional<osp::runtime::EventLoop::TimerId> noticeTimer_;
   std::optional<osp::runtime::EventLoop::TimerId> lookFor_[2];  // capture, playback
   // What the speaker plays, while a recording wants it.

@@ -2,6 +2,7 @@
 
 #include <SDL_audio.h>
 #include <SDL_events.h>
+#include <SDL_hints.h>
 
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "WindowSettings.h"
 #include "OutputLocks.h"
 #include "RunSupport.h"
+#include "SignalWatcher.h"
 
 namespace mimlow::desktop {
 
@@ -46,6 +48,9 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   config.speakerDevice = options.speakerDevice;
   config.microphoneOutage = DeviceOutage::FromSeconds(options.loseMicrophoneAt, options.restoreMicrophoneAt);
   config.speakerOutage = DeviceOutage::FromSeconds(options.loseSpeakerAt, options.restoreSpeakerAt);
+  // The signals are the watcher's below, not SDL's: SDL would leave SIGHUP
+  // and SIGQUIT to end the process on the spot.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   auto host = DesktopHost::Create(config, error);
   if (!host) {
     std::fprintf(stderr, "mimlow: a display is set but %s (use --headless to run without one)\n", error.c_str());
@@ -64,16 +69,25 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   }
   auto trace = OpenOutputSink(options.trace, ok, osp::runtime::FileSink::Mode::Live);
   if (!ok) return 2;
-  // A log that can no longer be written ends the run as closing the window does.
+  // A log that can no longer be written, and a signal that asks the program
+  // to end (a terminal that closed, Ctrl+C, a logout), end the run as closing
+  // the window does: a recording running is finished, not lost.
+  const auto quit = [] {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+  };
   for (osp::runtime::FileSink* sink : {log->File(), trace.get()}) {
-    if (sink) sink->OnFailure([](const std::string&) {
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
-      SDL_PushEvent(&quit);
-    });
+    if (sink) sink->OnFailure([quit](const std::string&) { quit(); });
   }
-
-  const int status = RunApplication(*host, options, entry, log.get(), trace.get());
+  int status = 0;
+  int signal = 0;
+  {
+    SignalWatcher signals({SIGINT, SIGTERM, SIGHUP, SIGQUIT}, quit);
+    status = RunApplication(*host, options, entry, log.get(), trace.get());
+    signal = signals.Received();
+  }
+  if (signal) std::fprintf(stderr, "mimlow: %s: ended as when the window is closed\n", SignalName(signal));
   // What the command line chose for this run only is not kept.
   WindowSettings left = remembered;
   if (!options.scale) left.scale = host->GetWindow().Scale();

@@ -140,7 +140,7 @@ int RunHeadless(const Options& options, OspMainFunction entry) {
   int status = 0;
   int signal = 0;
   {
-    SignalWatcher signals([&host] { host.EndEarly(); });
+    SignalWatcher signals({SIGINT, SIGTERM, SIGHUP}, [&host] { host.EndEarly(); });
     // A FIFO whose reader stalls must not keep the loop from the early end.
     for (osp::runtime::FileSink* sink : {log.get(), trace.get()}) {
       if (sink) sink->StopWaitingOnceReadable(signals.SignalledFd());

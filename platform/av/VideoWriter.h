@@ -1,9 +1,10 @@
 #pragma once
 // Encoding RGBA frames at increasing times (variable frame rate on a
 // millisecond time base, or a constant one) into an MP4 or 3GP file,
-// optionally with a mono 48 kHz AAC sound track. The file appears under its name only after a
-// successful Close; the same input always gives the same bytes. One writer
-// serves one thread at a time; separate writers run in parallel.
+// optionally with a mono 48 kHz AAC sound track. The file appears under its
+// name only after a successful Close, unless it is written live; the same
+// input always gives the same bytes. One writer serves one thread at a time;
+// separate writers run in parallel.
 
 #include <chrono>
 #include <cstdint>
@@ -46,6 +47,12 @@ struct VideoWriterOptions {
   // waiting when many are queued already. The file has the same bytes as
   // without; a failure shows at a later call or at Close.
   bool inBackground = false;
+  // MP4 only: the file is made at its own name (which must be free) and
+  // written as it goes, in fragments of about a second, each opened by a
+  // key frame, so that whatever ends the writer (a crash, a kill) leaves a
+  // file that plays up to its last whole fragment. A write that fails cuts
+  // the file back to that; a file left with no fragment at all goes.
+  bool live = false;
 };
 
 class VideoWriter {
@@ -53,7 +60,7 @@ class VideoWriter {
   static constexpr int kAudioRate = 48000;
 
   VideoWriter();
-  ~VideoWriter();  // without Close, removes the unfinished file
+  ~VideoWriter();  // without Close, removes the unfinished file (a live one stays)
   VideoWriter(const VideoWriter&) = delete;
   VideoWriter& operator=(const VideoWriter&) = delete;
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <span>
 
+#include "SmallDisk.h"
 #include "TestClips.h"
 #include "TestFiles.h"
 #include "av/VideoWriter.h"
@@ -224,6 +227,138 @@ TEST(VideoWriter, RefusesOptionsOutOfRange) {
     EXPECT_NE(error.find("unsupported writer options"), std::string::npos) << error;
   }
   EXPECT_TRUE(dir.List().empty());
+}
+
+// How far a file plays, decoded to its end: its last picture's time and the
+// length of its sound; nullopt when it does not open or breaks off.
+struct Played {
+  double pictures = 0;
+  double sound = 0;
+};
+
+std::optional<Played> Play(const std::filesystem::path& file) {
+  ClipDecoder decoder;
+  std::string error;
+  if (!decoder.Open(file, error)) return std::nullopt;
+  Played played;
+  std::size_t samples = 0;
+  for (;;) {
+    ClipItem item;
+    const auto status = decoder.Next(item, error);
+    if (status == ClipDecoder::Status::Error) {
+      ADD_FAILURE() << error;
+      return std::nullopt;
+    }
+    if (status == ClipDecoder::Status::End) break;
+    if (auto* frame = std::get_if<VideoFrame>(&item)) {
+      played.pictures = std::chrono::duration<double>(frame->pts).count();
+    } else {
+      samples += std::get<AudioBlock>(item).samples.size();
+    }
+  }
+  played.sound = static_cast<double>(samples) / ClipDecoder::kAudioRate;
+  return played;
+}
+
+constexpr VideoWriterOptions kLive = {.withAudio = true, .quickSound = true, .live = true};
+
+// A picture every 40 ms with its 40 ms of sound, as a run makes them.
+bool WriteMoment(VideoWriter& writer, int index, std::string& error) {
+  static const std::vector<std::int16_t> tone = test::Tone(VideoWriter::kAudioRate / 25, 440, 6000);
+  return writer.WriteFrame(test::FrameColour(64, 48, index), 40ms * index, error) &&
+         writer.WriteAudio(tone, error);
+}
+
+// A live file is at its name from the start, and a copy taken at any moment,
+// as a writer that is killed leaves it, plays to its end up to about a
+// second before that moment.
+TEST(VideoWriter, ALiveFilePlaysAtEveryMomentUpToItsLastSecond) {
+  test::ScratchDir dir;
+  VideoWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Open(dir / "live.mp4", 64, 48, kLive, error)) << error;
+  constexpr int kMoments = 125;  // 5 s
+  for (int i = 0; i < kMoments; ++i) {
+    ASSERT_TRUE(WriteMoment(writer, i, error)) << error;
+    const double written = (i + 1) * 0.040;
+    if (written < 1.25) continue;
+    SCOPED_TRACE("after " + std::to_string(written) + " s");
+    std::filesystem::copy_file(dir / "live.mp4", dir / "copy.mp4", std::filesystem::copy_options::overwrite_existing);
+    const auto played = Play(dir / "copy.mp4");
+    ASSERT_TRUE(played);
+    EXPECT_GE(played->pictures, written - 1.25);
+    EXPECT_GE(played->sound, written - 1.25);
+  }
+  ASSERT_TRUE(writer.Close(error)) << error;
+  const auto whole = Play(dir / "live.mp4");
+  ASSERT_TRUE(whole);
+  EXPECT_DOUBLE_EQ(whole->pictures, (kMoments - 1) * 0.040);
+  // The sound's last encoder frame is padded out: 1024 samples.
+  EXPECT_NEAR(whole->sound, kMoments * 0.040, 0.04);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"copy.mp4", "live.mp4"}));
+}
+
+// Neither an existing file nor a container without fragments is written live.
+TEST(VideoWriter, ALiveFileNeedsAFreeNameAndAnMp4) {
+  test::ScratchDir dir;
+  test::WriteText(dir / "taken.mp4", "earlier");
+  VideoWriter writer;
+  std::string error;
+  EXPECT_FALSE(writer.Open(dir / "taken.mp4", 64, 48, kLive, error));
+  EXPECT_NE(error.find("File exists"), std::string::npos) << error;
+  EXPECT_EQ(test::ReadBytes(dir / "taken.mp4").size(), 7u);
+  VideoWriterOptions threeGp = kLive;
+  threeGp.container = VideoContainer::ThreeGp;
+  EXPECT_FALSE(writer.Open(dir / "clip.3gp", 64, 48, threeGp, error));
+  EXPECT_NE(error.find("only an MP4"), std::string::npos) << error;
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"taken.mp4"});
+}
+
+// A disk that fills: the failure is told, and the file is cut back to the
+// fragments written whole, which play to their end; a file that got none
+// is not left at all. A writer that ends without Close keeps its file too.
+TEST(VideoWriter, ALiveFileOnAFullDiskKeepsWhatWasWrittenWhole) {
+  const struct {
+    const char* name;
+    std::size_t disk;
+    bool inBackground;
+    bool closed;
+    bool kept;
+  } cases[] = {
+      {"on the caller's thread", 48 * 1024, false, true, true},
+      {"in the background", 48 * 1024, true, true, true},
+      {"in the background, never closed", 48 * 1024, true, false, true},
+      {"full before the first fragment", 4 * 1024, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    mimlow::test::SmallDisk disk(dir / "disk", c.disk);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+    const auto file = dir / "disk" / "live.mp4";
+    std::string error;
+    {
+      VideoWriter writer;
+      VideoWriterOptions options = kLive;
+      options.inBackground = c.inBackground;
+      ASSERT_TRUE(writer.Open(file, 64, 48, options, error)) << error;
+      bool failed = false;
+      for (int i = 0; i < 1500 && !failed; ++i) failed = !WriteMoment(writer, i, error);
+      ASSERT_TRUE(failed) << "the disk never filled";
+      EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+      if (c.closed) {
+        std::string closing;
+        EXPECT_FALSE(writer.Close(closing));
+        EXPECT_EQ(closing, error);
+      }
+    }
+    ASSERT_EQ(std::filesystem::exists(file), c.kept);
+    if (!c.kept) continue;
+    const auto played = Play(file);
+    ASSERT_TRUE(played);
+    EXPECT_GE(played->pictures, 1.0);
+    EXPECT_GE(played->sound, 1.0);
+  }
 }
 
 }  // namespace

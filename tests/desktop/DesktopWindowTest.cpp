@@ -19,6 +19,7 @@
 #include "FileContents.h"
 #include "SourceLines.h"
 #include "ChildProcess.h"
+#include "SmallDisk.h"
 #include "XSession.h"
 #include "av/ClipDecoder.h"
 #include "av/PictureDecoder.h"
@@ -672,6 +673,112 @@ TEST_F(DesktopWindow, ARecordingThatCannotStartSaysWhy) {
   EXPECT_TRUE(WaitForLines(folder_ / "stderr.txt", "> Recording not started: cannot make the folder"));
   EXPECT_TRUE(WaitForTitle(window, "Mimlow - recording not started")) << x_.Title(window);
   EXPECT_EQ(Quit(window), 0);
+}
+
+// The time of the first record holding `part`, in seconds from the start.
+double LogTime(const fs::path& log, const std::string& part) {
+  for (const auto& line : ReadLines(log)) {
+    if (line.find(part) != std::string::npos) return std::stod(line);
+  }
+  ADD_FAILURE() << "no record holds \"" << part << "\"";
+  return 0;
+}
+
+// How long a recording's pictures and sound play, decoded to the end.
+struct Played {
+  double pictures, sound;
+};
+Played Play(const fs::path& file) {
+  const RecordedClip clip = ReadRecording(file);
+  return {std::chrono::duration<double>(clip.lastFrame).count(),
+          static_cast<double>(clip.samples) / osp::av::ClipDecoder::kAudioRate};
+}
+
+// The most a recording cut off may lack: its last fragment (up to 1.1 s),
+// what is on its way to the file, and a tenth of a second for the last
+// picture of a still screen to last and for a failure to be told.
+// ThreadSanitizer's builds run the writer's threads many times slower.
+constexpr double kLostAtMost = kSanitized ? 3.0 : 1.75;
+
+// However the run ends, the recording is kept: a signal that asks the
+// program to end finishes it as closing the window does, and one that kills
+// the program leaves all but about the last second of it, playable to the
+// end. The screenshot's record marks a moment just before the end.
+TEST_F(DesktopWindow, ARecordingSurvivesEveryEndOfTheRun) {
+  const struct {
+    int signal;
+    bool finished;
+  } cases[] = {{SIGHUP, true}, {SIGINT, true}, {SIGTERM, true}, {SIGQUIT, true}, {SIGKILL, false}};
+  const fs::path videos = folder_ / "videos" / "Mimlow";
+  for (const auto& c : cases) {
+    const std::string name = std::string("SIG") + sigabbrev_np(c.signal);
+    SCOPED_TRACE(name);
+    fs::remove_all(videos);
+    const fs::path log = folder_ / (name + ".log");
+    const unsigned long window = Launch({"--scale", "1", "--log", log.string()}, FixtureResources(), false);
+    ASSERT_NE(window, 0u);
+    x_.Key(window, "F9");
+    ASSERT_TRUE(WaitForLines(log, "Recording to "));
+    ASSERT_TRUE(x_.Xdotool("sleep 2.5"));
+    x_.Key(window, "F12");
+    ASSERT_TRUE(WaitForLines(log, "Screenshot saved to"));
+    app_->Signal(c.signal);
+    const auto status = app_->Wait();
+    const double recorded = LogTime(log, "Screenshot saved to") - LogTime(log, "Recording to ");
+    const auto files = Recordings(videos);
+    ASSERT_EQ(files.size(), 1u);
+    const Played played = Play(files[0]);
+    std::cerr << "note: " << name << ": pictures " << played.pictures << " s, sound " << played.sound << " s, "
+              << recorded << " s before the end\n";
+    if (c.finished) {
+      EXPECT_EQ(status, 0) << app_->Stderr();
+      EXPECT_NE(app_->Stderr().find("mimlow: " + name + ": ended as when the window is closed"), std::string::npos)
+          << app_->Stderr();
+      const double whole = LogTime(log, "Recording saved to") - LogTime(log, "Recording to ");
+      for (double length : {played.pictures, played.sound}) {
+        EXPECT_GE(length, recorded);
+        EXPECT_LE(length, whole + 0.05);
+      }
+    } else {
+      EXPECT_EQ(status, std::nullopt) << "not ended by the signal";
+      for (double length : {played.pictures, played.sound}) {
+        EXPECT_GE(length, recorded - kLostAtMost);
+        EXPECT_LE(length, recorded + 0.5);
+      }
+    }
+  }
+}
+
+// A disk that fills while recording: the recording stops at once, says so
+// in the title and on standard error, and keeps what was written, playable
+// to its end; the run goes on.
+TEST_F(DesktopWindow, ARecordingOnAFullDiskStopsAtOnceAndKeepsWhatWasWritten) {
+  const fs::path videos = folder_ / "videos" / "Mimlow";
+  SmallDisk disk(videos, 128 * 1024);  // a few seconds of Mimlow's still picture
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+  const unsigned long window = Launch({"--scale", "1"}, fs::path(MIMLOW_SOURCE_DIR) / "res");
+  ASSERT_NE(window, 0u);
+  x_.Key(window, "F9");
+  ASSERT_TRUE(WaitForLines(folder_ / "log.txt", "Recording to "));
+  ASSERT_TRUE(WaitForLines(folder_ / "stderr.txt", "> Recording stopped: ", 1, std::chrono::seconds(30)));
+  EXPECT_NE(app_->Stderr().find(": cannot write (No space left on device); the file keeps what was recorded until then"),
+            std::string::npos)
+      << app_->Stderr();
+  EXPECT_TRUE(WaitForTitle(window, "Mimlow - recording stopped: cannot write the file")) << x_.Title(window);
+  // Told as soon as it failed: the file lacks no more than a recording cut off.
+  const double recorded = LogTime(folder_ / "log.txt", "Recording stopped: ") -
+                          LogTime(folder_ / "log.txt", "Recording to ");
+  EXPECT_EQ(Quit(window), 0);
+  const auto files = Recordings(videos);
+  ASSERT_EQ(files.size(), 1u);
+  const Played played = Play(files[0]);
+  std::cerr << "note: kept pictures " << played.pictures << " s, sound " << played.sound << " s of " << recorded
+            << " s recorded\n";
+  for (double length : {played.pictures, played.sound}) {
+    EXPECT_GE(length, 1.0);
+    EXPECT_GE(length, recorded - kLostAtMost);
+    EXPECT_LE(length, recorded);
+  }
 }
 
 // The terminal shows only warnings and errors; the whole log is in the

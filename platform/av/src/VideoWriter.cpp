@@ -8,6 +8,7 @@
 #include "av/AtomicFile.h"
 #include "FfmpegError.h"
 #include "FrameConversion.h"
+#include "GrowingFile.h"
 #include "OrderedJobs.h"
 #include "av/DisplayName.h"
 
@@ -29,6 +30,12 @@ constexpr int kH264Threads = 2;
 constexpr std::size_t kQueuedJobs = 32;
 // Samples handed to a background writer's sound thread at a time.
 constexpr std::size_t kSoundStretch = VideoWriter::kAudioRate / 4;
+// A live file's are shorter: a fragment goes to the file only once the
+// sound, too, has passed its end.
+constexpr std::size_t kLiveSoundStretch = VideoWriter::kAudioRate / 10;
+// A live file's fragments: a key frame opens the next one once this much of
+// the pictures' time has passed, so a writer that dies loses about this much.
+constexpr AVRational kLiveFragment = {1, 1};
 
 }  // namespace
 
@@ -37,6 +44,10 @@ struct VideoWriter::State {
   VideoWriterOptions options;
   AVRational timeBase = kVideoTimeBase;
   TemporaryFile file;
+  // A live file, and where its header ends: cut back to no more than that,
+  // it holds nothing to play.
+  std::unique_ptr<GrowingFile> live;
+  std::int64_t headerEnd = 0;
   OutputFormatPtr format;
   CodecContextPtr video;
   CodecContextPtr audio;
@@ -59,6 +70,7 @@ struct VideoWriter::State {
   std::int64_t lastPts = -1;
   std::int64_t previousPts = -1;
   std::int64_t framesWritten = 0;
+  std::int64_t lastKeyPts = -1;  // a live file's
   // In the background, sound gathered into longer stretches before it is
   // handed over: fewer wake-ups of the sound's thread.
   std::vector<std::int16_t> soundToHand;
@@ -76,7 +88,11 @@ struct VideoWriter::State {
   ~State() {
     soundJobs.reset();  // it hands packets to the other
     jobs.reset();
-    if (format && format->pb) avio_closep(&format->pb);
+    if (live) {
+      if (live->WholeLength() <= headerEnd) live->Remove();
+    } else if (format && format->pb) {
+      avio_closep(&format->pb);
+    }
   }
 
   bool Fail(const std::string& message, std::string& error) {
@@ -101,6 +117,7 @@ struct VideoWriter::State {
   bool Send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& error);
   bool EncodeAudio(bool final, std::string& error);
   bool Mux(AVPacket* p, AVRational timeBase, std::string& error);
+  bool WriteFailed(int ret, const char* what, std::string& error);
   bool WriteHeld(std::string& error);
 };
 
@@ -124,8 +141,9 @@ bool VideoWriter::State::OpenVideo(int width, int height, std::string& error) {
   video->color_primaries = AVCOL_PRI_SMPTE170M;
   video->color_trc = AVCOL_TRC_SMPTE170M;
   // A fixed thread count and bit-exact mode: identical input gives
-  // identical files.
-  video->thread_count = encoder->id == AV_CODEC_ID_H264 ? kH264Threads : 1;
+  // identical files. A live file's encoder works alone: each of x264's
+  // threads holds a picture back, which a file cut off would lack.
+  video->thread_count = encoder->id == AV_CODEC_ID_H264 && !options.live ? kH264Threads : 1;
   video->flags |= AV_CODEC_FLAG_BITEXACT;
   if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* encoderOptions = nullptr;
@@ -239,10 +257,17 @@ bool VideoWriter::State::Send(AVCodecContext* encoder, AVStream* stream, const A
 bool VideoWriter::State::Mux(AVPacket* p, AVRational timeBase, std::string& error) {
   av_packet_rescale_ts(p, timeBase, format->streams[p->stream_index]->time_base);
   int ret = av_interleaved_write_frame(format.get(), p);
-  if (ret < 0) return Fail("cannot write (" + ErrorText(ret) + ")", error);
+  if (ret < 0) return WriteFailed(ret, "cannot write", error);
+  // Whatever the muxer wrote is whole fragments: it gathers each in memory.
+  if (live) live->MarkWhole();
   // Buffered writes report a failure (a full disk) here, not through ret.
-  if (format->pb->error < 0) return Fail("cannot write (" + ErrorText(format->pb->error) + ")", error);
+  if (format->pb->error < 0) return WriteFailed(format->pb->error, "cannot write", error);
   return true;
+}
+
+bool VideoWriter::State::WriteFailed(int ret, const char* what, std::string& error) {
+  if (live) live->CutToWhole();
+  return Fail(std::string(what) + " (" + ErrorText(ret) + ")", error);
 }
 
 bool VideoWriter::State::WriteHeld(std::string& error) {
@@ -310,10 +335,17 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   if (!state->videoFrame || !state->audioFrame || !state->packet || !state->soundPacket ||
       !state->heldVideo)
     return state->Fail("out of memory", error);
-  if (!state->file.Create(path, error)) return false;
+  if (options.live && options.container != VideoContainer::Mp4)
+    return state->Fail("only an MP4 file can be written live", error);
+  if (options.live) {
+    state->live = std::make_unique<GrowingFile>();
+    if (!state->live->Create(path, error)) return false;
+  } else if (!state->file.Create(path, error)) {
+    return false;
+  }
 
   // The file: prefix keeps FFmpeg from reading a protocol into a path with a colon.
-  const std::string url = "file:" + state->file.Path().string();
+  const std::string url = options.live ? std::string() : "file:" + state->file.Path().string();
   const char* muxer = options.container == VideoContainer::ThreeGp ? "3gp" : "mp4";
   AVFormatContext* raw = nullptr;
   int ret = avformat_alloc_output_context2(&raw, nullptr, muxer, url.c_str());
@@ -329,15 +361,28 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   if (!state->OpenVideo(width, height, error)) return false;
   if (options.withAudio && !state->OpenAudio(error)) return false;
 
-  ret = avio_open2(&state->format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
-  if (ret < 0) return state->Fail("cannot open for writing (" + ErrorText(ret) + ")", error);
   AVDictionary* muxerOptions = nullptr;
-  // Index first: players can start at once, and a cut-off copy still shows
-  // its beginning.
-  av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+  if (options.live) {
+    state->format->pb = state->live->Io();
+    state->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Fragments, each with its own index, which counts from the fragment's
+    // own start as players on phones expect.
+    // The index of the whole goes out with the first fragment, once it can
+    // say that the sound starts after its encoder's delay, not before the
+    // pictures.
+    av_dict_set(&muxerOptions, "movflags", "+frag_keyframe+empty_moov+delay_moov+default_base_moof", 0);
+  } else {
+    ret = avio_open2(&state->format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, nullptr);
+    if (ret < 0) return state->Fail("cannot open for writing (" + ErrorText(ret) + ")", error);
+    // Index first: players can start at once, and a cut-off copy still
+    // shows its beginning.
+    av_dict_set(&muxerOptions, "movflags", "+faststart", 0);
+  }
   ret = avformat_write_header(state->format.get(), &muxerOptions);
   av_dict_free(&muxerOptions);
+  if (ret >= 0 && options.live && !state->live->MarkWhole()) ret = state->format->pb->error;
   if (ret < 0) return state->Fail("cannot write the header (" + ErrorText(ret) + ")", error);
+  if (options.live) state->headerEnd = state->live->WholeLength();
   if (options.inBackground) {
     state->jobs = std::make_unique<OrderedJobs>(kQueuedJobs);
     if (options.withAudio) state->soundJobs = std::make_unique<OrderedJobs>(kQueuedJobs);
@@ -364,6 +409,11 @@ bool VideoWriter::State::Write(const Image& rgba, std::chrono::nanoseconds pts, 
     error = name + ": picture is " + std::to_string(rgba.width) + " x " + std::to_string(rgba.height) +
             ", expected " + std::to_string(video->width) + " x " + std::to_string(video->height);
     return false;
+  }
+  if (live) {
+    const std::int64_t fragment = av_rescale_q(1, kLiveFragment, timeBase);
+    if (lastKeyPts < 0 || ticks - lastKeyPts >= fragment) key = true;
+    if (key) lastKeyPts = ticks;
   }
   int quality = 0;
   if (options.keyFrameQuality > 0 || options.motionQuality > 0) {
@@ -416,10 +466,12 @@ void VideoWriter::State::Finish(std::int64_t lastDuration) {
   // In the background the sound's thread has finished it already.
   if (audio && !options.inBackground && !FinishSound(error)) return;
   int ret = av_write_trailer(format.get());
+  if (ret >= 0 && live && !live->MarkWhole()) ret = format->pb->error;
   if (ret < 0) {
-    Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
+    WriteFailed(ret, "cannot finish the file", error);
     return;
   }
+  if (live) return;
   ret = avio_closep(&format->pb);
   if (ret < 0) {
     Fail("cannot finish the file (" + ErrorText(ret) + ")", error);
@@ -457,7 +509,7 @@ bool VideoWriter::WriteAudio(std::span<const std::int16_t> samples, std::string&
   if (s.Failed(error)) return false;
   if (s.options.inBackground) {
     s.soundToHand.insert(s.soundToHand.end(), samples.begin(), samples.end());
-    if (s.soundToHand.size() >= kSoundStretch) s.HandSound();
+    if (s.soundToHand.size() >= (s.live ? kLiveSoundStretch : kSoundStretch)) s.HandSound();
   } else {
     s.audioQueue.insert(s.audioQueue.end(), samples.begin(), samples.end());
     s.EncodeAudio(false, error);

@@ -7,11 +7,10 @@
 
 #include <cerrno>
 
-namespace mimlow::headless {
+namespace mimlow {
 
 namespace {
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // The pipe's writing end, for the handler; one watcher at a time.
 std::atomic<int> handlerPipe{-1};
 constexpr unsigned char kStop = 0;
@@ -31,11 +30,13 @@ const char* SignalName(int signal) {
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
     case SIGHUP: return "SIGHUP";
+    case SIGQUIT: return "SIGQUIT";
     default: return "a signal";
   }
 }
 
-SignalWatcher::SignalWatcher(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
+SignalWatcher::SignalWatcher(std::initializer_list<int> signals, std::function<void()> onSignal)
+    : onSignal_(std::move(onSignal)), signals_(signals), previous_(signals.size()) {
   if (::pipe2(pipe_, O_CLOEXEC) != 0) return;
   signalled_ = ::eventfd(0, EFD_CLOEXEC);
   // A full pipe must not block the handler; one byte per signal is plenty.
@@ -45,13 +46,13 @@ SignalWatcher::SignalWatcher(std::function<void()> onSignal) : onSignal_(std::mo
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &action, &previous_[i]);
+  for (std::size_t i = 0; i < signals_.size(); ++i) ::sigaction(signals_[i], &action, &previous_[i]);
   thread_ = std::thread([this] { Watch(); });
 }
 
 SignalWatcher::~SignalWatcher() {
   if (pipe_[0] < 0) return;
-  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+  for (std::size_t i = 0; i < signals_.size(); ++i) ::sigaction(signals_[i], &previous_[i], nullptr);
   handlerPipe = -1;
   // The stop byte goes through the blocking write, after any signal bytes.
   ::fcntl(pipe_[1], F_SETFL, 0);
@@ -76,4 +77,4 @@ void SignalWatcher::Watch() {
   }
 }
 
-}  // namespace mimlow::headless
+}  // namespace mimlow
