@@ -4,6 +4,10 @@
 #include "FrameConversion.h"
 #include "Limits.h"
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace osp::av {
 
 std::optional<std::vector<std::uint8_t>> EncodeStill(const Image& image,
@@ -44,6 +48,11 @@ std::optional<std::vector<std::uint8_t>> EncodeStill(const Image& image,
   if (settings.quality > 0) {
     encoder->flags |= AV_CODEC_FLAG_QSCALE;
     encoder->global_quality = FF_QP2LAMBDA * settings.quality;
+  }
+  encoder->compression_level = settings.compressionLevel;
+  if (settings.prediction && av_opt_set(encoder->priv_data, "pred", settings.prediction, 0) < 0) {
+    error = std::string("the ") + codec->name + " encoder has no prediction " + settings.prediction;
+    return std::nullopt;
   }
   int ret = avcodec_open2(encoder.get(), codec, nullptr);
   if (ret < 0) {
