@@ -1,5 +1,7 @@
 #include "StillEncoder.h"
 
+#include <algorithm>
+
 #include "FfmpegError.h"
 #include "FrameConversion.h"
 #include "Limits.h"
@@ -9,6 +11,30 @@ extern "C" {
 }
 
 namespace osp::av {
+namespace {
+
+// RGBA pictures are taken as they are, or without their alpha, by copying
+// the bytes: a scaler made for one picture costs more than the copy.
+bool FillFrame(const Image& image, AVFrame& frame, std::string& error) {
+  const bool withAlpha = frame.format == AV_PIX_FMT_RGBA;
+  if (!withAlpha && frame.format != AV_PIX_FMT_RGB24) {
+    SwsPtr scaler;
+    return ImageToFrame(image, scaler, frame, error);
+  }
+  const auto width = static_cast<std::size_t>(image.width);
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* from = image.Pixel(0, y);
+    std::uint8_t* to = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
+    if (withAlpha) {
+      std::copy_n(from, width * 4, to);
+    } else {
+      for (std::size_t x = 0; x < width; ++x) std::copy_n(from + x * 4, 3, to + x * 3);
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<std::vector<std::uint8_t>> EncodeStill(const Image& image,
                                                      const StillSettings& settings,
@@ -67,8 +93,7 @@ std::optional<std::vector<std::uint8_t>> EncodeStill(const Image& image,
     error = "out of memory (" + ErrorText(ret) + ")";
     return std::nullopt;
   }
-  SwsPtr scaler;
-  if (!ImageToFrame(image, scaler, *frame, error)) return std::nullopt;
+  if (!FillFrame(image, *frame, error)) return std::nullopt;
   if (settings.quality > 0) frame->quality = encoder->global_quality;
   frame->pts = 0;
   ret = avcodec_send_frame(encoder.get(), frame.get());
