@@ -28,7 +28,11 @@ bool FillFrame(const Image& image, AVFrame& frame, std::string& error) {
     if (withAlpha) {
       std::copy_n(from, width * 4, to);
     } else {
-      for (std::size_t x = 0; x < width; ++x) std::copy_n(from + x * 4, 3, to + x * 3);
+      for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+      }
     }
   }
   return true;
