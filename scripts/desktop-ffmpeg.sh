@@ -4,12 +4,13 @@
 # libraries, those that read what FFmpeg cannot read alone (AV1, Speex,
 # Codec 2, tracker and game music), x264 for screen recordings, libwebp for
 # writing WebP pictures, and zlib, bzip2 and xz for compressed streams. Not
-# libjxl: JPEG XL is no picture or clip format Mimlow takes, and loading it
-# brings in a library that calibrates a timer on load, a third of a headless
-# run's start-up. Debian's FFmpeg loads some 130 libraries more (network, subtitles,
-# hardware, codecs FFmpeg has decoders of its own for), whose loading and
-# start-up code alone more than doubled a window's memory. The result is
-# kept in the build folder and built again only when it would differ.
+# libjxl: JPEG XL is a format for still pictures, which Mimlow takes as JPEG,
+# PNG, GIF, BMP or WebP, and loading libjxl brings in a library that
+# calibrates a timer on load, a third of a headless run's start-up. Debian's
+# FFmpeg loads some 130 libraries more (network, subtitles, hardware, codecs
+# FFmpeg has decoders of its own for), whose loading and start-up code alone
+# more than doubled a window's memory. The result is kept in the build folder
+# and built again only when it would differ.
 #   scripts/desktop-ffmpeg.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath -m "${1:?usage: desktop-ffmpeg.sh BUILD_DIR}")
