@@ -2,12 +2,15 @@
 # Builds FFmpeg for the desktop from Debian's own source package: every
 # decoder, demuxer, encoder and muxer of FFmpeg's own; of the outside
 # libraries, those that read what FFmpeg cannot read alone (AV1, Speex,
-# Codec 2, JPEG XL, tracker and game music), x264 for screen recordings,
-# libwebp for writing WebP pictures, and zlib, bzip2 and xz for compressed
-# streams. Debian's FFmpeg loads some 130 libraries more (network, subtitles,
-# hardware, codecs FFmpeg has decoders of its own for), whose loading and
-# start-up code alone more than doubled a window's memory. The result is
-# kept in the build folder and built again only when it would differ.
+# Codec 2, tracker and game music), x264 for screen recordings, libwebp for
+# writing WebP pictures, and zlib, bzip2 and xz for compressed streams. Not
+# libjxl: JPEG XL is a format for still pictures, which Mimlow takes as JPEG,
+# PNG, GIF, BMP or WebP, and loading libjxl brings in a library that
+# calibrates a timer on load, a third of a headless run's start-up. Debian's
+# FFmpeg loads some 130 libraries more (network, subtitles, hardware, codecs
+# FFmpeg has decoders of its own for), whose loading and start-up code alone
+# more than doubled a window's memory. The result is kept in the build folder
+# and built again only when it would differ.
 #   scripts/desktop-ffmpeg.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath -m "${1:?usage: desktop-ffmpeg.sh BUILD_DIR}")
@@ -23,7 +26,7 @@ options=(
   --enable-debug=1 --disable-stripping
   --disable-avdevice --disable-avfilter --disable-postproc --disable-network
   --disable-autodetect --enable-pthreads --enable-zlib --enable-bzlib --enable-lzma
-  --enable-libdav1d --enable-libspeex --enable-libcodec2 --enable-libjxl --enable-libopenmpt --enable-libgme
+  --enable-libdav1d --enable-libspeex --enable-libcodec2 --enable-libopenmpt --enable-libgme
   --enable-gpl --enable-libx264 --enable-libwebp
 )
 # Built again when the system's FFmpeg is updated, since the source is its,

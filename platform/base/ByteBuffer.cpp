@@ -54,18 +54,11 @@ result ByteBuffer::Construct(int capacity) {
   return E_SUCCESS;
 }
 
-byte ByteBuffer::operator[](int index) const {
-  if (index < 0 || index >= capacity_) return 0;
-  return data_[static_cast<size_t>(index)];
-}
-
-byte& ByteBuffer::operator[](int index) {
-  // Out-of-range writes land in the spare byte past the end rather than
-  // anywhere else in memory.
+byte& ByteBuffer::OutOfRange() {
+  // The spare byte past the end rather than anywhere else in memory.
   thread_local byte unconstructed;
   if (!data_) return unconstructed;
-  if (index < 0 || index >= capacity_) return data_[static_cast<size_t>(capacity_)];
-  return data_[static_cast<size_t>(index)];
+  return data_[static_cast<size_t>(capacity_)];
 }
 
 result ByteBuffer::CopyFrom(ByteBuffer& source) {

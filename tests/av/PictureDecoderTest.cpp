@@ -83,18 +83,42 @@ std::vector<std::uint8_t> JpegClaimingSize(int width, int height) {
   return bytes;
 }
 
-TEST(DecodePicture, PngRoundTripIsExact) {
-  test::ScratchDir dir;
-  Image original = Pattern(37, 23);
-  std::string error;
-  ASSERT_TRUE(WritePng(original, dir / "pattern.png", error)) << error;
-  auto fromFile = DecodePicture(dir / "pattern.png", error);
-  ASSERT_TRUE(fromFile) << error;
-  EXPECT_EQ(*fromFile, original);
+// An opaque picture is written without its alpha channel; it must read back
+// opaque, and a single translucent pixel must keep the channel.
+Image Opaque(Image image) {
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  return image;
+}
 
-  auto fromMemory = DecodePictureBytes(Png(original), error);
-  ASSERT_TRUE(fromMemory) << error;
-  EXPECT_EQ(*fromMemory, original);
+Image OpaqueButLastPixel(Image image) {
+  image = Opaque(std::move(image));
+  image.rgba.back() = 254;
+  return image;
+}
+
+TEST(DecodePicture, PngRoundTripIsExact) {
+  const struct {
+    const char* what;
+    Image original;
+  } cases[] = {
+      {"every pixel different, alpha too", Pattern(37, 23)},
+      {"opaque", Opaque(Pattern(37, 23, 5))},
+      {"opaque but the last pixel", OpaqueButLastPixel(Pattern(37, 23, 9))},
+      {"a screen's size, opaque", Opaque(Pattern(400, 240, 2))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir dir;
+    std::string error;
+    ASSERT_TRUE(WritePng(c.original, dir / "pattern.png", error)) << error;
+    auto fromFile = DecodePicture(dir / "pattern.png", error);
+    ASSERT_TRUE(fromFile) << error;
+    EXPECT_EQ(*fromFile, c.original);
+
+    auto fromMemory = DecodePictureBytes(Png(c.original), error);
+    ASSERT_TRUE(fromMemory) << error;
+    EXPECT_EQ(*fromMemory, c.original);
+  }
 }
 
 TEST(DecodePicture, JpegDecodesCloseToTheOriginal) {

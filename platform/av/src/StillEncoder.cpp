@@ -1,10 +1,44 @@
 #include "StillEncoder.h"
 
+#include <algorithm>
+
 #include "FfmpegError.h"
 #include "FrameConversion.h"
 #include "Limits.h"
 
+extern "C" {
+#include <libavutil/opt.h>
+}
+
 namespace osp::av {
+namespace {
+
+// RGBA pictures are taken as they are, or without their alpha, by copying
+// the bytes: a scaler made for one picture costs more than the copy.
+bool FillFrame(const Image& image, AVFrame& frame, std::string& error) {
+  const bool withAlpha = frame.format == AV_PIX_FMT_RGBA;
+  if (!withAlpha && frame.format != AV_PIX_FMT_RGB24) {
+    SwsPtr scaler;
+    return ImageToFrame(image, scaler, frame, error);
+  }
+  const auto width = static_cast<std::size_t>(image.width);
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint8_t* from = image.Pixel(0, y);
+    std::uint8_t* to = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
+    if (withAlpha) {
+      std::copy_n(from, width * 4, to);
+    } else {
+      for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<std::vector<std::uint8_t>> EncodeStill(const Image& image,
                                                      const StillSettings& settings,
@@ -45,6 +79,11 @@ std::optional<std::vector<std::uint8_t>> EncodeStill(const Image& image,
     encoder->flags |= AV_CODEC_FLAG_QSCALE;
     encoder->global_quality = FF_QP2LAMBDA * settings.quality;
   }
+  encoder->compression_level = settings.compressionLevel;
+  if (settings.prediction && av_opt_set(encoder->priv_data, "pred", settings.prediction, 0) < 0) {
+    error = std::string("the ") + codec->name + " encoder has no prediction " + settings.prediction;
+    return std::nullopt;
+  }
   int ret = avcodec_open2(encoder.get(), codec, nullptr);
   if (ret < 0) {
     error = std::string("cannot open the ") + codec->name + " encoder (" + ErrorText(ret) + ")";
@@ -58,8 +97,7 @@ std::optional<std::vector<std::uint8_t>> EncodeStill(const Image& image,
     error = "out of memory (" + ErrorText(ret) + ")";
     return std::nullopt;
   }
-  SwsPtr scaler;
-  if (!ImageToFrame(image, scaler, *frame, error)) return std::nullopt;
+  if (!FillFrame(image, *frame, error)) return std::nullopt;
   if (settings.quality > 0) frame->quality = encoder->global_quality;
   frame->pts = 0;
   ret = avcodec_send_frame(encoder.get(), frame.get());

@@ -16,6 +16,8 @@ struct StillSettings {
   AVCodecID codec = AV_CODEC_ID_PNG;
   AVPixelFormat pixelFormat = AV_PIX_FMT_RGBA;
   int quality = 0;  // qscale for lossy codecs (1 best .. 31 worst); 0 leaves the default
+  int compressionLevel = FF_COMPRESSION_DEFAULT;
+  const char* prediction = nullptr;  // the encoder's "pred" option; null leaves its default
 };
 
 std::optional<std::vector<std::uint8_t>> EncodeStill(const Image& image,

@@ -48,8 +48,13 @@ class ByteBuffer : public BufferBase {
   result Construct(int capacity);
 
   // The byte at an absolute index, whatever the position; 0 outside the buffer.
-  byte operator[](int index) const;
-  byte& operator[](int index);
+  // Inline: the sound loops read every sample through them.
+  byte operator[](int index) const {
+    return InRange(index) ? data_[static_cast<size_t>(index)] : byte{0};
+  }
+  byte& operator[](int index) {
+    return InRange(index) ? data_[static_cast<size_t>(index)] : OutOfRange();
+  }
 
   // Copies all of source's remaining bytes here, from this position on; both
   // positions advance. Fails with E_OVERFLOW, changing nothing, when they do
@@ -65,6 +70,11 @@ class ByteBuffer : public BufferBase {
   byte* GetPointer() { return data_.get(); }
 
  private:
+  // Without data the capacity is 0, so nothing is in range.
+  bool InRange(int index) const { return index >= 0 && index < capacity_; }
+  // Where an out-of-range write lands.
+  byte& OutOfRange();
+
   std::unique_ptr<byte[]> data_;
 };
 
