@@ -20,7 +20,7 @@ packages=(
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = bench ]; then
-  packages+=(ffmpeg mpv stress-ng)
+  packages+=(ffmpeg mpv stress-ng python3)
 fi
 if [ "${1:-}" = web ]; then
   packages+=(emscripten chromium python3 xz-utils)
