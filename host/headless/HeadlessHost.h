@@ -14,6 +14,7 @@
 #include "Microphone.h"
 #include "ScreenRecorder.h"
 #include "Script.h"
+#include "SoundFiles.h"
 #include "SpeakerRecording.h"
 #include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
@@ -25,6 +26,8 @@ struct HeadlessConfig {
   osp::runtime::Duration duration = std::chrono::seconds(30);
   long long tickOrigin = 0;  // the tick count the application reads at t = 0
   Microphone microphone;
+  // The files of the script's `say` lines, heard from each line's time on.
+  SoundFiles sounds;
   std::optional<std::filesystem::path> speakerFile;  // 48000 Hz WAV
   std::optional<std::filesystem::path> screenFile;   // MP4
   bool keepSpeakerSamples = false;

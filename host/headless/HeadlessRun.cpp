@@ -13,7 +13,6 @@
 #include "RunSupport.h"
 #include "runtime/Logger.h"
 #include "SignalWatcher.h"
-#include "av/AudioFileDecoder.h"
 
 namespace mimlow::headless {
 
@@ -23,20 +22,21 @@ namespace {
 
 // Decodes every sound the microphone will hear, before the run starts, so an
 // unreadable file stops the launcher instead of leaving the microphone silent.
+// Each file is decoded once; the `say` lines place it when their time comes.
 bool LoadSounds(const Options& options, HeadlessConfig& config) {
-  auto place = [&](const fs::path& file, osp::runtime::Time at) {
+  auto load = [&](const fs::path& file) {
     std::string error;
-    auto samples = osp::av::DecodeAudioFileU8Mono(file, osp::runtime::kCaptureRate, error);
-    if (!samples) {
-      std::fprintf(stderr, "mimlow: %s\n", error.c_str());
-      return false;
-    }
-    config.microphone.Place(at, std::move(*samples));
-    return true;
+    auto samples = config.sounds.Load(file, error);
+    if (!samples) std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+    return samples;
   };
-  if (options.mic && !place(*options.mic, osp::runtime::Time{0})) return false;
+  if (options.mic) {
+    auto samples = load(*options.mic);
+    if (!samples) return false;
+    config.microphone.Place(osp::runtime::Time{0}, std::move(samples));
+  }
   for (const ScriptEvent& event : config.script.events) {
-    if (event.command == Command::Say && !place(event.file, event.at)) return false;
+    if (event.command == Command::Say && !load(event.file)) return false;
   }
   return true;
 }
