@@ -66,6 +66,7 @@ class HeadlessHost final : public osp::runtime::Host {
   // What the display shows now.
   const osp::av::Image& ShownImage() const { return shown_->Pixels(); }
   Microphone& GetMicrophone() { return config_.microphone; }
+  SoundFiles& GetSounds() { return config_.sounds; }
   // Everything the speaker played, when kept.
   const std::vector<std::int16_t>& SpeakerSamples() const { return speaker_.Samples(); }
 
