@@ -26,7 +26,8 @@ struct HeadlessConfig {
   osp::runtime::Duration duration = std::chrono::seconds(30);
   long long tickOrigin = 0;  // the tick count the application reads at t = 0
   Microphone microphone;
-  // The files of the script's `say` lines, heard from each line's time on.
+  // Every sound file the run hears, decoded once; a `say` line puts its file
+  // on the microphone when the line's time comes.
   SoundFiles sounds;
   std::optional<std::filesystem::path> speakerFile;  // 48000 Hz WAV
   std::optional<std::filesystem::path> screenFile;   // MP4
