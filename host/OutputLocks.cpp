@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace mimlow {
@@ -52,6 +53,20 @@ std::optional<std::string> LockName(const fs::path& output) {
   return std::to_string(info.st_dev) + "-" + std::to_string(info.st_ino) + "-" + std::to_string(hash) + ".lock";
 }
 
+// The process that holds a lock writes its id into the lock file, so that
+// a run refused can say which one it waits on; empty while it has not yet.
+void WriteHolder(int fd) {
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+}
+
+std::string Holder(int fd) {
+  char text[32] = {};
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+  return pid > 0 ? "process " + std::to_string(pid) + ", " : "";
+}
+
 bool IsStream(const fs::path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
@@ -87,15 +102,17 @@ bool OutputLocks::Lock(const std::vector<OutputFile>& outputs, std::string& erro
       }
       if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        ::close(fd);
         error = err == EWOULDBLOCK ? osp::av::DisplayName(output.file.path) + " (" + output.file.role +
-                                         ") is being written by another mimlow run"
+                                         ") is being written by another mimlow run (" + Holder(fd) +
+                                         "lock file " + lockFile.string() + ")"
                                    : "cannot lock " + osp::av::DisplayName(output.file.path) + ": " + std::strerror(err);
+        ::close(fd);
         return false;
       }
       struct stat held {}, named {};
       if (::fstat(fd, &held) == 0 && ::stat(lockFile.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
           held.st_dev == named.st_dev) {
+        WriteHolder(fd);
         held_.push_back({lockFile, fd});
         break;
       }

@@ -127,7 +127,12 @@ void HeadlessHost::Play(const ScriptEvent& event) {
     case Command::ScreenOff: events_->OnScreenOff(); break;
     case Command::ScreenOn: events_->OnScreenOn(); break;
     case Command::LowMemory: events_->OnLowMemory(); break;
-    case Command::Say: break;  // the microphone reads the file
+    case Command::Say:
+      // No capture stream reads further back than its last tick: what ended
+      // before that is gone for good, and a long run keeps only what plays.
+      config_.microphone.Forget(clock_.Now() - HeadlessCaptureStream::kTick);
+      if (auto samples = config_.sounds.Find(event.file)) config_.microphone.Place(event.at, std::move(samples));
+      break;
     case Command::Snapshot: SaveSnapshot(event.file); break;
     case Command::Quit: events_->OnQuitRequested(); break;
   }

@@ -14,6 +14,7 @@
 #include "Microphone.h"
 #include "ScreenRecorder.h"
 #include "Script.h"
+#include "SoundFiles.h"
 #include "SpeakerRecording.h"
 #include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
@@ -25,6 +26,9 @@ struct HeadlessConfig {
   osp::runtime::Duration duration = std::chrono::seconds(30);
   long long tickOrigin = 0;  // the tick count the application reads at t = 0
   Microphone microphone;
+  // Every sound file the run hears, decoded once; a `say` line puts its file
+  // on the microphone when the line's time comes.
+  SoundFiles sounds;
   std::optional<std::filesystem::path> speakerFile;  // 48000 Hz WAV
   std::optional<std::filesystem::path> screenFile;   // MP4
   bool keepSpeakerSamples = false;
@@ -63,6 +67,7 @@ class HeadlessHost final : public osp::runtime::Host {
   // What the display shows now.
   const osp::av::Image& ShownImage() const { return shown_->Pixels(); }
   Microphone& GetMicrophone() { return config_.microphone; }
+  SoundFiles& GetSounds() { return config_.sounds; }
   // Everything the speaker played, when kept.
   const std::vector<std::int16_t>& SpeakerSamples() const { return speaker_.Samples(); }
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "RunSupport.h"
 #include "runtime/Logger.h"
 #include "SignalWatcher.h"
-#include "av/AudioFileDecoder.h"
 
 namespace mimlow::headless {
 
@@ -24,27 +22,24 @@ namespace {
 
 // Decodes every sound the microphone will hear, before the run starts, so an
 // unreadable file stops the launcher instead of leaving the microphone silent.
-// A file heard only in part is said once, however often it is heard.
+// Each file is decoded once, and a file heard only in part is said once; the
+// `say` lines place it when their time comes.
 bool LoadSounds(const Options& options, HeadlessConfig& config) {
-  std::set<std::string> told;
-  auto place = [&](const fs::path& file, osp::runtime::Time at) {
+  auto load = [&](const fs::path& file) {
     std::string error;
     std::string warning;
-    auto samples =
-        osp::av::DecodeAudioFileU8Mono(file, osp::runtime::kCaptureRate, error, osp::av::kMaxAudioFileSeconds, &warning);
-    if (!samples) {
-      std::fprintf(stderr, "mimlow: %s\n", error.c_str());
-      return false;
-    }
-    if (!warning.empty() && told.insert(warning).second) {
-      std::fprintf(stderr, "mimlow: warning: %s\n", warning.c_str());
-    }
-    config.microphone.Place(at, std::move(*samples));
-    return true;
+    auto samples = config.sounds.Load(file, error, &warning);
+    if (!samples) std::fprintf(stderr, "mimlow: %s\n", error.c_str());
+    if (!warning.empty()) std::fprintf(stderr, "mimlow: warning: %s\n", warning.c_str());
+    return samples;
   };
-  if (options.mic && !place(*options.mic, osp::runtime::Time{0})) return false;
+  if (options.mic) {
+    auto samples = load(*options.mic);
+    if (!samples) return false;
+    config.microphone.Place(osp::runtime::Time{0}, std::move(samples));
+  }
   for (const ScriptEvent& event : config.script.events) {
-    if (event.command == Command::Say && !place(event.file, event.at)) return false;
+    if (event.command == Command::Say && !load(event.file)) return false;
   }
   return true;
 }

@@ -8,8 +8,11 @@
 namespace mimlow::headless {
 
 void Microphone::Place(osp::runtime::Time at, std::vector<std::uint8_t> samples) {
-  sounds_.push_back({osp::runtime::SamplesIn(at, osp::runtime::kCaptureRate),
-                     std::make_shared<const std::vector<std::uint8_t>>(std::move(samples))});
+  Place(at, std::make_shared<const std::vector<std::uint8_t>>(std::move(samples)));
+}
+
+void Microphone::Place(osp::runtime::Time at, std::shared_ptr<const std::vector<std::uint8_t>> samples) {
+  sounds_.push_back({osp::runtime::SamplesIn(at, osp::runtime::kCaptureRate), std::move(samples)});
 }
 
 void Microphone::Forget(osp::runtime::Time t) {

@@ -16,6 +16,8 @@ class Microphone {
   static constexpr std::uint8_t kSilence = 128;
 
   void Place(osp::runtime::Time at, std::vector<std::uint8_t> samples);
+  // The same samples may be placed any number of times without a copy.
+  void Place(osp::runtime::Time at, std::shared_ptr<const std::vector<std::uint8_t>> samples);
   // Lets go of the sounds that end before `t`, so that a long run that keeps
   // placing sound does not keep all of it.
   void Forget(osp::runtime::Time t);

@@ -355,6 +355,49 @@ TEST_F(LauncherTest, WithoutADisplayOrOptionsTheDemoRunsAndSaysWhereItsFilesAre)
   EXPECT_THAT(o.out, HasSubstr("still.png"));
 }
 
+// Runs started side by side in one folder: the bundled demo each in a
+// folder of its own, so all of them work; the demo's script, whose snapshots
+// all go to the one folder, works in one run and each other either works
+// too or is refused, naming the lock (and the run that holds it, once that
+// run has written its number there).
+TEST_F(LauncherTest, RunsSideBySideInOneFolderWorkOrNameTheLock) {
+  constexpr int kRuns = 4;
+  const std::string script = std::string(MIMLOW_SOURCE_DIR) + "/samples/demo.script";
+  for (const bool bundled : {true, false}) {
+    SCOPED_TRACE(bundled ? "the bundled demo" : "the demo's script");
+    const std::string arguments =
+        bundled ? "" : "--headless --res " + std::string(MIMLOW_SOURCE_DIR) + "/res --duration 60 --script " + script;
+    const std::string command = "cd " + dir_.string() + " && for k in $(seq " + std::to_string(kRuns) +
+                                "); do (env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR=" + dir_.string() + " " +
+                                MIMLOW_BINARY + " " + arguments + " >/dev/null 2>err$k.txt; echo $? >status$k.txt) & done; wait";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    int worked = 0;
+    for (int k = 1; k <= kRuns; ++k) {
+      const int status = std::stoi(Slurp(dir_ / ("status" + std::to_string(k) + ".txt")));
+      const std::string err = Slurp(dir_ / ("err" + std::to_string(k) + ".txt"));
+      worked += status == 0;
+      if (bundled || status != 0) {
+        EXPECT_EQ(status, bundled ? 0 : 2) << err;
+      }
+      if (status == 2) {
+        EXPECT_THAT(err, ::testing::ContainsRegex("still.png \\(snapshot.*\\) is being written by another mimlow run "
+                                                  "\\((process [0-9]+, )?lock file /[^ ]+\\.lock\\)"));
+      }
+    }
+    EXPECT_GE(worked, 1);
+    std::vector<fs::path> snapshots;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (entry.path().filename() == "idle.png") snapshots.push_back(entry.path());
+    }
+    EXPECT_EQ(snapshots.size(), bundled ? std::size_t{kRuns} : 1u);
+    for (const fs::path& shot : snapshots) {
+      std::string error;
+      EXPECT_TRUE(osp::av::DecodePicture(shot, error)) << shot << ": " << error;
+    }
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+  }
+}
+
 TEST_F(LauncherTest, TheApplicationLibraryExportsOnlyItsEntry) {
   const std::string command = std::string("nm -D --defined-only ") + MIMLOW_APP_LIBRARY + " | awk '{print $3}'";
   std::FILE* pipe = popen(command.c_str(), "r");

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -179,7 +180,13 @@ TEST_F(SignalRun, ASecondRunGivenTheSameOutputIsRefused) {
                               log.string() + " 2>" + (dir_ / "second.txt").string();
   const int raw = std::system(command.c_str());
   EXPECT_EQ(WEXITSTATUS(raw), 2);
-  EXPECT_THAT(Slurp(dir_ / "second.txt"), HasSubstr(log.string() + " (--log) is being written by another mimlow run"));
+  // The refusal names the run that holds the file and its lock.
+  const std::string refusal = Slurp(dir_ / "second.txt");
+  EXPECT_THAT(refusal, HasSubstr(log.string() + " (--log) is being written by another mimlow run (process " +
+                                 std::to_string(first) + ", lock file /"));
+  std::smatch lock;
+  ASSERT_TRUE(std::regex_search(refusal, lock, std::regex("lock file (/[^ ]+\\.lock)\\)"))) << refusal;
+  EXPECT_TRUE(fs::exists(lock[1].str())) << "the lock named is where the first run holds it";
   ASSERT_EQ(::kill(first, SIGINT), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(first, &status, 0), first);

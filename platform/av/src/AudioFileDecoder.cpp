@@ -1,5 +1,6 @@
 #include "av/AudioFileDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -25,6 +26,7 @@ class AudioFileReader {
       : input_(input),
         name_(input.name()),
         converter_(AV_SAMPLE_FMT_U8, sampleRate),
+        sampleRate_(sampleRate),
         maxSeconds_(maxSeconds),
         maxSamples_(static_cast<std::size_t>(sampleRate) * static_cast<std::size_t>(maxSeconds)) {}
 
@@ -104,6 +106,12 @@ class AudioFileReader {
   }
 
   std::optional<std::vector<std::uint8_t>> Read(std::string& error) {
+    // A stated length sizes the samples once, instead of copying an hour of
+    // them as they grow; a wrong one costs only untouched pages.
+    const std::int64_t duration = input_.format()->duration;
+    if (duration > 0 && duration / AV_TIME_BASE <= maxSeconds_) {
+      samples_.reserve(std::min(maxSamples_, static_cast<std::size_t>((duration / AV_TIME_BASE + 1) * sampleRate_)));
+    }
     if (!Decode([&](const AVFrame& frame, std::string& why) { return Convert(frame, why); }, error))
       return std::nullopt;
     if (!converter_.Flush(samples_, error)) {
@@ -209,6 +217,7 @@ class AudioFileReader {
   MediaInput& input_;
   std::string name_;
   AudioConverter converter_;
+  int sampleRate_;
   int maxSeconds_;
   std::size_t maxSamples_;
   int index_ = -1;
