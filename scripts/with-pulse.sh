@@ -137,6 +137,14 @@ pulse.properties = { server.address = [ "unix:$socket" ] }
 EOF
   pipewire >"$work/pipewire.log" 2>&1 &
   pids+=($!)
+  # WirePlumber and pipewire-pulse give up at once when PipeWire's socket is
+  # not there yet, as on a busy machine it may not be.
+  for _ in $(seq 200); do
+    [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] && break
+    kill -0 "${pids[0]}" 2>/dev/null || fail "PipeWire ended"
+    sleep 0.05
+  done
+  [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || fail "PipeWire did not make its socket"
   wireplumber >"$work/wireplumber.log" 2>&1 &
   pids+=($!)
   pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
