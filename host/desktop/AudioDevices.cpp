@@ -91,6 +91,12 @@ AudioSubsystem::~AudioSubsystem() {
   if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioSubsystem::Restart() {
+  if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  ok_ = InitAudio();
+  error_ = ok_ ? std::string() : std::string("no sound: ") + SDL_GetError();
+}
+
 std::vector<std::string> AudioDeviceNames(Direction direction) {
   const int capture = direction == Direction::Capture;
   std::vector<std::string> names;
@@ -178,6 +184,10 @@ std::size_t ServerLatencyFrames(int rate) {
 }
 
 bool AudioDeviceOpens(Direction direction, const std::optional<std::string>& name) {
+  // SDL's audio may have failed to start for want of a sound server, and
+  // starts afresh here once there is one.
+  const AudioSubsystem audio;
+  if (!audio.Ok()) return false;
   SDL_AudioSpec wanted{};
   wanted.freq = 48000;
   wanted.format = AUDIO_S16SYS;

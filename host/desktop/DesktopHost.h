@@ -17,6 +17,7 @@
 #include "DeviceOutage.h"
 #include "DeviceRemoval.h"
 #include "DeviceStatus.h"
+#include "PendingCaptureStream.h"
 #include "Recording.h"
 #include "SdlPlaybackStream.h"
 #include "SdlVideo.h"
@@ -85,6 +86,8 @@ class DesktopHost final : public osp::runtime::Host {
   void Missing(Direction direction, const std::string& reason);
   // Looks for a missing device now and then until it can be opened again.
   void LookForReturn(Direction direction);
+  // Tries the microphones waiting for their device; true when one opened.
+  bool RetryPendingCaptures();
 
   DesktopConfig config_;
   osp::runtime::RealClock clock_;
@@ -107,6 +110,7 @@ class DesktopHost final : public osp::runtime::Host {
   std::unique_ptr<Recording> recording_;
   std::optional<osp::runtime::EventLoop::TimerId> noticeTimer_;
   std::optional<osp::runtime::EventLoop::TimerId> lookFor_[2];  // capture, playback
+  std::set<PendingCaptureStream*> pendingCaptures_;  // not yet opened
   // What the speaker plays, while a recording wants it.
   std::shared_ptr<PlayedTap> speakerTap_ = std::make_shared<PlayedTap>();
 
