@@ -31,6 +31,7 @@ std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopConfig& config, st
 DesktopHost::DesktopHost(DesktopConfig config)
     : config_(std::move(config)),
       waiter_(clock_, [this](const SDL_Event& e) { OnSdlEvent(e); }),
+      volume_(std::make_shared<Volume>(config_.volumeStep, config_.muted)),
       status_([this](const std::string& title) {
         title_.name = title;
         if (window_) UpdateTitle();
@@ -211,7 +212,7 @@ std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::run
     return nullptr;
   }
   auto stream =
-      SdlPlaybackStream::Open(poster_->Share(), removals_, consumer, config_.speakerDevice, error, speakerTap_);
+      SdlPlaybackStream::Open(poster_->Share(), removals_, consumer, config_.speakerDevice, error, speakerTap_, volume_);
   Note(Direction::Playback, stream != nullptr, error);
   return stream;
 }
@@ -276,12 +277,15 @@ void DesktopHost::OnWindowEvent(const SDL_WindowEvent& event) {
 void DesktopHost::OnKeyDown(const SDL_KeyboardEvent& event) {
   // Text typed by a held key's repeats is not a new press either.
   typingKey_.reset();
-  if (event.repeat) return;
+  const WindowCommand command = WindowCommandFor(event.keysym.sym, event.keysym.mod);
+  // A volume key held goes on stepping, as a phone's does.
+  const bool steps = command == WindowCommand::VolumeUp || command == WindowCommand::VolumeDown;
+  if (event.repeat && !steps) return;
   if (event.keysym.sym == SDLK_ESCAPE && window_->IsFullscreen()) {
     window_->ToggleFullscreen();
     return;
   }
-  switch (WindowCommandFor(event.keysym.sym, event.keysym.mod)) {
+  switch (command) {
     case WindowCommand::Quit: Deliver([](HostEvents& e) { e.OnQuitRequested(); }); return;
     case WindowCommand::ToggleFullscreen: window_->ToggleFullscreen(); return;
     case WindowCommand::ToggleScreen: ToggleScreen(); return;
@@ -289,6 +293,9 @@ void DesktopHost::OnKeyDown(const SDL_KeyboardEvent& event) {
     case WindowCommand::Record: ToggleRecording(); return;
     case WindowCommand::ScaleUp: window_->ChangeScale(+1); return;
     case WindowCommand::ScaleDown: window_->ChangeScale(-1); return;
+    case WindowCommand::VolumeUp: volume_->Up(); ShowNotice(volume_->Describe()); return;
+    case WindowCommand::VolumeDown: volume_->Down(); ShowNotice(volume_->Describe()); return;
+    case WindowCommand::Mute: volume_->ToggleMute(); ShowNotice(volume_->Describe()); return;
     case WindowCommand::None: break;
   }
   const auto key = PhoneKeyFor(event.keysym.sym);

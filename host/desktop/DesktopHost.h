@@ -23,6 +23,7 @@
 #include "SdlVideo.h"
 #include "SdlWaiter.h"
 #include "Visibility.h"
+#include "Volume.h"
 #include "Window.h"
 #include "WindowTitle.h"
 #include "runtime/GuardedPoster.h"
@@ -38,6 +39,9 @@ struct DesktopConfig {
   // itself the events SDL sends when a device is unplugged or plugged in.
   DeviceOutage microphoneOutage;
   DeviceOutage speakerOutage;
+  // The speaker's volume, as it was left.
+  int volumeStep = Volume::kSteps;
+  bool muted = false;
 };
 
 class DesktopHost final : public osp::runtime::Host {
@@ -47,6 +51,7 @@ class DesktopHost final : public osp::runtime::Host {
   ~DesktopHost() override;
 
   const Window& GetWindow() const { return *window_; }
+  const Volume& GetVolume() const { return *volume_; }
 
   // osp::runtime::Host
   osp::runtime::Clock& GetClock() override { return clock_; }
@@ -96,6 +101,7 @@ class DesktopHost final : public osp::runtime::Host {
   // no stream is open.
   AudioSubsystem audio_;
   SdlWaiter waiter_;
+  std::shared_ptr<Volume> volume_;  // shared with the speaker's device thread
   DeviceStatus status_;
   std::unique_ptr<Window> window_;
 

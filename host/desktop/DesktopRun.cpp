@@ -42,6 +42,8 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   config.window.scale = options.scale;
   config.window.rememberedScale = remembered.scale;
   config.window.fullscreen = options.fullscreen || remembered.fullscreen.value_or(false);
+  config.volumeStep = remembered.volume.value_or(Volume::kSteps);
+  config.muted = remembered.muted.value_or(false);
   config.micDevice = options.micDevice;
   config.speakerDevice = options.speakerDevice;
   config.microphoneOutage = DeviceOutage::FromSeconds(options.loseMicrophoneAt, options.restoreMicrophoneAt);
@@ -78,8 +80,10 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   WindowSettings left = remembered;
   if (!options.scale) left.scale = host->GetWindow().Scale();
   if (!options.fullscreen) left.fullscreen = host->GetWindow().IsFullscreen();
+  left.volume = host->GetVolume().Step();
+  left.muted = host->GetVolume().Muted();
   if (left != remembered && !SaveWindowSettings(settingsFile, left, error)) {
-    std::fprintf(stderr, "mimlow: the window's size is not remembered: %s\n", error.c_str());
+    std::fprintf(stderr, "mimlow: the window's size and volume are not remembered: %s\n", error.c_str());
   }
   FinishOutputSink(log->File(), ok);
   FinishOutputSink(trace.get(), ok);
