@@ -184,10 +184,6 @@ std::size_t ServerLatencyFrames(int rate) {
 }
 
 bool AudioDeviceOpens(Direction direction, const std::optional<std::string>& name) {
-  // SDL's audio may have failed to start for want of a sound server, and
-  // starts afresh here once there is one.
-  const AudioSubsystem audio;
-  if (!audio.Ok()) return false;
   SDL_AudioSpec wanted{};
   wanted.freq = 48000;
   wanted.format = AUDIO_S16SYS;

@@ -80,8 +80,12 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   WindowSettings left = remembered;
   if (!options.scale) left.scale = host->GetWindow().Scale();
   if (!options.fullscreen) left.fullscreen = host->GetWindow().IsFullscreen();
-  left.volume = host->GetVolume().Step();
-  left.muted = host->GetVolume().Muted();
+  // The volume is written once it was changed.
+  const Volume& volume = host->GetVolume();
+  if (volume.Step() != config.volumeStep || volume.Muted() != config.muted) {
+    left.volume = volume.Step();
+    left.muted = volume.Muted();
+  }
   if (left != remembered && !SaveWindowSettings(settingsFile, left, error)) {
     std::fprintf(stderr, "mimlow: the window's size and volume are not remembered: %s\n", error.c_str());
   }

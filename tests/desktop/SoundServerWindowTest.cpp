@@ -190,6 +190,32 @@ TEST_F(ServerWindow, ASpeakerUnpluggedMidReplayLetsTheReplayEndAndListeningResum
   EXPECT_EQ(Quit(window), 0);
 }
 
+// Half way down with the volume keys, the next replay is heard at an
+// eighth of the amplitude of the one before.
+TEST_F(ServerWindow, TheVolumeKeysSetHowLoudTheReplayIsHeard) {
+  SpeakerRecording recording(folder_);
+  const unsigned long window = Launch();
+  ASSERT_NE(window, 0u);
+  Say(2);
+  ASSERT_TRUE(WaitForLines(Log(), "> StopPlayBack", 1, 20s)) << LogText();
+  ASSERT_TRUE(WaitForLines(Trace(), "call AudioIn::Start() = 0", 2)) << "listening again";
+  for (int i = 0; i < 5; ++i) x_.Key(window, "XF86AudioLowerVolume");
+  EXPECT_TRUE(x_.Xdotool("getwindowname " + std::to_string(window) + " | grep -qx 'Mimlow - volume 50%'"));
+  Say(2);
+  ASSERT_TRUE(WaitForLines(Log(), "> StopPlayBack", 2, 20s)) << LogText();
+  EXPECT_EQ(Quit(window), 0);
+  const auto heard = recording.Stop();
+  const auto replays = LoudRuns(heard, 200, 4800);
+  ASSERT_EQ(replays.size(), 2u);
+  int peaks[2] = {0, 0};
+  for (int r = 0; r < 2; ++r) {
+    for (std::size_t i = replays[r].first; i < replays[r].second; ++i)
+      peaks[r] = std::max(peaks[r], std::abs(static_cast<int>(heard[i])));
+  }
+  ASSERT_GT(peaks[0], 8000);
+  EXPECT_NEAR(static_cast<double>(peaks[1]) / peaks[0], 0.125, 0.005) << peaks[1] << " after " << peaks[0];
+}
+
 // The sound server stops (as a crash or `pulseaudio -k` stops it) at one
 // moment of the cycle and comes back: the microphone and speaker are found
 // again without a restart, whether the devices were chosen by name or not,
