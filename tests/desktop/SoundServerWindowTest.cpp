@@ -74,6 +74,20 @@ class ServerWindow : public ::testing::Test {
   }
   fs::path Trace() const { return folder_ / "trace.txt"; }
   fs::path Log() const { return folder_ / "log.txt"; }
+  std::string Title(unsigned long window) {
+    std::string title = Shell("xdotool getwindowname " + std::to_string(window));
+    if (!title.empty() && title.back() == '\n') title.pop_back();
+    return title;
+  }
+  // Waits until the title begins with `start`.
+  bool WaitForTitle(unsigned long window, const std::string& start, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!Title(window).starts_with(start)) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
 
   XSession x_;
   fs::path folder_;
@@ -200,7 +214,7 @@ TEST_F(ServerWindow, TheVolumeKeysSetHowLoudTheReplayIsHeard) {
   ASSERT_TRUE(WaitForLines(Log(), "> StopPlayBack", 1, 20s)) << LogText();
   ASSERT_TRUE(WaitForLines(Trace(), "call AudioIn::Start() = 0", 2)) << "listening again";
   for (int i = 0; i < 5; ++i) x_.Key(window, "XF86AudioLowerVolume");
-  EXPECT_TRUE(x_.Xdotool("getwindowname " + std::to_string(window) + " | grep -qx 'Mimlow - volume 50%'"));
+  EXPECT_TRUE(WaitForTitle(window, "Mimlow - volume 50%")) << Title(window);
   Say(2);
   ASSERT_TRUE(WaitForLines(Log(), "> StopPlayBack", 2, 20s)) << LogText();
   EXPECT_EQ(Quit(window), 0);
@@ -237,19 +251,6 @@ class ServerOutage : public ServerWindow, public ::testing::WithParamInterface<O
     int status = 0;
     Shell(std::getenv("MIMLOW_PULSE_STOP"), &status);
     ASSERT_EQ(status, 0);
-  }
-  std::string Title(unsigned long window) {
-    std::string title = Shell("xdotool getwindowname " + std::to_string(window));
-    if (!title.empty() && title.back() == '\n') title.pop_back();
-    return title;
-  }
-  bool WaitForTitle(unsigned long window, const std::string& start, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!Title(window).starts_with(start)) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
   }
 };
 
