@@ -8,8 +8,10 @@
 # module-remap-source (SDL 2 hides monitor sources). What is played into
 # MicFeed (paplay --device=MicFeed FILE) is what the microphone hears. The
 # command finds the server through PULSE_SERVER and the names through
-# MIMLOW_PULSE_SPEAKER, MIMLOW_PULSE_MIC_FEED and MIMLOW_PULSE_MIC; after
-# `pactl exit`, running $MIMLOW_PULSE_RESTART starts the server again.
+# MIMLOW_PULSE_SPEAKER, MIMLOW_PULSE_MIC_FEED and MIMLOW_PULSE_MIC. Running
+# $MIMLOW_PULSE_STOP stops the server as a crash would (`pactl exit` does on
+# PulseAudio), and $MIMLOW_PULSE_RESTART starts it again with the same
+# devices; a client sees the server only once its devices are there.
 #   scripts/with-pulse.sh [--pipewire] CMD [ARGS...]
 # --pipewire runs PipeWire with pipewire-pulse and WirePlumber instead of
 # PulseAudio; the command sees the same names.
@@ -19,9 +21,10 @@ server=pulseaudio
 if [ "${1:-}" = "--pipewire" ]; then
   server=pipewire
   shift
-elif [ "${1:-}" = "--again" ]; then
-  # The server of a running with-pulse.sh, started again (its folder).
-  server=again
+elif [ "${1:-}" = "--again" ] || [ "${1:-}" = "--stop" ]; then
+  # The server of a running with-pulse.sh (its folder), started again or
+  # stopped.
+  server=${1#--}
   work=$2
   shift 2
   set -- true
@@ -43,7 +46,7 @@ for tool in "${need[@]}"; do
   fi
 done
 
-[ "$server" = again ] || work=$(mktemp -d "${TMPDIR:-/tmp}/with-pulse.XXXXXX")
+case $server in again | stop) ;; *) work=$(mktemp -d "${TMPDIR:-/tmp}/with-pulse.XXXXXX") ;; esac
 pids=()
 cleanup() {
   if [ -f "$work/server-pids" ]; then
@@ -57,12 +60,15 @@ trap cleanup EXIT
 
 # Nothing of the user's own session is touched: a runtime folder, home and
 # configuration of our own, no D-Bus and no X11 properties.
-[ "$server" = again ] || mkdir -m 700 "$work/run" "$work/home"
+[ "$server" = again ] || [ "$server" = stop ] || mkdir -m 700 "$work/run" "$work/home"
 export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 export PULSE_RUNTIME_PATH="$work/run/pulse" PULSE_STATE_PATH="$work/home/state"
 [ -n "${MIMLOW_PULSE_OWN_BUS:-}" ] || unset DBUS_SESSION_BUS_ADDRESS
 unset PULSE_COOKIE
 socket="$work/run/native"
+# The server listens here while it sets itself up; the socket is then
+# renamed to the one clients know, so that none finds it without devices.
+setup="$work/run/setup"
 export PULSE_SERVER="unix:$socket"
 export MIMLOW_PULSE_SPEAKER=Speaker MIMLOW_PULSE_MIC_FEED=MicFeed MIMLOW_PULSE_MIC=VirtualMic
 
@@ -108,32 +114,58 @@ add_devices() {
   setup set-default-source VirtualMic
 }
 
+# The server started last, listening on the set-up socket: waits for it,
+# gives it its devices, and only then lets clients find it.
+set_up() {
+  PULSE_SERVER="unix:$setup" wait_for_server
+  PULSE_SERVER="unix:$setup" add_devices
+  mv -f "$setup" "$socket"
+}
+
 start_pulseaudio() {
   # -n: none of the system's default modules; the daemon stays up while idle.
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
     --log-target=stderr --log-level=warn \
-    -L "module-native-protocol-unix socket=$socket auth-anonymous=1" \
+    -L "module-native-protocol-unix socket=$setup auth-anonymous=1" \
     >>"$work/pulseaudio.log" 2>&1 &
   pids+=($!)
   echo $! >>"$work/server-pids"
-  wait_for_server
-  add_devices
+  set_up
 }
 
-if [ "$server" = again ]; then
+# PipeWire itself and its session manager stay up; pipewire-pulse, the
+# server the client talks to, is the one that stops and starts again.
+start_pipewire_pulse() {
+  pipewire-pulse >>"$work/pipewire-pulse.log" 2>&1 &
+  pids+=($!)
+  echo $! >>"$work/server-pids"
+  echo $! >"$work/pulse-pid"
+  set_up
+}
+
+if [ "$server" = stop ]; then
   trap - EXIT
-  start_pulseaudio
+  if [ -f "$work/pulse-pid" ]; then
+    pid=$(cat "$work/pulse-pid")
+    kill "$pid"
+    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    rm -f "$socket"
+  else
+    pactl exit
+    while pactl info >/dev/null 2>&1; do sleep 0.05; done
+  fi
+  exit 0
+elif [ "$server" = again ]; then
+  trap - EXIT
+  if [ -f "$work/pulse-pid" ]; then start_pipewire_pulse; else start_pulseaudio; fi
   exit 0
 elif [ "$server" = pulseaudio ]; then
   start_pulseaudio
-  # After `pactl exit`, this starts the server again with the same devices,
-  # as a user's session does.
-  export MIMLOW_PULSE_RESTART="$(realpath "$0") --again $work"
 else
   # PipeWire's own configuration, except for the socket pipewire-pulse serves.
   mkdir -p "$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d"
   cat >"$XDG_CONFIG_HOME/pipewire/pipewire-pulse.conf.d/socket.conf" <<EOF
-pulse.properties = { server.address = [ "unix:$socket" ] }
+pulse.properties = { server.address = [ "unix:$setup" ] }
 EOF
   pipewire >"$work/pipewire.log" 2>&1 &
   pids+=($!)
@@ -147,11 +179,13 @@ EOF
   [ -S "$XDG_RUNTIME_DIR/pipewire-0" ] || fail "PipeWire did not make its socket"
   wireplumber >"$work/wireplumber.log" 2>&1 &
   pids+=($!)
-  pipewire-pulse >"$work/pipewire-pulse.log" 2>&1 &
-  pids+=($!)
-  wait_for_server
-  add_devices
+  start_pipewire_pulse
 fi
+# The server stopped as a crash would stop it (`pactl exit` does so on
+# PulseAudio too), and started again with the same devices, as a user's
+# session starts it.
+export MIMLOW_PULSE_STOP="$(realpath "$0") --stop $work"
+export MIMLOW_PULSE_RESTART="$(realpath "$0") --again $work"
 
 export SDL_AUDIODRIVER=pulseaudio
 set +e

@@ -92,6 +92,12 @@ AudioSubsystem::~AudioSubsystem() {
   if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+void AudioSubsystem::Restart() {
+  if (ok_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  ok_ = InitAudio();
+  error_ = ok_ ? std::string() : std::string("no sound: ") + SDL_GetError();
+}
+
 std::vector<std::string> AudioDeviceNames(Direction direction) {
   const int capture = direction == Direction::Capture;
   std::vector<std::string> names;

@@ -19,6 +19,9 @@ class AudioSubsystem {
   AudioSubsystem(const AudioSubsystem&) = delete;
   AudioSubsystem& operator=(const AudioSubsystem&) = delete;
   bool Ok() const { return ok_; }
+  // Stops and starts SDL's audio again, which then lists the devices
+  // afresh; only when no one else keeps it up (SDL counts the users).
+  void Restart();
   const std::string& Error() const { return error_; }
 
  private:

@@ -31,6 +31,7 @@ std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopConfig& config, st
 DesktopHost::DesktopHost(DesktopConfig config)
     : config_(std::move(config)),
       waiter_(clock_, [this](const SDL_Event& e) { OnSdlEvent(e); }),
+      volume_(std::make_shared<Volume>(config_.volumeStep, config_.muted)),
       status_([this](const std::string& title) {
         title_.name = title;
         if (window_) UpdateTitle();
@@ -110,14 +111,40 @@ std::unique_ptr<osp::runtime::CaptureStream> DesktopHost::OpenCapture(osp::runti
     error = "the microphone opens only while the application runs";
     return nullptr;
   }
-  if (config_.microphoneOutage.Gone(clock_.Now())) {
-    error = "the microphone was disconnected";
-    Missing(Direction::Capture, error);
-    return nullptr;
+  auto open = [this, &consumer](std::string& why) -> std::unique_ptr<osp::runtime::CaptureStream> {
+    if (config_.microphoneOutage.Gone(clock_.Now())) {
+      why = "the microphone was disconnected";
+      return nullptr;
+    }
+    return SdlCaptureStream::Open(poster_->Share(), removals_, closer_, consumer, config_.micDevice, why);
+  };
+  if (auto stream = open(error)) {
+    Note(Direction::Capture, true, error);
+    return stream;
   }
-  auto stream = SdlCaptureStream::Open(poster_->Share(), removals_, closer_, consumer, config_.micDevice, error);
-  Note(Direction::Capture, stream != nullptr, error);
-  return stream;
+  // The application asks once: the stream waits for the device and listens
+  // as soon as it opens.
+  Missing(Direction::Capture, error);
+  AppLog("[Error] no microphone: %s (listening once it is back)", error.c_str());
+  auto pending = std::make_unique<PendingCaptureStream>(
+      std::move(open), [this](PendingCaptureStream& gone) { pendingCaptures_.erase(&gone); });
+  pendingCaptures_.insert(pending.get());
+  return pending;
+}
+
+bool DesktopHost::RetryPendingCaptures() {
+  bool opened = false;
+  for (PendingCaptureStream* pending : std::vector(pendingCaptures_.begin(), pendingCaptures_.end())) {
+    std::string error;
+    if (!pending->Retry(error)) continue;
+    pendingCaptures_.erase(pending);
+    opened = true;
+  }
+  if (opened) {
+    AppLog("microphone back");
+    status_.Present(Direction::Capture);
+  }
+  return opened;
 }
 
 void DesktopHost::Note(Direction direction, bool opened, const std::string& error) {
@@ -135,8 +162,9 @@ void DesktopHost::Missing(Direction direction, const std::string& reason) {
 
 namespace {
 // How often a missing device is looked for. SDL reports devices plugged in,
-// but not those of a sound server that was restarted.
-constexpr std::chrono::seconds kLookAgain{2};
+// but not those of a sound server that was restarted. Often enough that
+// what is said just after the server came back is heard.
+constexpr std::chrono::seconds kLookAgain{1};
 }  // namespace
 
 void DesktopHost::LookForReturn(Direction direction) {
@@ -147,7 +175,18 @@ void DesktopHost::LookForReturn(Direction direction) {
     if (!status_.IsMissing(direction)) return;
     const auto& outage = direction == Direction::Capture ? config_.microphoneOutage : config_.speakerOutage;
     const auto& name = direction == Direction::Capture ? config_.micDevice : config_.speakerDevice;
-    if (outage.Gone(clock_.Now()) || !AudioDeviceOpens(direction, name)) {
+    // SDL lists the devices when its audio starts and hears nothing of a
+    // server that restarted, whose devices may come back in other places
+    // of its lists: a device chosen by name is looked for in a fresh list.
+    // Audio that could not start for want of a server starts now.
+    if ((name && !name->empty()) || !audio_.Ok()) {
+      closer_.Drain();  // a lost device still closing keeps SDL's audio up
+      audio_.Restart();
+    }
+    const bool back = direction == Direction::Capture && !pendingCaptures_.empty()
+                          ? RetryPendingCaptures()
+                          : !outage.Gone(clock_.Now()) && AudioDeviceOpens(direction, name);
+    if (!back) {
       LookForReturn(direction);
       return;
     }
@@ -173,7 +212,7 @@ std::unique_ptr<osp::runtime::PlaybackStream> DesktopHost::OpenPlayback(osp::run
     return nullptr;
   }
   auto stream =
-      SdlPlaybackStream::Open(poster_->Share(), removals_, consumer, config_.speakerDevice, error, speakerTap_);
+      SdlPlaybackStream::Open(poster_->Share(), removals_, consumer, config_.speakerDevice, error, speakerTap_, volume_);
   Note(Direction::Playback, stream != nullptr, error);
   return stream;
 }
@@ -238,12 +277,15 @@ void DesktopHost::OnWindowEvent(const SDL_WindowEvent& event) {
 void DesktopHost::OnKeyDown(const SDL_KeyboardEvent& event) {
   // Text typed by a held key's repeats is not a new press either.
   typingKey_.reset();
-  if (event.repeat) return;
+  const WindowCommand command = WindowCommandFor(event.keysym.sym, event.keysym.mod);
+  // A volume key held goes on stepping, as a phone's does.
+  const bool steps = command == WindowCommand::VolumeUp || command == WindowCommand::VolumeDown;
+  if (event.repeat && !steps) return;
   if (event.keysym.sym == SDLK_ESCAPE && window_->IsFullscreen()) {
     window_->ToggleFullscreen();
     return;
   }
-  switch (WindowCommandFor(event.keysym.sym, event.keysym.mod)) {
+  switch (command) {
     case WindowCommand::Quit: Deliver([](HostEvents& e) { e.OnQuitRequested(); }); return;
     case WindowCommand::ToggleFullscreen: window_->ToggleFullscreen(); return;
     case WindowCommand::ToggleScreen: ToggleScreen(); return;
@@ -251,6 +293,9 @@ void DesktopHost::OnKeyDown(const SDL_KeyboardEvent& event) {
     case WindowCommand::Record: ToggleRecording(); return;
     case WindowCommand::ScaleUp: window_->ChangeScale(+1); return;
     case WindowCommand::ScaleDown: window_->ChangeScale(-1); return;
+    case WindowCommand::VolumeUp: volume_->Up(); ShowNotice(volume_->Describe()); return;
+    case WindowCommand::VolumeDown: volume_->Down(); ShowNotice(volume_->Describe()); return;
+    case WindowCommand::Mute: volume_->ToggleMute(); ShowNotice(volume_->Describe()); return;
     case WindowCommand::None: break;
   }
   const auto key = PhoneKeyFor(event.keysym.sym);

@@ -17,11 +17,13 @@
 #include "DeviceOutage.h"
 #include "DeviceRemoval.h"
 #include "DeviceStatus.h"
+#include "PendingCaptureStream.h"
 #include "Recording.h"
 #include "SdlPlaybackStream.h"
 #include "SdlVideo.h"
 #include "SdlWaiter.h"
 #include "Visibility.h"
+#include "Volume.h"
 #include "Window.h"
 #include "WindowTitle.h"
 #include "runtime/GuardedPoster.h"
@@ -37,6 +39,9 @@ struct DesktopConfig {
   // itself the events SDL sends when a device is unplugged or plugged in.
   DeviceOutage microphoneOutage;
   DeviceOutage speakerOutage;
+  // The speaker's volume, as it was left.
+  int volumeStep = Volume::kSteps;
+  bool muted = false;
 };
 
 class DesktopHost final : public osp::runtime::Host {
@@ -46,6 +51,7 @@ class DesktopHost final : public osp::runtime::Host {
   ~DesktopHost() override;
 
   const Window& GetWindow() const { return *window_; }
+  const Volume& GetVolume() const { return *volume_; }
 
   // osp::runtime::Host
   osp::runtime::Clock& GetClock() override { return clock_; }
@@ -88,6 +94,8 @@ class DesktopHost final : public osp::runtime::Host {
   void Missing(Direction direction, const std::string& reason);
   // Looks for a missing device now and then until it can be opened again.
   void LookForReturn(Direction direction);
+  // Tries the microphones waiting for their device; true when one opened.
+  bool RetryPendingCaptures();
 
   DesktopConfig config_;
   osp::runtime::RealClock clock_;
@@ -96,6 +104,7 @@ class DesktopHost final : public osp::runtime::Host {
   // no stream is open.
   AudioSubsystem audio_;
   SdlWaiter waiter_;
+  std::shared_ptr<Volume> volume_;  // shared with the speaker's device thread
   DeviceStatus status_;
   std::unique_ptr<Window> window_;
 
@@ -111,6 +120,7 @@ class DesktopHost final : public osp::runtime::Host {
   std::optional<osp::runtime::EventLoop::TimerId> keepUpTimer_;
   std::optional<osp::runtime::EventLoop::TimerId> noticeTimer_;
   std::optional<osp::runtime::EventLoop::TimerId> lookFor_[2];  // capture, playback
+  std::set<PendingCaptureStream*> pendingCaptures_;  // not yet opened
   // What the speaker plays, while a recording wants it.
   std::shared_ptr<PlayedTap> speakerTap_ = std::make_shared<PlayedTap>();
 

@@ -44,6 +44,8 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   config.window.scale = options.scale;
   config.window.rememberedScale = remembered.scale;
   config.window.fullscreen = options.fullscreen || (!options.windowed && remembered.fullscreen.value_or(false));
+  config.volumeStep = remembered.volume.value_or(Volume::kSteps);
+  config.muted = remembered.muted.value_or(false);
   config.micDevice = options.micDevice;
   config.speakerDevice = options.speakerDevice;
   config.microphoneOutage = DeviceOutage::FromSeconds(options.loseMicrophoneAt, options.restoreMicrophoneAt);
@@ -92,8 +94,14 @@ int RunDesktop(const Options& options, OspMainFunction entry) {
   WindowSettings left = remembered;
   if (!options.scale) left.scale = host->GetWindow().Scale();
   if (!options.fullscreen && !options.windowed) left.fullscreen = host->GetWindow().IsFullscreen();
+  // The volume is written once it was changed.
+  const Volume& volume = host->GetVolume();
+  if (volume.Step() != config.volumeStep || volume.Muted() != config.muted) {
+    left.volume = volume.Step();
+    left.muted = volume.Muted();
+  }
   if (left != remembered && !SaveWindowSettings(settingsFile, left, error)) {
-    std::fprintf(stderr, "mimlow: the window's size is not remembered: %s\n", error.c_str());
+    std::fprintf(stderr, "mimlow: the window's size and volume are not remembered: %s\n", error.c_str());
   }
   FinishOutputSink(log->File(), ok);
   FinishOutputSink(trace.get(), ok);

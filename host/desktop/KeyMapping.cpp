@@ -52,6 +52,11 @@ WindowCommand WindowCommandFor(SDL_Keycode key, Uint16 modifiers) {
     case SDLK_KP_PLUS: return WindowCommand::ScaleUp;
     case SDLK_MINUS:
     case SDLK_KP_MINUS: return WindowCommand::ScaleDown;
+    case SDLK_VOLUMEUP: return WindowCommand::VolumeUp;
+    case SDLK_VOLUMEDOWN: return WindowCommand::VolumeDown;
+    case SDLK_MUTE:
+    case SDLK_AUDIOMUTE: return WindowCommand::Mute;
+    case SDLK_m: return ctrl || alt ? WindowCommand::None : WindowCommand::Mute;
     default: return WindowCommand::None;
   }
 }

@@ -18,7 +18,20 @@ std::optional<int> PhoneKeyForText(std::string_view text);
 
 // What the window itself does with a key press, before the application sees
 // any key.
-enum class WindowCommand { None, Quit, ToggleFullscreen, ToggleScreen, Screenshot, Record, ScaleUp, ScaleDown };
+// The volume keys are the platform's: the application never sees them.
+enum class WindowCommand {
+  None,
+  Quit,
+  ToggleFullscreen,
+  ToggleScreen,
+  Screenshot,
+  Record,
+  ScaleUp,
+  ScaleDown,
+  VolumeUp,
+  VolumeDown,
+  Mute
+};
 WindowCommand WindowCommandFor(SDL_Keycode key, Uint16 modifiers);
 
 }  // namespace mimlow::desktop

@@ -17,9 +17,11 @@ constexpr Uint16 kPlaybackFrames = 1024;
 std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::GuardedPoster::Handle& loop,
                                                            DeviceRemoval& removal, PlaybackConsumer& consumer,
                                                            const std::optional<std::string>& device,
-                                                           std::string& error, std::shared_ptr<PlayedTap> tap) {
+                                                           std::string& error, std::shared_ptr<PlayedTap> tap,
+                                                           std::shared_ptr<const Volume> volume) {
   auto stream = std::unique_ptr<SdlPlaybackStream>(new SdlPlaybackStream(loop, consumer));
   stream->tap_ = std::move(tap);
+  stream->volume_ = std::move(volume);
   if (!stream->audio_.Ok()) {
     error = stream->audio_.Error();
     return nullptr;
@@ -95,6 +97,8 @@ void SdlPlaybackStream::Callback(void* self, Uint8* bytes, int length) {
 void SdlPlaybackStream::Fill(std::int16_t* out, std::size_t frames) {
   const bool priming = !flowing_;
   FillFromQueue(out, frames);
+  // Scaled here, so that a recording takes the sound as it is heard.
+  if (volume_) volume_->Apply({out, frames});
   // The device's priming silence is none of the application's sound.
   if (!priming && tap_ && tap_->on.load(std::memory_order_relaxed)) {
     // Heard when the speaker counts it played: once `held_` more have gone.

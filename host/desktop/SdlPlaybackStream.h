@@ -16,6 +16,7 @@
 
 #include "AudioDevices.h"
 #include "DeviceRemoval.h"
+#include "Volume.h"
 #include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
@@ -33,11 +34,12 @@ struct PlayedTap {
 class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
  public:
   // Null, with the reason, when the device cannot be opened. The device
-  // starts with the first write.
+  // starts with the first write; what it plays is scaled by `volume`.
   static std::unique_ptr<SdlPlaybackStream> Open(const osp::runtime::GuardedPoster::Handle& loop, DeviceRemoval& removal,
                                                  osp::runtime::PlaybackConsumer& consumer,
                                                  const std::optional<std::string>& device, std::string& error,
-                                                 std::shared_ptr<PlayedTap> tap = nullptr);
+                                                 std::shared_ptr<PlayedTap> tap = nullptr,
+                                                 std::shared_ptr<const Volume> volume = nullptr);
   ~SdlPlaybackStream() override;
 
   void Write(std::span<const std::int16_t> samples) override;
@@ -63,6 +65,7 @@ class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
   // consumer does not.
   osp::runtime::GuardedPoster::Handle loop_;
   std::shared_ptr<PlayedTap> tap_;
+  std::shared_ptr<const Volume> volume_;
   osp::runtime::PlaybackConsumer& consumer_;
   osp::runtime::GuardedPoster poster_;
   DeviceRemoval* removal_ = nullptr;

@@ -13,6 +13,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxScale = 16;
+constexpr int kMaxVolume = 10;
+
+std::optional<bool> ParseBool(std::string_view text) {
+  if (text == "true") return true;
+  if (text == "false") return false;
+  return std::nullopt;
+}
 
 std::optional<int> ParseInt(std::string_view text) {
   int value = 0;
@@ -36,8 +43,12 @@ WindowSettings LoadWindowSettings(const fs::path& file) {
     const std::string_view value = std::string_view(line).substr(equals + 1);
     if (key == "scale") {
       if (auto scale = ParseInt(value); scale && *scale >= 1 && *scale <= kMaxScale) settings.scale = scale;
-    } else if (key == "fullscreen" && (value == "true" || value == "false")) {
-      settings.fullscreen = value == "true";
+    } else if (key == "fullscreen") {
+      if (auto fullscreen = ParseBool(value)) settings.fullscreen = fullscreen;
+    } else if (key == "volume") {
+      if (auto volume = ParseInt(value); volume && *volume >= 0 && *volume <= kMaxVolume) settings.volume = volume;
+    } else if (key == "muted") {
+      if (auto muted = ParseBool(value)) settings.muted = muted;
     }
   }
   return settings;
@@ -56,6 +67,8 @@ bool SaveWindowSettings(const fs::path& file, const WindowSettings& settings, st
     std::ofstream out(temporary, std::ios::trunc);
     if (settings.scale) out << "scale=" << *settings.scale << "\n";
     if (settings.fullscreen) out << "fullscreen=" << (*settings.fullscreen ? "true" : "false") << "\n";
+    if (settings.volume) out << "volume=" << *settings.volume << "\n";
+    if (settings.muted) out << "muted=" << (*settings.muted ? "true" : "false") << "\n";
     out.flush();
     if (!out) {
       error = "cannot write " + temporary.string();

@@ -1,5 +1,5 @@
-// The window's scale and full-screen state, kept between runs in
-// $XDG_CONFIG_HOME/mimlow/window.conf as "key=value" lines.
+// The window's scale and full-screen state, and the speaker's volume, kept
+// between runs in $XDG_CONFIG_HOME/mimlow/window.conf as "key=value" lines.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +11,8 @@ namespace mimlow::desktop {
 struct WindowSettings {
   std::optional<int> scale;
   std::optional<bool> fullscreen;
+  std::optional<int> volume;  // the speaker's step, 0 to 10
+  std::optional<bool> muted;
   bool operator==(const WindowSettings&) const = default;
 };
 

@@ -515,6 +515,7 @@ struct RecordedClip {
   std::vector<std::chrono::nanoseconds> changes;  // each picture unlike the one before
   std::optional<std::chrono::nanoseconds> soundOnset;   // the first loud sample
   std::size_t samples = 0;
+  int peak = 0;  // the loudest sample
   bool hasAudio = false;
   int emptyPanels = 0;  // pictures of the clip's panel with nothing in it
 };
@@ -552,6 +553,7 @@ RecordedClip ReadRecording(const fs::path& file) {
       continue;
     }
     const auto& block = std::get<osp::av::AudioBlock>(item);
+    for (std::int16_t s : block.samples) clip.peak = std::max(clip.peak, std::abs(static_cast<int>(s)));
     for (std::size_t i = 0; i < block.samples.size() && !clip.soundOnset; ++i) {
       if (std::abs(block.samples[i]) > 1500) {
         clip.soundOnset = block.pts + std::chrono::nanoseconds(static_cast<std::int64_t>(i) * 1'000'000'000 /
@@ -661,6 +663,67 @@ TEST_F(DesktopWindow, F9RecordsTheScreenAndTheSoundUntilPressedAgainOrTheWindowC
     EXPECT_GE(whole.frames, 2) << file;
     EXPECT_TRUE(whole.hasAudio) << file;
   }
+}
+
+// The keyboard's volume keys and `m` are the platform's volume, as a phone's
+// are: the application hears nothing of them, the title shows the volume
+// for a moment, the speaker plays at it and a recording holds what it
+// played; the next run starts at the volume left.
+TEST_F(DesktopWindow, TheVolumeKeysSetTheSpeakersVolumeWhichRecordingsHoldAndTheNextRunKeeps) {
+  const fs::path videos = folder_ / "videos" / "Mimlow";
+  const fs::path res = fs::path(MIMLOW_SOURCE_DIR) / "res";
+  unsigned long window = Launch({"--scale", "1"}, res);
+  ASSERT_NE(window, 0u);
+  struct Press {
+    const char* key;
+    const char* title;
+  } presses[] = {
+      {"XF86AudioLowerVolume", "Mimlow - volume 90%"}, {"XF86AudioLowerVolume", "Mimlow - volume 80%"},
+      {"XF86AudioRaiseVolume", "Mimlow - volume 90%"}, {"XF86AudioMute", "Mimlow - volume muted"},
+      {"m", "Mimlow - volume 90%"},                     {"XF86AudioLowerVolume", "Mimlow - volume 80%"},
+      {"XF86AudioLowerVolume", "Mimlow - volume 70%"}, {"XF86AudioLowerVolume", "Mimlow - volume 60%"},
+      {"XF86AudioLowerVolume", "Mimlow - volume 50%"},
+  };
+  for (const Press& press : presses) {
+    x_.Key(window, press.key);
+    EXPECT_TRUE(WaitForTitle(window, press.title)) << press.key << ": " << x_.Title(window);
+  }
+  EXPECT_TRUE(WaitForTitle(window, "volume", false)) << "shown for a moment: " << x_.Title(window);
+
+  x_.Key(window, "F9");
+  ASSERT_TRUE(WaitForLines(folder_ / "stderr.txt", "mimlow: recording to " + videos.string()));
+  x_.Click(window, 70, 120);  // the horn: a clip with sound
+  ASSERT_TRUE(WaitForLines(Trace(), "event IPlayerEventListener::OnPlayerEndOfClip()"));
+  ASSERT_TRUE(x_.Xdotool("sleep 0.3"));
+  x_.Key(window, "F9");
+  ASSERT_TRUE(WaitForLines(folder_ / "stderr.txt", "mimlow: recording saved to " + videos.string()));
+  EXPECT_EQ(Quit(window), 0);
+  EXPECT_EQ(CountLines(Trace(), "event IKeyEventListener::"), 0u) << "the application is not told";
+
+  // Half way is an eighth of the amplitude: the horn's loudest sample, as
+  // the speaker played it and as the recording holds it.
+  std::ifstream played(folder_ / "speaker.raw", std::ios::binary);
+  const std::vector<char> bytes{std::istreambuf_iterator<char>(played), {}};
+  int speakerPeak = 0;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    std::int16_t v;
+    std::memcpy(&v, bytes.data() + i, 2);
+    speakerPeak = std::max(speakerPeak, std::abs(static_cast<int>(v)));
+  }
+  const int hornPeak = ReadRecording(res / "Video" / "horn.avi.3GP").peak;
+  ASSERT_GT(hornPeak, 8000);
+  EXPECT_NEAR(speakerPeak, hornPeak / 8.0, 2) << "the horn at full volume peaks at " << hornPeak;
+  ASSERT_EQ(Recordings(videos).size(), 1u);
+  EXPECT_NEAR(ReadRecording(Recordings(videos)[0]).peak, speakerPeak, speakerPeak * 0.2)
+      << "the recording is made at the volume heard";
+
+  const std::vector<std::string> kept = ReadLines(folder_ / "config" / "mimlow" / "window.conf");
+  EXPECT_NE(std::find(kept.begin(), kept.end(), "volume=5"), kept.end());
+  window = Launch({"--scale", "1"});
+  ASSERT_NE(window, 0u);
+  x_.Key(window, "XF86AudioRaiseVolume");
+  EXPECT_TRUE(WaitForTitle(window, "Mimlow - volume 60%")) << x_.Title(window);
+  EXPECT_EQ(Quit(window), 0);
 }
 
 // A videos folder that cannot be made: the warning says why, and the run goes on.

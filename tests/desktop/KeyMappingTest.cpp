@@ -69,6 +69,15 @@ TEST(KeyMapping, TheWindowKeepsItsOwnKeys) {
       {SDLK_KP_PLUS, KMOD_NONE, WindowCommand::ScaleUp},
       {SDLK_MINUS, KMOD_NONE, WindowCommand::ScaleDown},
       {SDLK_KP_MINUS, KMOD_NONE, WindowCommand::ScaleDown},
+      {SDLK_VOLUMEUP, KMOD_NONE, WindowCommand::VolumeUp},
+      {SDLK_VOLUMEDOWN, KMOD_NONE, WindowCommand::VolumeDown},
+      {SDLK_MUTE, KMOD_NONE, WindowCommand::Mute},
+      {SDLK_AUDIOMUTE, KMOD_NONE, WindowCommand::Mute},
+      {SDLK_m, KMOD_NONE, WindowCommand::Mute},
+      {SDLK_m, KMOD_LSHIFT, WindowCommand::Mute},
+      {SDLK_m, KMOD_LCTRL, WindowCommand::None},
+      // The side keys stay the phone's.
+      {SDLK_PAGEUP, KMOD_NONE, WindowCommand::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(SDL_GetKeyName(c.key));

@@ -17,21 +17,25 @@ TEST(WindowSettings, WhatIsSavedIsLoadedAndWhatIsNotUnderstoodIsLeftOut) {
   EXPECT_EQ(LoadWindowSettings(file), WindowSettings{}) << "no file yet";
 
   std::string error;
-  ASSERT_TRUE(SaveWindowSettings(file, {3, true}, error)) << error;
-  EXPECT_EQ(LoadWindowSettings(file), (WindowSettings{3, true}));
-  ASSERT_TRUE(SaveWindowSettings(file, {std::nullopt, false}, error)) << error;
-  EXPECT_EQ(LoadWindowSettings(file), (WindowSettings{std::nullopt, false}));
+  ASSERT_TRUE(SaveWindowSettings(file, {3, true, 4, true}, error)) << error;
+  EXPECT_EQ(LoadWindowSettings(file), (WindowSettings{3, true, 4, true}));
+  ASSERT_TRUE(SaveWindowSettings(file, {std::nullopt, false, 0, false}, error)) << error;
+  EXPECT_EQ(LoadWindowSettings(file), (WindowSettings{std::nullopt, false, 0, false}));
 
   struct Case {
     const char* text;
     WindowSettings expected;
   } cases[] = {
-      {"scale=2\nfullscreen=false\n", {2, false}},
+      {"scale=2\nfullscreen=false\n", {2, false, std::nullopt, std::nullopt}},
       {"scale=0\n", {}},
       {"scale=17\n", {}},
       {"scale=2x\nfullscreen=yes\n", {}},
-      {"# a comment\nwidth=3\n\nscale=16", {16, std::nullopt}},
+      {"# a comment\nwidth=3\n\nscale=16", {16, std::nullopt, std::nullopt, std::nullopt}},
       {"\x01\x02garbage", {}},
+      {"volume=10\nmuted=false\n", {std::nullopt, std::nullopt, 10, false}},
+      {"volume=-1\nmuted=1\n", {}},
+      {"volume=11\n", {}},
+      {"muted=true\nmuted=maybe\n", {std::nullopt, std::nullopt, std::nullopt, true}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -40,7 +44,7 @@ TEST(WindowSettings, WhatIsSavedIsLoadedAndWhatIsNotUnderstoodIsLeftOut) {
   }
 
   // A folder where the file should be: the old state stays, and it says why.
-  EXPECT_FALSE(SaveWindowSettings(folder / "mimlow", {1, false}, error));
+  EXPECT_FALSE(SaveWindowSettings(folder / "mimlow", {1, false, 5, false}, error));
   EXPECT_FALSE(error.empty());
   fs::remove_all(folder);
 }
