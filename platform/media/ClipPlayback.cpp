@@ -59,7 +59,8 @@ std::unique_ptr<ClipFeed> ClipPlayback::MakeFeed(const std::filesystem::path& pa
   auto opened = [this, path](bool ok, const std::string& error, const ClipInfo& info) {
     Opened(path, ok, error, info);
   };
-  return StartClipFeed(session_.Loop(), path, session_.GetHost().GetClock().IsRealTime(), opened,
+  runtime::Host& host = session_.GetHost();
+  return StartClipFeed(session_.Loop(), path, host.GetClock().IsRealTime(), host.ClipOpenTime(), opened,
                        [this] { Pump(); });
 }
 

@@ -135,6 +135,10 @@ class Host {
   // platform closes its playback stream before it opens another.
   virtual std::unique_ptr<CaptureStream> OpenCapture(CaptureConsumer& consumer, std::string& error) = 0;
   virtual std::unique_ptr<PlaybackStream> OpenPlayback(PlaybackConsumer& consumer, std::string& error) = 0;
+
+  // How long opening a clip takes on a virtual clock; on a real one an open
+  // takes what it takes.
+  virtual Duration ClipOpenTime() const { return Duration::zero(); }
 };
 
 }  // namespace osp::runtime
