@@ -324,11 +324,9 @@ void ClipPlayback::SoundHeard(runtime::Time due, runtime::Duration ago) {
     return;
   }
   const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(late).count();
-  if (ms > 0) {
-    AppLog("clip sound heard %lld ms after its time; the pictures wait for it", ms);
-  } else {
-    AppLog("clip sound heard %lld ms before its time; the pictures move to it", -ms);
-  }
+  session_.GetTracer().Note(ms > 0 ? "clip sound heard " + std::to_string(ms) + " ms after its time; the pictures wait for it"
+                                   : "clip sound heard " + std::to_string(-ms) +
+                                         " ms before its time; the pictures move to it");
   MoveTimeline(late);
 }
 
