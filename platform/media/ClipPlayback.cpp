@@ -36,7 +36,7 @@ ClipPlayback::ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventLi
       sessionSerial_(session.Serial()),
       listener_(listener),
       surface_(std::move(surface)),
-      sound_({[this](std::uint64_t place) { return session_.Now() + session_.GetSpeaker().HeardIn(place); },
+      sound_({[this](std::uint64_t place) { return session_.GetSpeaker().HeardAt(place); },
               [this] { return session_.GetSpeaker().Written(); }},
              [this](runtime::Time due, runtime::Time heard) { SoundPlaced(due, heard); },
              [this](runtime::Time due, runtime::Duration ago) { SoundHeard(due, ago); }),

@@ -15,6 +15,22 @@ PacedOutput::PacedOutput(EventLoop& loop, PlaybackConsumer& consumer, Heard hear
 PacedOutput::~PacedOutput() {
   loop_.Cancel(timer_);
   if (loss_) loop_.Cancel(*loss_);
+  // Closed between two ticks, the device has played up to now.
+  if (heard_ && !queue_.empty()) Hear(SamplesIn(loop_.Now(), kSpeakerRate));
+}
+
+std::size_t PacedOutput::Hear(std::int64_t now) {
+  const auto due = static_cast<std::size_t>(now - next_);
+  const std::size_t taken = std::min(due, queue_.size());
+  if (heard_) {
+    // An output that runs dry plays silence: that gap is heard too.
+    played_.assign(due, 0);
+    std::copy_n(queue_.begin(), taken, played_.begin());
+    heard_(next_, played_);
+  }
+  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
+  next_ = now;
+  return taken;
 }
 
 void PacedOutput::Write(std::span<const std::int16_t> samples) {
@@ -29,17 +45,7 @@ void PacedOutput::Lose() {
 }
 
 void PacedOutput::Tick() {
-  const std::int64_t now = SamplesIn(loop_.Now(), kSpeakerRate);
-  const auto due = static_cast<std::size_t>(now - next_);
-  const std::size_t taken = std::min(due, queue_.size());
-  if (heard_) {
-    // An output that runs dry plays silence: that gap is heard too.
-    played_.assign(due, 0);
-    std::copy_n(queue_.begin(), taken, played_.begin());
-    heard_(next_, played_);
-  }
-  queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(taken));
-  next_ = now;
+  const std::size_t taken = Hear(SamplesIn(loop_.Now(), kSpeakerRate));
   timer_ = loop_.PostAfter(kTick, [this] { Tick(); });
   consumer_.OnPlayed(taken);  // last: the consumer may close this stream
 }

@@ -34,6 +34,8 @@ class PacedOutput final : public PlaybackStream {
   std::size_t Queued() const override { return queue_.size(); }
 
  private:
+  // Plays what is due until sample `now` of the clock; how many were ours.
+  std::size_t Hear(std::int64_t now);
   void Tick();
   void Lose();
 

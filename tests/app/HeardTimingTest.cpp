@@ -1,0 +1,126 @@
+// What is timed by when the speaker is heard, headless, against the
+// speaker's own recording: each offset is between two events of one run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AppRun.h"
+
+using namespace mimlow::test;
+
+namespace {
+
+constexpr int kHorn[] = {70, 120};
+constexpr std::uint8_t kLoud = 250;
+constexpr std::int16_t kLoudReplayed = (kLoud - 128) * 256;
+
+// The microphone hears `loud` from `from` until `to` and silence around it.
+std::vector<std::uint8_t> LoudBetween(double from, double to) {
+  std::vector<std::uint8_t> s(static_cast<size_t>(to * 32000), 128);
+  std::fill(s.begin() + static_cast<std::ptrdiff_t>(from * 32000), s.end(), kLoud);
+  return s;
+}
+
+double SecondsAt(size_t sample) { return static_cast<double>(sample) / 48000; }
+
+// The first and one past the last sound of the speaker in [from, to).
+std::pair<size_t, size_t> SoundBetween(const std::vector<std::int16_t>& speaker, size_t from, size_t to) {
+  size_t first = from;
+  while (first < to && speaker[first] == 0) ++first;
+  size_t end = to;
+  while (end > first && speaker[end - 1] == 0) --end;
+  return {first, end};
+}
+
+// Where the replay begins: the first replayed sample after `from`.
+size_t ReplayStart(const std::vector<std::int16_t>& speaker, size_t from) {
+  while (from < speaker.size() && speaker[from] != kLoudReplayed) ++from;
+  return from;
+}
+
+}  // namespace
+
+// Speech up to the clip's first sound is kept: the gate begins as the
+// speaker is heard, not when the capture block that holds it began.
+TEST(HeardTiming, TheMicrophonesGateBeginsWhenTheClipsFirstSoundIsHeard) {
+  AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 8});
+  app.Host().GetMicrophone().Place(osp::runtime::Time(0), LoudBetween(0, 2.0));
+  app.Touch(1.5, kHorn[0], kHorn[1]);
+  app.Run();
+  const auto& speaker = app.Host().SpeakerSamples();
+  const auto [first, end] = SoundBetween(speaker, 0, static_cast<size_t>(3.0 * 48000));
+  ASSERT_LT(first, end) << "the horn was not heard";
+  // The replay is the capture: its loud samples are those the gate let by,
+  // every one from t = 0 on.
+  const size_t replay = ReplayStart(speaker, end);
+  size_t kept = 0;
+  while (replay + kept < speaker.size() && speaker[replay + kept] == kLoudReplayed) ++kept;
+  const double gateStart = static_cast<double>(kept) / 32000;
+  const double offset = gateStart - SecondsAt(first);
+  RecordProperty("gate_start_offset_ms", std::to_string(offset * 1000));
+  EXPECT_LE(offset, 0.0) << "the horn's first sound was taken for speech";
+  EXPECT_GE(offset, -0.001) << "speech before the horn's first sound was silenced";
+}
+
+// The gate holds for a quarter of a second after the speaker's last sample
+// is heard, then the microphone is heard again.
+TEST(HeardTiming, TheMicrophonesGateEndsAQuarterOfASecondAfterTheLastSoundIsHeard) {
+  AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 12});
+  app.Host().GetMicrophone().Place(osp::runtime::Time(0), LoudBetween(3.0, 6.0));
+  app.Touch(1.0, kHorn[0], kHorn[1]);
+  app.Run();
+  const auto& speaker = app.Host().SpeakerSamples();
+  const auto [first, end] = SoundBetween(speaker, 0, static_cast<size_t>(4.0 * 48000));
+  ASSERT_LT(first, end) << "the horn was not heard";
+  ASSERT_GT(SecondsAt(end) + 0.25, 3.0) << "the gate must end inside the loud part";
+  // The utterance's first second is [3, 4): silenced up to the gate's end.
+  const size_t replay = ReplayStart(speaker, end);
+  ASSERT_LT(replay, speaker.size()) << "nothing was replayed";
+  // The replay holds [3, 7): the first second loud from the gate's end on,
+  // two loud seconds, and the quiet one that ended it.
+  size_t loud = 0;
+  while (replay + loud < speaker.size() && speaker[replay + loud] == kLoudReplayed) ++loud;
+  const double gateEnd = 4.0 - (static_cast<double>(loud) / 32000 - 2.0);
+  const double offset = gateEnd - (SecondsAt(end) + 0.25);
+  RecordProperty("gate_end_offset_ms", std::to_string(offset * 1000));
+  EXPECT_GE(offset, 0.0);
+  EXPECT_LE(offset, 0.001);
+}
+
+// Hidden, the speaker is silent at once: what it had queued is not heard.
+TEST(HeardTiming, TheBackgroundSilencesTheSpeakerAsItComes) {
+  struct Case {
+    const char* name;
+    double hideAt;
+    void (osp::runtime::HostEvents::*hide)();
+  };
+  const Case cases[] = {
+      {"a touch clip, background", 2.0, &osp::runtime::HostEvents::OnBackground},
+      {"a touch clip, screen off", 2.0, &osp::runtime::HostEvents::OnScreenOff},
+      {"a replay, background", 5.0, &osp::runtime::HostEvents::OnBackground},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 8});
+    if (c.hideAt < 3) {
+      app.Touch(1.0, kHorn[0], kHorn[1]);
+    } else {
+      // Three loud seconds, replayed from t = 4 for three seconds.
+      app.Host().GetMicrophone().Place(osp::runtime::Time(0), LoudBetween(0, 3.0));
+    }
+    app.Input(c.hideAt, [hide = c.hide](osp::runtime::HostEvents& h) { (h.*hide)(); });
+    app.Run();
+    const auto& speaker = app.Host().SpeakerSamples();
+    const auto [first, end] = SoundBetween(speaker, 0, speaker.size());
+    ASSERT_LT(first, end) << "nothing was heard";
+    const double offset = SecondsAt(end) - c.hideAt;
+    RecordProperty(std::string("background_stop_offset_ms_") + std::to_string(&c - cases),
+                   std::to_string(offset * 1000));
+    EXPECT_GE(offset, -0.010) << "the sound had stopped before";
+    EXPECT_LE(offset, 0.020) << "the speaker went on";
+  }
+}
