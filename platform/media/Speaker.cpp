@@ -89,12 +89,18 @@ void Speaker::WhenPlayed(std::uint64_t end, std::function<void()> done) {
 }
 
 void Speaker::RunPlayedWatches() {
-  // The next chunk must come while the output still has samples to take,
-  // and it takes them ahead of playing them.
-  const std::uint64_t margin = largestTake_ + (stream_ ? stream_->TakenAhead() : 0) +
-                               (host_.GetClock().IsRealTime() ? kRealTimeAnswer : 0);
+  // On the real clock the next chunk must come while the output still has
+  // samples to take, and it takes them ahead of playing them. The virtual
+  // clock's output reports the moment a watched sample has played and the
+  // loop answers at that same moment, so a chunk ends as it is heard.
+  const bool realTime = host_.GetClock().IsRealTime();
+  const std::uint64_t margin =
+      realTime ? largestTake_ + (stream_ ? stream_->TakenAhead() : 0) + kRealTimeAnswer : 0;
   auto due = playedWatches_.begin();
   while (due != playedWatches_.end() && due->end <= played_ + margin) ++due;
+  if (!realTime && stream_ && due != playedWatches_.end()) {
+    stream_->ReportWhenPlayed(static_cast<std::size_t>(due->end - played_));
+  }
   if (due == playedWatches_.begin()) return;
   std::vector<PlayedWatch> ready(std::make_move_iterator(playedWatches_.begin()), std::make_move_iterator(due));
   playedWatches_.erase(playedWatches_.begin(), due);

@@ -15,6 +15,7 @@ PacedOutput::PacedOutput(EventLoop& loop, PlaybackConsumer& consumer, Heard hear
 PacedOutput::~PacedOutput() {
   loop_.Cancel(timer_);
   if (loss_) loop_.Cancel(*loss_);
+  if (report_) loop_.Cancel(*report_);
   // Closed between two ticks, the device has played up to now.
   if (heard_ && !queue_.empty()) Hear(SamplesIn(loop_.Now(), kSpeakerRate));
 }
@@ -37,8 +38,23 @@ void PacedOutput::Write(std::span<const std::int16_t> samples) {
   queue_.insert(queue_.end(), samples.begin(), samples.end());
 }
 
+void PacedOutput::ReportWhenPlayed(std::size_t more) {
+  if (report_) loop_.Cancel(*report_);
+  // The moment the last of them has played, a nanosecond past its end so
+  // that the count of samples due takes it in; between two ticks, which
+  // keep their pace.
+  const Time at = DurationOf(next_ + static_cast<std::int64_t>(more), kSpeakerRate) + Duration(1);
+  report_ = loop_.PostAt(std::max(at, loop_.Now()), [this] {
+    report_.reset();
+    const std::size_t taken = Hear(SamplesIn(loop_.Now(), kSpeakerRate));
+    consumer_.OnPlayed(taken);  // last: the consumer may close this stream
+  });
+}
+
 void PacedOutput::Lose() {
   loop_.Cancel(timer_);
+  if (report_) loop_.Cancel(*report_);
+  report_.reset();
   loss_.reset();
   queue_.clear();
   consumer_.OnPlaybackLost("the playback device was disconnected");  // last: the consumer may close this stream

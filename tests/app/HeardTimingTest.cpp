@@ -42,7 +42,46 @@ size_t ReplayStart(const std::vector<std::int16_t>& speaker, size_t from) {
   return from;
 }
 
+// A trace that notes the exact virtual time of the first line holding `part`.
+class TimedTrace final : public osp::runtime::LineSink {
+ public:
+  explicit TimedTrace(std::string part) : part_(std::move(part)) {}
+  void WriteLine(std::string_view line) override {
+    if (!at_ && line.find(part_) != std::string_view::npos) at_ = clock_->Now();
+  }
+  const osp::runtime::Clock* clock_ = nullptr;
+  std::optional<osp::runtime::Time> at_;
+
+ private:
+  std::string part_;
+};
+
 }  // namespace
+
+// The replay's last chunk ends, and with it the talking clip and listening
+// resumes, once its last sample is heard and not before.
+TEST(HeardTiming, TheLastChunkEndsAsTheLastReplayedSampleIsHeard) {
+  for (const int loud : {1, 2, 5}) {
+    SCOPED_TRACE(std::to_string(loud) + " loud seconds");
+    TimedTrace stop("call AudioOut::Stop() = 0");
+    AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 12, .trace = &stop});
+    stop.clock_ = &app.Host().GetClock();
+    // Loud seconds, then a quiet one that is replayed too; no sample of
+    // either is silence.
+    std::vector<std::uint8_t> heard(static_cast<size_t>(loud) * 32000, kLoud);
+    heard.resize(heard.size() + 32000, 140);
+    app.Host().GetMicrophone().Place(osp::runtime::Time(0), heard);
+    app.Run();
+    ASSERT_TRUE(stop.at_) << "the replay never ended";
+    const auto& speaker = app.Host().SpeakerSamples();
+    const auto [first, end] = SoundBetween(speaker, 0, speaker.size());
+    ASSERT_EQ(end - first, heard.size()) << "the replay is not whole";
+    const double offset = std::chrono::duration<double>(*stop.at_).count() - SecondsAt(end);
+    RecordProperty("last_chunk_end_offset_ms_" + std::to_string(loud), std::to_string(offset * 1000));
+    EXPECT_GE(offset, 0.0) << "the replay ended before its last sample was heard";
+    EXPECT_LE(offset, 0.0001);
+  }
+}
 
 // Speech up to the clip's first sound is kept: the gate begins as the
 // speaker is heard, not when the capture block that holds it began.
