@@ -370,7 +370,11 @@ void ClipPlayback::Halt() {
   timer_.reset();
   // A first picture that will not come is not waited for.
   surface_->SetAwaitingFirstFrame(false);
-  SoundOff();
+  // Stopped short, the clip's sound stops with it.
+  if (soundOn_) {
+    soundOn_ = false;
+    session_.GetSpeaker().Cut(sound_);
+  }
   sound_.Clear();
   pictures_.clear();
   endAt_.reset();

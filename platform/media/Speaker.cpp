@@ -27,6 +27,19 @@ void Speaker::Remove(SpeakerSource& source) {
   CloseIfDone();
 }
 
+void Speaker::Cut(SpeakerSource& source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
+  if (stream_ && sources_.empty()) {
+    const std::size_t dropped = stream_->Drop();
+    if (dropped > 0) {
+      written_ -= dropped;
+      const runtime::Time now = host_.GetClock().Now();
+      clock_.Silenced(std::max(now, HeardAt(written_)));
+    }
+  }
+  CloseIfDone();
+}
+
 void Speaker::Open() {
   if (stream_) return;
   std::string error;

@@ -43,8 +43,8 @@ class SpeakerSource {
 class Speaker final : public runtime::PlaybackConsumer {
  public:
   // How far ahead of the output the speaker writes. It is also how late a
-  // sound that joins a playing one starts, and how long one that stops goes
-  // on. On the real clock it covers what the device holds (two buffers of
+  // sound that joins a playing one starts, and how long one that is removed
+  // goes on (not one that is cut, when it played alone). On the real clock it covers what the device holds (two buffers of
   // about 43 ms) and an event thread held up for a few frames; a build
   // instrumented for ThreadSanitizer runs several times slower (stalls of
   // 200 ms while video frames are shown) and keeps more.
@@ -66,6 +66,10 @@ class Speaker final : public runtime::PlaybackConsumer {
   // was already written to the stream.
   void Add(SpeakerSource& source);
   void Remove(SpeakerSource& source);
+  // The source stops short: when no other one plays, what it wrote and the
+  // output has not taken yet is dropped, so that it is not heard and a sound
+  // that follows starts at once.
+  void Cut(SpeakerSource& source);
   // A source has new samples.
   void Refill();
 

@@ -95,6 +95,9 @@ class PlaybackStream {
   // samples written and not yet reported played: a new stream's starting
   // silence, and whatever of what it holds is silence rather than ours.
   virtual std::size_t SilenceAhead() const { return 0; }
+  // Drops what was written and the output has not yet taken; how many
+  // samples that was. What it has taken still plays.
+  virtual std::size_t Drop() { return 0; }
   // Asks for a report (OnPlayed) as soon as `more` samples beyond those
   // reported have played, for a consumer that waits on one of them. An
   // output that reports at its own pace, as a real device does, leaves it.

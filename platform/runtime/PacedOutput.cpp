@@ -51,6 +51,15 @@ void PacedOutput::ReportWhenPlayed(std::size_t more) {
   });
 }
 
+std::size_t PacedOutput::Drop() {
+  // What is due until now has played already; the next tick tells of it.
+  const auto due = static_cast<std::size_t>(SamplesIn(loop_.Now(), kSpeakerRate) - next_);
+  const std::size_t kept = std::min(due, queue_.size());
+  const std::size_t dropped = queue_.size() - kept;
+  queue_.resize(kept);
+  return dropped;
+}
+
 void PacedOutput::Lose() {
   loop_.Cancel(timer_);
   if (report_) loop_.Cancel(*report_);

@@ -33,6 +33,7 @@ class PacedOutput final : public PlaybackStream {
   void Write(std::span<const std::int16_t> samples) override;
   std::size_t Queued() const override { return queue_.size(); }
   void ReportWhenPlayed(std::size_t more) override;
+  std::size_t Drop() override;
 
  private:
   // Plays what is due until sample `now` of the clock; how many were ours.

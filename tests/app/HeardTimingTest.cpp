@@ -163,3 +163,25 @@ TEST(HeardTiming, TheBackgroundSilencesTheSpeakerAsItComes) {
     EXPECT_LE(offset, 0.020) << "the speaker went on";
   }
 }
+
+// A clip stopped short stops sounding there: the replay of the utterance
+// whose end stopped it is heard from that end on, not after what the clip
+// had queued.
+TEST(HeardTiming, AReplayAfterASoundingClipIsHeardFromTheUtterancesEnd) {
+  TimedTrace end("call AudioIn::Stop() = 0");
+  AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 8, .trace = &end});
+  end.clock_ = &app.Host().GetClock();
+  // Loud until the horn's first sound: the next second, silenced while the
+  // horn sounds, ends the utterance at t = 3 with the horn still playing.
+  app.Host().GetMicrophone().Place(osp::runtime::Time(0), LoudBetween(0, 2.0));
+  app.Touch(1.5, kHorn[0], kHorn[1]);
+  app.Run();
+  ASSERT_TRUE(end.at_) << "the utterance never ended";
+  const auto& speaker = app.Host().SpeakerSamples();
+  const size_t replay = ReplayStart(speaker, static_cast<size_t>(2.0 * 48000));
+  ASSERT_LT(replay, speaker.size()) << "nothing was replayed";
+  const double offset = SecondsAt(replay) - std::chrono::duration<double>(*end.at_).count();
+  RecordProperty("replay_after_clip_offset_ms", std::to_string(offset * 1000));
+  EXPECT_GE(offset, 0.0);
+  EXPECT_LE(offset, 0.001) << "the clip's queued sound was heard first";
+}
