@@ -5,6 +5,9 @@
 #  - utterance end to the first replayed sample heard at the speaker: from
 #    the microphone buffer that ended the utterance (its time in the trace)
 #    to the replay's first sample in a recording of the speaker;
+#  - the replay's end against its last sample heard: StopPlayBack in the
+#    trace against the last replayed sample in the recording (positive: the
+#    end comes after the sound);
 #  - clip sound against its first frame: the horn touched, its first frame
 #    seen in the window against its sound's first sample in the recording
 #    (positive: the sound comes after the picture);
@@ -40,6 +43,7 @@ for s in servers:
         key, value = line.split()
         figures[s].setdefault(key, []).append(float(value))
 rows = [("replay", "utterance end to first replayed sample", "ms"),
+        ("replay-end", "replay's end after its last sample heard", "ms"),
         ("clip", "clip sound after its first frame", "ms"),
         ("idle-cpu", "idle window, listening: CPU", "ms/s"),
         ("idle-wakeups", "idle window, listening: wakeups", "/s"),
@@ -170,4 +174,16 @@ for said in open("utterances.txt").read().split():
     ending = max(f for f in fills if f <= stop)
     heard = first_sound(ending + offset, level=500)
     if heard: print("replay", (heard - ending - offset) * 1000)
+    # The replay's last sample: the last sound before a tenth of a second of
+    # silence.
+    ended = min((t for t, rest in trace if "call AudioOut::Stop() = 0" in rest and float(t) > stop), default=None)
+    if heard is None or ended is None: continue
+    i = sample_at(heard) - 4800
+    while i < len(samples) and not (abs(samples[i]) > 500 and wall_of(i) >= heard): i += 1
+    last, quiet = i, 0
+    while i < len(samples) and quiet < 4800:
+        if abs(samples[i]) > 200: last, quiet = i, 0
+        else: quiet += 1
+        i += 1
+    print("replay-end", (float(ended) + offset - wall_of(last + 1)) * 1000)
 PY

@@ -125,8 +125,10 @@ void FormMain::OnBackground() {
     CloseVideo();
     // StopVideo restarted the timer; in the background it stays idle.
     __pInactivityTimer->Cancel();
-  } else if (__mimicState == MIMIC_TALK_PENDING) {
-    // The talking clip is still opening: closing drops it.
+  } else if (__mimicState == MIMIC_TALK_PENDING ||
+             (__pPlayer != 0 && __pPlayer->GetState() == Osp::Media::PLAYER_STATE_OPENING)) {
+    // A clip still opening, the talking clip or any other: closing drops it,
+    // so it neither plays hidden nor restarts the timer when it ends.
     CloseVideo();
   }
   if (__mimicState != MIMIC_LISTENING) {
@@ -161,6 +163,13 @@ void FormMain::OnTouchPressed(const Control& source, const Point& currentPositio
 void FormMain::OnTimerExpired(Timer& timer) {
   (void)timer;
   if (IsVideoPlaying()) {
+    return;
+  }
+  // An idle clip would cut the user off: its sound closes the microphone's
+  // gate and the utterance would end there. The period starts again, as it
+  // does when a replay ends.
+  if (__mimicState == MIMIC_CAPTURING) {
+    RestartInactivityTimer();
     return;
   }
   if (Math::Rand() & 1) {

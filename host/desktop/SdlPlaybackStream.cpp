@@ -89,6 +89,13 @@ std::size_t SdlPlaybackStream::SilenceAhead() const {
   return primer + held_ - std::min(held_, takenCount_) - atOnce;
 }
 
+std::size_t SdlPlaybackStream::Drop() {
+  std::lock_guard lock(mutex_);
+  const std::size_t dropped = queue_.size();
+  queue_.clear();
+  return dropped;
+}
+
 void SdlPlaybackStream::Callback(void* self, Uint8* bytes, int length) {
   static_cast<SdlPlaybackStream*>(self)->Fill(reinterpret_cast<std::int16_t*>(bytes),
                                               static_cast<std::size_t>(length) / sizeof(std::int16_t));

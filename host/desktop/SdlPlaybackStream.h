@@ -46,6 +46,7 @@ class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
   std::size_t Queued() const override;
   std::size_t TakenAhead() const override { return held_; }
   std::size_t SilenceAhead() const override;
+  std::size_t Drop() override;
 
  private:
   // Samples of ours the device took in one callback, and where the device

@@ -41,6 +41,8 @@ struct HeadlessConfig {
   DeviceOutage speakerOutage;
   // The microphone also hears the speaker, as through a room.
   std::optional<EchoSettings> echo;
+  // How long a clip takes to open, so that a test can act while it opens.
+  osp::runtime::Duration clipOpenTime{0};
 };
 
 class HeadlessHost final : public osp::runtime::Host {
@@ -81,6 +83,7 @@ class HeadlessHost final : public osp::runtime::Host {
                                                            std::string& error) override;
   std::unique_ptr<osp::runtime::PlaybackStream> OpenPlayback(osp::runtime::PlaybackConsumer& consumer,
                                                              std::string& error) override;
+  osp::runtime::Duration ClipOpenTime() const override { return config_.clipOpenTime; }
 
  private:
   void Play(const ScriptEvent& event);

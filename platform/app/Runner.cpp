@@ -111,6 +111,7 @@ bool Runner::ReceivesInput() const { return inForeground_ && screen_->IsPowered(
 void Runner::OnBackground() {
   inForeground_ = false;
   DeliverEvent("Application::OnBackground", TraceArgs(), [this] { application_.OnBackground(); });
+  session_.GetSpeaker().Hush();
 }
 
 void Runner::OnForeground() {
@@ -122,6 +123,7 @@ void Runner::OnScreenOff() {
   screen_->SetPowered(false);
   if (!screenListener_) return;
   DeliverEvent("IScreenEventListener::OnScreenOff", TraceArgs(), [this] { screenListener_->OnScreenOff(); });
+  session_.GetSpeaker().Hush();
 }
 
 void Runner::OnScreenOn() {

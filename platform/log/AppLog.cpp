@@ -1,6 +1,7 @@
 #include <cstdarg>
 
 #include "log/Printf.h"
+#include "log/SignatureText.h"
 #include "osp/Log.h"
 #include "runtime/Logger.h"
 #include "runtime/Session.h"
@@ -9,7 +10,7 @@ namespace {
 
 void Write(osp::runtime::LogLevel level, const char* function, int line, const char* format, va_list args) {
   const std::string message = osp::log::FormatV(format, args);
-  const char* signature = function ? function : "";
+  const std::string signature = osp::log::SignatureText(function ? function : "");
   if (auto* session = osp::runtime::Session::Current()) {
     session->GetLogger().Write(level, signature, line, message);
   } else {

@@ -134,13 +134,20 @@ std::span<const std::uint8_t> CaptureDevice::WithoutSpeaker(std::span<const std:
   // back through the room: the device hears silence in their place.
   const auto size = static_cast<std::int64_t>(heard.size());
   const runtime::Time first = session_.Now() - runtime::DurationOf(size, runtime::kCaptureRate);
-  const runtime::Time audibleUntil = session_.GetSpeaker().AudibleUntil();
-  if (audibleUntil <= first) return heard;
-  const runtime::Duration echoing = audibleUntil - first;
-  const auto echoed = static_cast<std::size_t>(std::min(size, runtime::SamplesIn(echoing, runtime::kCaptureRate) + 1));
-  gated_.assign(heard.begin(), heard.end());
-  std::fill_n(gated_.begin(), echoed, kSilence);
-  return gated_;
+  bool gated = false;
+  for (const OutputClock::Span& span : session_.GetSpeaker().Audible()) {
+    // Sample i was heard from first + i / rate on; those heard while the
+    // speaker was are silenced.
+    if (span.until <= first || span.from >= session_.Now()) continue;
+    const std::int64_t from =
+        span.from <= first ? 0 : runtime::SamplesIn(span.from - first, runtime::kCaptureRate);
+    const std::int64_t to = std::min(size, runtime::SamplesIn(span.until - first, runtime::kCaptureRate) + 1);
+    if (from >= to) continue;
+    if (!gated) gated_.assign(heard.begin(), heard.end());
+    gated = true;
+    std::fill(gated_.begin() + from, gated_.begin() + to, kSilence);
+  }
+  return gated ? std::span<const std::uint8_t>(gated_) : heard;
 }
 
 void CaptureDevice::OnCaptured(std::span<const std::uint8_t> heard) {

@@ -20,14 +20,21 @@ FeedItem Failure(std::string error) {
 // Decodes on the event thread as items are taken.
 class InlineClipFeed final : public ClipFeed {
  public:
-  InlineClipFeed(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened) : later_(loop) {
-    later_.Post([this, path = std::move(path), opened = std::move(opened)] {
+  InlineClipFeed(runtime::EventLoop& loop, std::filesystem::path path, runtime::Duration openTime,
+                 OpenedHandler opened)
+      : later_(loop) {
+    auto open = [this, path = std::move(path), opened = std::move(opened)] {
       av::ClipDecoder decoder;
       std::string error;
       const bool ok = decoder.Open(path, error);
       if (ok) reader_.emplace(std::move(decoder));
       opened(ok, error, ok ? reader_->Info() : ClipInfo{});
-    });
+    };
+    if (openTime > runtime::Duration::zero()) {
+      later_.PostAt(loop.Now() + openTime, std::move(open));
+    } else {
+      later_.Post(std::move(open));
+    }
   }
 
   InlineClipFeed(runtime::EventLoop& loop, av::ClipDecoder opened) : later_(loop) { reader_.emplace(std::move(opened)); }
@@ -112,11 +119,12 @@ std::optional<FeedItem> RoundReader::Rewind() {
 }
 
 std::unique_ptr<ClipFeed> StartClipFeed(runtime::EventLoop& loop, std::filesystem::path path, bool realTime,
-                                        ClipFeed::OpenedHandler opened, ClipFeed::ReadyHandler ready) {
+                                        runtime::Duration openTime, ClipFeed::OpenedHandler opened,
+                                        ClipFeed::ReadyHandler ready) {
   if (realTime) {
     return std::make_unique<ThreadedClipFeed>(loop, std::move(path), std::move(opened), std::move(ready));
   }
-  return std::make_unique<InlineClipFeed>(loop, std::move(path), std::move(opened));
+  return std::make_unique<InlineClipFeed>(loop, std::move(path), openTime, std::move(opened));
 }
 
 std::unique_ptr<ClipFeed> StartClipFeed(runtime::EventLoop& loop, av::ClipDecoder opened, bool realTime,

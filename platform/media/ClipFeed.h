@@ -56,10 +56,11 @@ class ClipFeed {
 };
 
 // Opens `path` and feeds it: on a worker thread when `realTime`, on the
-// event thread otherwise. The handlers are never called after the feed is
-// destroyed.
+// event thread otherwise, where the open takes `openTime` of the virtual
+// clock. The handlers are never called after the feed is destroyed.
 std::unique_ptr<ClipFeed> StartClipFeed(runtime::EventLoop& loop, std::filesystem::path path, bool realTime,
-                                        ClipFeed::OpenedHandler opened, ClipFeed::ReadyHandler ready);
+                                        runtime::Duration openTime, ClipFeed::OpenedHandler opened,
+                                        ClipFeed::ReadyHandler ready);
 // The same for a clip opened already.
 std::unique_ptr<ClipFeed> StartClipFeed(runtime::EventLoop& loop, av::ClipDecoder opened, bool realTime,
                                         ClipFeed::ReadyHandler ready);

@@ -36,7 +36,7 @@ ClipPlayback::ClipPlayback(runtime::Session& session, Osp::Media::IPlayerEventLi
       sessionSerial_(session.Serial()),
       listener_(listener),
       surface_(std::move(surface)),
-      sound_({[this](std::uint64_t place) { return session_.Now() + session_.GetSpeaker().HeardIn(place); },
+      sound_({[this](std::uint64_t place) { return session_.GetSpeaker().HeardAt(place); },
               [this] { return session_.GetSpeaker().Written(); }},
              [this](runtime::Time due, runtime::Time heard) { SoundPlaced(due, heard); },
              [this](runtime::Time due, runtime::Duration ago) { SoundHeard(due, ago); }),
@@ -59,7 +59,8 @@ std::unique_ptr<ClipFeed> ClipPlayback::MakeFeed(const std::filesystem::path& pa
   auto opened = [this, path](bool ok, const std::string& error, const ClipInfo& info) {
     Opened(path, ok, error, info);
   };
-  return StartClipFeed(session_.Loop(), path, session_.GetHost().GetClock().IsRealTime(), opened,
+  runtime::Host& host = session_.GetHost();
+  return StartClipFeed(session_.Loop(), path, host.GetClock().IsRealTime(), host.ClipOpenTime(), opened,
                        [this] { Pump(); });
 }
 
@@ -323,11 +324,9 @@ void ClipPlayback::SoundHeard(runtime::Time due, runtime::Duration ago) {
     return;
   }
   const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(late).count();
-  if (ms > 0) {
-    AppLog("clip sound heard %lld ms after its time; the pictures wait for it", ms);
-  } else {
-    AppLog("clip sound heard %lld ms before its time; the pictures move to it", -ms);
-  }
+  session_.GetTracer().Note(ms > 0 ? "clip sound heard " + std::to_string(ms) + " ms after its time; the pictures wait for it"
+                                   : "clip sound heard " + std::to_string(-ms) +
+                                         " ms before its time; the pictures move to it");
   MoveTimeline(late);
 }
 
@@ -371,7 +370,11 @@ void ClipPlayback::Halt() {
   timer_.reset();
   // A first picture that will not come is not waited for.
   surface_->SetAwaitingFirstFrame(false);
-  SoundOff();
+  // Stopped short, the clip's sound stops with it.
+  if (soundOn_) {
+    soundOn_ = false;
+    session_.GetSpeaker().Cut(sound_);
+  }
   sound_.Clear();
   pictures_.clear();
   endAt_.reset();

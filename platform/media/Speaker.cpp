@@ -12,6 +12,7 @@ Speaker::Speaker(runtime::Host& host, runtime::EventLoop& loop)
     : host_(host),
       loop_(loop),
       lead_(host.GetClock().IsRealTime() ? kRealTimeLead : kVirtualLead),
+      clock_(host.GetClock().IsRealTime()),
       later_(loop) {}
 
 Speaker::~Speaker() = default;
@@ -23,6 +24,19 @@ void Speaker::Add(SpeakerSource& source) {
 
 void Speaker::Remove(SpeakerSource& source) {
   sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
+  CloseIfDone();
+}
+
+void Speaker::Cut(SpeakerSource& source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
+  if (stream_ && sources_.empty()) {
+    const std::size_t dropped = stream_->Drop();
+    if (dropped > 0) {
+      written_ -= dropped;
+      const runtime::Time now = host_.GetClock().Now();
+      clock_.Silenced(std::max(now, HeardAt(written_)));
+    }
+  }
   CloseIfDone();
 }
 
@@ -39,6 +53,7 @@ void Speaker::Open() {
   } else {
     openFailed_ = false;
   }
+  clock_.Played(host_.GetClock().Now(), played_);
 }
 
 void Speaker::Refill() {
@@ -63,16 +78,22 @@ void Speaker::Refill() {
     block_[i] = static_cast<std::int16_t>(std::clamp<std::int32_t>(mix_[i], std::numeric_limits<std::int16_t>::min(),
                                                                     std::numeric_limits<std::int16_t>::max()));
   }
+  const std::size_t silence = stream_->SilenceAhead();
   stream_->Write(block_);
+  // Only sound is heard: a clip's silent start, or silence mixed where a
+  // source had nothing, leaves the microphone open.
+  const auto sound = [](std::int16_t s) { return s != 0; };
+  const auto firstSound = std::find_if(block_.begin(), block_.end(), sound);
+  if (firstSound != block_.end()) {
+    const auto lastSound = std::find_if(block_.rbegin(), block_.rend(), sound).base();
+    clock_.Sounding(host_.GetClock().Now(), written_ + static_cast<std::uint64_t>(firstSound - block_.begin()),
+                    written_ + static_cast<std::uint64_t>(lastSound - block_.begin()), silence);
+  }
   written_ += count;
-  const runtime::Time now = host_.GetClock().Now();
-  audibleUntil_ = std::max(audibleUntil_, now + DurationOf(static_cast<std::int64_t>(written_ - played_)) + kAudibleTail);
 }
 
-runtime::Duration Speaker::HeardIn(std::uint64_t place) const {
-  const std::size_t silence = stream_ ? stream_->SilenceAhead() : 0;
-  return DurationOf(static_cast<std::int64_t>(place) - static_cast<std::int64_t>(played_) +
-                    static_cast<std::int64_t>(silence));
+runtime::Time Speaker::HeardAt(std::uint64_t place) const {
+  return clock_.HeardAt(host_.GetClock().Now(), place, stream_ ? stream_->SilenceAhead() : 0);
 }
 
 void Speaker::WhenPlayed(std::uint64_t end, std::function<void()> done) {
@@ -81,12 +102,18 @@ void Speaker::WhenPlayed(std::uint64_t end, std::function<void()> done) {
 }
 
 void Speaker::RunPlayedWatches() {
-  // The next chunk must come while the output still has samples to take,
-  // and it takes them ahead of playing them.
-  const std::uint64_t margin = largestTake_ + (stream_ ? stream_->TakenAhead() : 0) +
-                               (host_.GetClock().IsRealTime() ? kRealTimeAnswer : 0);
+  // On the real clock the next chunk must come while the output still has
+  // samples to take, and it takes them ahead of playing them. The virtual
+  // clock's output reports the moment a watched sample has played and the
+  // loop answers at that same moment, so a chunk ends as it is heard.
+  const bool realTime = host_.GetClock().IsRealTime();
+  const std::uint64_t margin =
+      realTime ? largestTake_ + (stream_ ? stream_->TakenAhead() : 0) + kRealTimeAnswer : 0;
   auto due = playedWatches_.begin();
   while (due != playedWatches_.end() && due->end <= played_ + margin) ++due;
+  if (!realTime && stream_ && due != playedWatches_.end()) {
+    stream_->ReportWhenPlayed(static_cast<std::size_t>(due->end - played_));
+  }
   if (due == playedWatches_.begin()) return;
   std::vector<PlayedWatch> ready(std::make_move_iterator(playedWatches_.begin()), std::make_move_iterator(due));
   playedWatches_.erase(playedWatches_.begin(), due);
@@ -95,6 +122,7 @@ void Speaker::RunPlayedWatches() {
 
 void Speaker::OnPlayed(std::size_t samples) {
   played_ += samples;
+  clock_.Played(host_.GetClock().Now(), played_);
   largestTake_ = std::max(largestTake_, samples);
   RunPlayedWatches();
   const std::vector<SpeakerSource*> sources = sources_;
@@ -108,6 +136,7 @@ void Speaker::OnPlaybackLost(const std::string& reason) {
   // Written samples that never played count as played, so that what waits
   // on the output does not wait for ever.
   played_ = written_;
+  clock_.Played(host_.GetClock().Now(), played_);
   RunPlayedWatches();
   stream_.reset();  // the stream is the caller; it is not touched after this
   const std::vector<SpeakerSource*> sources = sources_;
@@ -115,6 +144,21 @@ void Speaker::OnPlaybackLost(const std::string& reason) {
   // The sources go on, through the next output to be found or into nothing.
   // From a later task: the host is still inside its report of the loss.
   later_.Post([this] { Refill(); });
+}
+
+void Speaker::Hush() {
+  if (!stream_) return;
+  // Dropped samples count as played, so that what waits on them does not
+  // wait for ever.
+  played_ = written_;
+  const runtime::Time now = host_.GetClock().Now();
+  clock_.Played(now, played_);
+  clock_.Silenced(now);
+  RunPlayedWatches();
+  stream_.reset();
+  const std::vector<SpeakerSource*> sources = sources_;
+  for (SpeakerSource* source : sources) source->OnOutputChanged();
+  Refill();
 }
 
 void Speaker::OnDeviceAdded() {
@@ -126,6 +170,7 @@ void Speaker::OnDeviceAdded() {
   openFailed_ = false;
   // What went into nothing counts as played, as after a loss.
   played_ = written_;
+  clock_.Played(host_.GetClock().Now(), played_);
   RunPlayedWatches();
   stream_ = std::move(output);
   const std::vector<SpeakerSource*> sources = sources_;

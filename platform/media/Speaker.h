@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "media/OutputClock.h"
 #include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 #include "runtime/SampleTime.h"
@@ -42,8 +43,8 @@ class SpeakerSource {
 class Speaker final : public runtime::PlaybackConsumer {
  public:
   // How far ahead of the output the speaker writes. It is also how late a
-  // sound that joins a playing one starts, and how long one that stops goes
-  // on. On the real clock it covers what the device holds (two buffers of
+  // sound that joins a playing one starts, and how long one that is removed
+  // goes on (not one that is cut, when it played alone). On the real clock it covers what the device holds (two buffers of
   // about 43 ms) and an event thread held up for a few frames; a build
   // instrumented for ThreadSanitizer runs several times slower (stalls of
   // 200 ms while video frames are shown) and keeps more.
@@ -55,9 +56,6 @@ class Speaker final : public runtime::PlaybackConsumer {
 #endif
   // What the real clock's loop may take to answer a played chunk.
   static constexpr std::size_t kRealTimeAnswer = runtime::kSpeakerRate / 10;
-  // Heard after the output took the last sample: the device's own latency
-  // and the way back through the room.
-  static constexpr std::chrono::milliseconds kAudibleTail{250};
 
   Speaker(runtime::Host& host, runtime::EventLoop& loop);
   ~Speaker() override;
@@ -68,6 +66,10 @@ class Speaker final : public runtime::PlaybackConsumer {
   // was already written to the stream.
   void Add(SpeakerSource& source);
   void Remove(SpeakerSource& source);
+  // The source stops short: when no other one plays, what it wrote and the
+  // output has not taken yet is dropped, so that it is not heard and a sound
+  // that follows starts at once.
+  void Cut(SpeakerSource& source);
   // A source has new samples.
   void Refill();
 
@@ -75,10 +77,10 @@ class Speaker final : public runtime::PlaybackConsumer {
   // Samples written to the stream so far, and taken by the output.
   std::uint64_t Written() const { return written_; }
   std::uint64_t Played() const { return played_; }
-  // How long until the sample at `place` on the output (written, or the
-  // next to be) is heard: the samples written before it and not yet
-  // played, and the silence the output plays before them.
-  runtime::Duration HeardIn(std::uint64_t place) const;
+  // When the sample at `place` on the output (written, or the next to be)
+  // is heard: after the samples written before it and not yet played, and
+  // the silence the output plays before them.
+  runtime::Time HeardAt(std::uint64_t place) const;
 
   // Runs `done` as a later loop task once the output has played every
   // sample before stream position `end`, but for a margin that the output
@@ -87,9 +89,13 @@ class Speaker final : public runtime::PlaybackConsumer {
   // time for the output's next take.
   void WhenPlayed(std::uint64_t end, std::function<void()> done);
 
-  // Until when the speaker may still be heard: by what was written and not
-  // yet played, and a tail for the output's latency and the room.
-  runtime::Time AudibleUntil() const { return audibleUntil_; }
+  // The spans of time in which the speaker is heard, the room's tail
+  // included.
+  const std::deque<OutputClock::Span>& Audible() const { return clock_.Audible(); }
+
+  // Hidden, nothing sounds: what was written and not yet heard is dropped
+  // with the stream. A source still playing goes on in a new one.
+  void Hush();
 
   // A playback device appeared: while the speaker plays into nothing, it
   // moves to the host's output.
@@ -120,7 +126,7 @@ class Speaker final : public runtime::PlaybackConsumer {
     std::function<void()> done;
   };
   std::vector<PlayedWatch> playedWatches_;  // in the order of their ends
-  runtime::Time audibleUntil_{std::numeric_limits<runtime::Time::rep>::min()};
+  OutputClock clock_;
   bool openFailed_ = false;
   runtime::GuardedPoster later_;
 };

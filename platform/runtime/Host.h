@@ -95,6 +95,13 @@ class PlaybackStream {
   // samples written and not yet reported played: a new stream's starting
   // silence, and whatever of what it holds is silence rather than ours.
   virtual std::size_t SilenceAhead() const { return 0; }
+  // Drops what was written and the output has not yet taken; how many
+  // samples that was. What it has taken still plays.
+  virtual std::size_t Drop() { return 0; }
+  // Asks for a report (OnPlayed) as soon as `more` samples beyond those
+  // reported have played, for a consumer that waits on one of them. An
+  // output that reports at its own pace, as a real device does, leaves it.
+  virtual void ReportWhenPlayed(std::size_t more) { (void)more; }
 };
 
 // A 400 x 240 picture for the display. Its pixels are worked out the first
@@ -135,6 +142,10 @@ class Host {
   // platform closes its playback stream before it opens another.
   virtual std::unique_ptr<CaptureStream> OpenCapture(CaptureConsumer& consumer, std::string& error) = 0;
   virtual std::unique_ptr<PlaybackStream> OpenPlayback(PlaybackConsumer& consumer, std::string& error) = 0;
+
+  // How long opening a clip takes on a virtual clock; on a real one an open
+  // takes what it takes.
+  virtual Duration ClipOpenTime() const { return Duration::zero(); }
 };
 
 }  // namespace osp::runtime

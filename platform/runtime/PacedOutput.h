@@ -32,8 +32,12 @@ class PacedOutput final : public PlaybackStream {
 
   void Write(std::span<const std::int16_t> samples) override;
   std::size_t Queued() const override { return queue_.size(); }
+  void ReportWhenPlayed(std::size_t more) override;
+  std::size_t Drop() override;
 
  private:
+  // Plays what is due until sample `now` of the clock; how many were ours.
+  std::size_t Hear(std::int64_t now);
   void Tick();
   void Lose();
 
@@ -45,6 +49,7 @@ class PacedOutput final : public PlaybackStream {
   std::int64_t next_;
   EventLoop::TimerId timer_;
   std::optional<EventLoop::TimerId> loss_;
+  std::optional<EventLoop::TimerId> report_;
 };
 
 }  // namespace osp::runtime

@@ -69,4 +69,10 @@ void Tracer::CallVoid(std::string_view method, const TraceArgs& args) { Write("c
 
 void Tracer::Event(std::string_view callback, const TraceArgs& args) { Write("event", callback, args, ""); }
 
+void Tracer::Note(std::string_view text) {
+  if (!Enabled()) return;
+  const Session* session = Session::Current();
+  sink_->WriteLine(FormatSeconds(session ? session->Now() : Time{0}) + " note " + std::string(text));
+}
+
 }  // namespace osp::runtime

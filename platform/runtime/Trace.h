@@ -62,6 +62,9 @@ class Tracer {
   void Call(std::string_view method, const TraceArgs& args, std::string_view resultText);
   void CallVoid(std::string_view method, const TraceArgs& args);
   void Event(std::string_view callback, const TraceArgs& args);
+  // The platform's own remark on how it keeps time, which is not the
+  // application's to log:  <t> note <text>
+  void Note(std::string_view text);
 
  private:
   void Write(std::string_view kind, std::string_view what, const TraceArgs& args, std::string_view suffix);

@@ -263,3 +263,31 @@ TEST(Hidden, ATouchClipPlayingWhenTheFormIsHiddenStopsAndNoIdleClipFollows) {
   const auto after = static_cast<std::ptrdiff_t>(1.7 * 48000);
   EXPECT_TRUE(std::all_of(speaker.begin() + after, speaker.end(), [](std::int16_t s) { return s == 0; }));
 }
+
+TEST(Hidden, AClipStillOpeningWhenTheFormIsHiddenNeverPlaysAndNoIdleClipFollows) {
+  struct Case {
+    const char* name;
+    double openAt;  // when the clip is asked for
+    std::function<void(AppRun&)> ask;
+    void (HostEvents::*hide)();
+  };
+  const Case cases[] = {
+      {"a touch clip, background", 1.0, [](AppRun& a) { a.Touch(1.0, kHorn[0], kHorn[1]); }, &HostEvents::OnBackground},
+      {"a touch clip, screen off", 1.0, [](AppRun& a) { a.Touch(1.0, kHorn[0], kHorn[1]); }, &HostEvents::OnScreenOff},
+      {"an idle clip, background", 10.0, [](AppRun&) {}, &HostEvents::OnBackground},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppRun app({.res = MIMLOW_SOURCE_DIR "/res", .duration = 60, .clipOpenTime = 0.02});
+    c.ask(app);
+    app.Input(c.openAt + 0.01, [hide = c.hide](HostEvents& h) { (h.*hide)(); });
+    app.Run();
+    const auto trace = app.Trace();
+    EXPECT_EQ(Matching(trace, "call Player::OpenFile(").size(), 1u);
+    EXPECT_THAT(Matching(trace, "OnPlayerOpened"), testing::IsEmpty());
+    EXPECT_THAT(Matching(trace, "call Player::Play()"), testing::IsEmpty());
+    EXPECT_THAT(Matching(Between(trace, c.openAt + 0.01, 60), "OnTimerExpired"), testing::IsEmpty());
+    const auto& speaker = app.Host().SpeakerSamples();
+    EXPECT_TRUE(std::all_of(speaker.begin(), speaker.end(), [](std::int16_t s) { return s == 0; }));
+  }
+}

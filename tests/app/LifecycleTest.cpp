@@ -48,9 +48,10 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
 
 TEST(Lifecycle, BackgroundWhileListeningCancelsTheTimerAndStopsCapture) {
   const Reaction r = ReactionTo({&HostEvents::OnBackground});
-  // A clip playing then would be stopped too: the label says whether one shows.
+  // A clip playing then would be stopped too: the label says whether one
+  // shows, and the player whether one is still opening.
   EXPECT_EQ(r.trace, Join(FormLookup(), {"call Timer::Cancel() = 0", "call AudioIn::Stop() = 0",
-                                         "call Label::GetShowState() = true"}));
+                                         "call Label::GetShowState() = true", "call Player::GetState() = 0"}));
   EXPECT_THAT(r.log, ElementsAre("StopRecording, 0"));
 }
 

@@ -271,12 +271,11 @@ TEST(Replay, ListeningResumesAndTheClipStopsOnlyOnceTheLastReplayedSampleHasPlay
   const int stop = Find(app.Trace(), "call AudioOut::Stop() = 0");
   ASSERT_GE(stop, 0);
   const auto trace = app.Trace();
-  // One output period (10 ms on the virtual clock) is what the output takes
-  // at once; the end may come that much before the last sample sounds.
+  // To the trace's millisecond.
   for (const char* call : {"call AudioIn::Start() = 0", "call Player::Stop() = 0"}) {
     const int at = Find(trace, call, stop);
     ASSERT_GE(at, 0) << call;
-    EXPECT_GE(std::stod(trace[static_cast<size_t>(at)]), lastHeard - 0.010) << call;
+    EXPECT_GE(std::stod(trace[static_cast<size_t>(at)]), lastHeard - 0.001) << call;
   }
 }
 

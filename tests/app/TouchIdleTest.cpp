@@ -157,3 +157,35 @@ TEST(Idle, AnExpiryWhileAClipShowsStartsNothingAndTheTimerWaitsForTheClipToEnd) 
   const double replayEnd = std::stod(Matching(app.Log(), "> stopVideo()")[0]);
   EXPECT_NEAR(std::stod(opened[1]), replayEnd + 10, 0.001);
 }
+
+TEST(Idle, AnExpiryWhileAnUtteranceIsCapturedStartsTheTimerAgainAndCutsNothing) {
+  // Ten loud seconds from t = 5: the utterance is being captured when the
+  // period armed at start runs out at t = 10. It goes on to its first quiet
+  // second, [15, 16), and all ten seconds are replayed.
+  AppRun app(WithRealArt(30));
+  app.Host().GetMicrophone().Place(osp::runtime::FromSeconds(5), std::vector<std::uint8_t>(10 * 32000, 250));
+  app.Run();
+  const auto trace = Untimed(Matching(app.Trace(), "10.000 "));
+  const int expired = Find(trace, "event ITimerEventListener::OnTimerExpired(Timer)");
+  ASSERT_GE(expired, 0);
+  EXPECT_EQ(trace[static_cast<size_t>(expired) + 1], "call Label::GetShowState() = true");
+  EXPECT_EQ(trace[static_cast<size_t>(expired) + 2], "call Timer::Cancel() = 0");
+  EXPECT_EQ(trace[static_cast<size_t>(expired) + 3], "call Timer::Start(10000) = 0");
+  EXPECT_THAT(Matching(app.Trace(), "Math::Rand"), testing::IsEmpty()) << "no idle clip was drawn";
+  const auto opened = Opened(app);
+  ASSERT_GE(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "16.000 /Res/240x400/Video/talking.avi.3GP");
+  // One chunk a second kept: the ten loud ones and the quiet one that ended
+  // the utterance.
+  EXPECT_EQ(Matching(app.Trace(), "call AudioOut::WriteBuffer(").size(), 11u);
+}
+
+TEST(Idle, ATouchClipStillPlaysWhileAnUtteranceIsCaptured) {
+  AppRun app(WithRealArt(12));
+  app.Host().GetMicrophone().Place(osp::runtime::FromSeconds(2), std::vector<std::uint8_t>(6 * 32000, 250));
+  app.Touch(5, 70, 120);  // the horn, mid-utterance
+  app.Run();
+  const auto opened = Opened(app);
+  ASSERT_GE(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "5.000 " + kHorn);
+}

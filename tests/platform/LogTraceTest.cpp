@@ -24,6 +24,35 @@ TEST_F(LogTest, RecordsCarryTimeLevelSignatureLineAndMessage) {
                           }));
 }
 
+TEST_F(LogTest, SignaturesReadTheSameFromEveryCompiler) {
+  struct Case {
+    const char* passed;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"int OspMain(int, char **)", "int OspMain(int, char**)"},
+      {"int OspMain(int, char**)", "int OspMain(int, char**)"},
+      {"static Osp::App::Application *Mimlow::CreateInstance()", "static Osp::App::Application* Mimlow::CreateInstance()"},
+      {"virtual void FormMain::OnAudioInBufferIsFilled(Osp::Base::ByteBuffer *)",
+       "virtual void FormMain::OnAudioInBufferIsFilled(Osp::Base::ByteBuffer*)"},
+      {"virtual void FormMain::OnTouchPressed(const Osp::Ui::Control &, const Osp::Graphics::Point &, const "
+       "Osp::Ui::TouchEventInfo &)",
+       "virtual void FormMain::OnTouchPressed(const Osp::Ui::Control&, const Osp::Graphics::Point&, const "
+       "Osp::Ui::TouchEventInfo&)"},
+      {"void f(std::vector<int> &&, const char *const *)", "void f(std::vector<int>&&, const char* const*)"},
+      {"void FormMain::PlayVideo(Osp::Base::String)", "void FormMain::PlayVideo(Osp::Base::String)"},
+      {"result operator*(int)", "result operator*(int)"},
+  };
+  Loop().Post([&] {
+    for (const Case& c : cases) __App_info(c.passed, 1, "x");
+  });
+  Loop().Run();
+  ASSERT_EQ(log_.Lines().size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(log_.Lines()[i], std::string("0.000 INFO ") + cases[i].logged + " (1) > x");
+  }
+}
+
 TEST(TraceArgs, WritesValuesAsTheTraceFormatSays) {
   Osp::Base::ByteBuffer buffer;
   buffer.Construct(32000);

@@ -43,6 +43,7 @@ AppRun::AppRun(RunConfig config) {
   hc.microphoneOutage = config.microphoneOutage;
   hc.speakerOutage = config.speakerOutage;
   hc.echo = config.echo;
+  hc.clipOpenTime = Seconds(config.clipOpenTime);
   host_ = std::make_unique<headless::HeadlessHost>(std::move(hc));
   session_ = std::make_unique<osp::runtime::Session>(
       *host_, osp::runtime::SessionOptions{config.res, config.log ? config.log : &log_,

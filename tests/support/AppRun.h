@@ -33,6 +33,7 @@ struct RunConfig {
   DeviceOutage microphoneOutage = {};
   DeviceOutage speakerOutage = {};
   std::optional<headless::EchoSettings> echo = {};
+  double clipOpenTime = 0;  // seconds of the virtual clock
   // Where log and trace lines go instead of being kept for Log() and Trace().
   osp::runtime::LineSink* log = nullptr;
   osp::runtime::LineSink* trace = nullptr;

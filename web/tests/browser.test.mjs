@@ -387,6 +387,8 @@ describe('the web edition beside the headless backend', () => {
   let browser;
   let snapshots;
   let speaker; // what the headless speaker played
+  let headlessLog; // its records
+  let webLog; // the page's console, from the test of the same moments
   const touchedAt = {}; // seconds, headless
 
   before(async () => {
@@ -414,6 +416,7 @@ describe('the web edition beside the headless backend', () => {
     fs.writeFileSync(path.join(dir, 'moments.script'), `${lines.join('\n')}\n`);
     execFileSync(mimlow, ['--headless', '--script', 'moments.script', '--log', 'log.txt', '--speaker', 'speaker.wav'], { cwd: dir });
     speaker = wavSamples(fs.readFileSync(path.join(dir, 'speaker.wav')));
+    headlessLog = fs.readFileSync(path.join(dir, 'log.txt'), 'utf8').split('\n');
     snapshots = Object.fromEntries(
       Object.entries(files).map(([name, list]) => [name, list.map((f) => fs.readFileSync(path.join(dir, f)).toString('base64'))]),
     );
@@ -430,6 +433,7 @@ describe('the web edition beside the headless backend', () => {
     if (!snapshots) return t.skip(`no headless launcher at ${mimlow} (build it with scripts/build.sh)`);
     const page = await browser.newPage();
     const log = new ConsoleLog(page);
+    webLog = log.lines;
     await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
     await log.waitFor(/first frame at/);
     // The mean difference per colour channel, 0 to 255, of the canvas from
@@ -475,5 +479,28 @@ describe('the web edition beside the headless backend', () => {
     // speaker's: the same decoder, but floating point of another machine.
     for (const [name, error] of Object.entries(soundErrors)) assert.ok(error < 0.01, `${name}: sound off by ${(error * 100).toFixed(1)} %`);
     await page.close();
+  });
+
+  test('logs what the headless backend logs for the same events, record for record', (t) => {
+    if (!webLog) return t.skip('the moments were not played');
+    // Records only, without their times; the trace's lines are not records.
+    const records = (lines) => lines.filter((l) => /^\d+\.\d{3} (INFO|EXCEPTION) /.test(l)).map((l) => l.replace(/^\S+ /, ''));
+    const web = records(webLog);
+    const headless = records(headlessLog);
+    assert.equal(web[0], headless[0], 'the first record, the entry function\'s');
+    // Each touch clip, from its open to its end.
+    const clips = (list) => {
+      const found = [];
+      for (let from = list.findIndex((r) => / > openVideo\(\)$/.test(r)); from >= 0; ) {
+        const end = list.findIndex((r, i) => i > from && / > OnPlayerEndOfClip\(\)$/.test(r));
+        if (end < 0) break;
+        found.push(list.slice(from, end + 1));
+        from = list.findIndex((r, i) => i > end && / > openVideo\(\)$/.test(r));
+      }
+      return found;
+    };
+    const touches = moments.filter(([, touch]) => touch).length;
+    assert.equal(clips(headless).length, touches);
+    assert.deepEqual(clips(web), clips(headless));
   });
 });
