@@ -141,6 +141,7 @@ TEST(HeardTiming, TheBackgroundSilencesTheSpeakerAsItComes) {
       {"a touch clip, background", 2.0, &osp::runtime::HostEvents::OnBackground},
       {"a touch clip, screen off", 2.0, &osp::runtime::HostEvents::OnScreenOff},
       {"a replay, background", 5.0, &osp::runtime::HostEvents::OnBackground},
+      {"a replay, screen off", 5.0, &osp::runtime::HostEvents::OnScreenOff},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
