@@ -10,9 +10,11 @@ import puppeteer from 'puppeteer-core';
 export const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const siteDir = process.env.MIMLOW_WEB_SITE || path.join(sourceDir, 'build-web/site');
 
-// Serves the site with the project's own server; resolves to its address.
-export function serveSite() {
-  const server = spawn('bash', [path.join(sourceDir, 'scripts/serve-web.sh'), '0', siteDir], {
+// Serves a site (the built one unless told) with the project's own server;
+// resolves to its address.
+export function serveSite({ site = siteDir, address } = {}) {
+  const options = address ? ['--address', address] : [];
+  const server = spawn('bash', [path.join(sourceDir, 'scripts/serve-web.sh'), ...options, '0', site], {
     stdio: ['ignore', 'pipe', 'inherit'],
     detached: true,
   });
@@ -21,10 +23,17 @@ export function serveSite() {
     // The server's output is read to its end, so that it never writes into a closed pipe.
     server.stdout.on('data', (chunk) => {
       output += chunk;
-      const match = output.match(/http:\/\/localhost:(\d+)\//);
-      // The server listens on the IPv4 loopback, which "localhost" may not
-      // be tried on first.
-      if (match) resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => server.exitCode === null && process.kill(-server.pid, 'SIGTERM') });
+      const match = output.match(/http:\/\/(\S+):(\d+)\//);
+      // The server listens on the IPv4 loopback by default, which "localhost"
+      // may not be tried on first.
+      const host = match && match[1] === 'localhost' ? '127.0.0.1' : match && match[1];
+      if (match) {
+        resolve({
+          url: `http://${host}:${match[2]}/`,
+          port: Number(match[2]),
+          stop: () => server.exitCode === null && process.kill(-server.pid, 'SIGTERM'),
+        });
+      }
     });
     server.on('exit', (code, signal) => reject(new Error(`the site server ended (${signal || code}): ${output}`)));
   });
