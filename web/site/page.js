@@ -12,6 +12,7 @@ const screenCanvas = document.getElementById('screen');
 const screenContext = screenCanvas.getContext('2d');
 const startLayer = document.getElementById('start');
 const notice = document.getElementById('notice');
+const update = document.getElementById('update');
 const parameters = new URLSearchParams(location.search);
 // "test": the page keeps what the speaker played and the microphone gave.
 const testMode = parameters.has('test');
@@ -272,6 +273,116 @@ var Module = {
   },
 };
 
-if ('serviceWorker' in navigator) {
-  navigator.serviceWorker.register('service-worker.js').catch((error) => console.warn(`no offline copy: ${error.message || error}`));
+// What the program needs of the browser and this browser lacks, in words.
+function missingFeatures() {
+  const missing = [];
+  if (typeof WebAssembly !== 'object') missing.push('WebAssembly');
+  if (typeof Worker !== 'function') missing.push('web workers');
+  if (typeof AudioWorkletNode !== 'function') missing.push('audio worklets');
+  if (crossOriginIsolated && typeof SharedArrayBuffer !== 'function') missing.push('shared memory (SharedArrayBuffer)');
+  return missing;
 }
+
+// Stops before the program: says why and what to do, with no start layer.
+function cannotRun(text) {
+  startLayer.hidden = true;
+  say(text);
+  console.error(`Mimlow cannot run here: ${text}`);
+}
+
+function loadProgram() {
+  const script = document.createElement('script');
+  script.src = 'mimlow.js';
+  script.async = true;
+  script.onerror = () => cannotRun("Mimlow's program did not load: check the connection and reload the page.");
+  document.body.appendChild(script);
+}
+
+// A server that sends no isolation headers gets them from the service
+// worker, which needs one reload to serve the page; more than one would be
+// a loop.
+const kIsolationReload = 'mimlow-reloaded-for-isolation';
+function reloadOnceForIsolation() {
+  if (sessionStorage.getItem(kIsolationReload)) return false;
+  sessionStorage.setItem(kIsolationReload, '1');
+  startLayer.hidden = true;
+  location.reload();
+  return true;
+}
+
+// A new build that the service worker has taken whole replaces this one:
+// at once while the visitor has not started, else with a tap on a notice.
+function offerNewBuild(registration) {
+  const worker = registration.waiting;
+  if (!worker) return;
+  navigator.serviceWorker.addEventListener('controllerchange', () => location.reload(), { once: true });
+  if (!soundIsOn && !startLayer.hidden) {
+    startLayer.hidden = true;
+    worker.postMessage('take the new build');
+    return;
+  }
+  update.hidden = false;
+  update.onclick = () => worker.postMessage('take the new build');
+  update.onkeydown = (event) => {
+    if (event.key === 'Enter' || event.key === ' ') update.onclick();
+  };
+}
+
+function watchForNewBuilds(registration) {
+  offerNewBuild(registration);
+  registration.addEventListener('updatefound', () => {
+    const worker = registration.installing;
+    worker.addEventListener('statechange', () => {
+      if (worker.state === 'installed' && registration.active) offerNewBuild(registration);
+    });
+  });
+}
+
+// Whether the service worker comes to serve the page; not if the site
+// could not be taken whole.
+function controlled(registration) {
+  if (navigator.serviceWorker.controller) return Promise.resolve(true);
+  return new Promise((resolve) => {
+    navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true), { once: true });
+    const worker = registration.installing || registration.waiting;
+    if (!worker) return;
+    worker.addEventListener('statechange', () => {
+      if (worker.state === 'redundant') resolve(false);
+    });
+  });
+}
+
+async function boot() {
+  const missing = missingFeatures();
+  if (missing.length) {
+    cannotRun(`This browser lacks what Mimlow needs: ${missing.join(', ')}. ` +
+      (missing.includes('WebAssembly') ? 'Turn WebAssembly on in its settings, or open' : 'Open') +
+      ' the page in a current Firefox, Chrome or Safari.');
+    return;
+  }
+  if (!isSecureContext) {
+    cannotRun('Mimlow needs a secure address for its sound and microphone: open it over https (or on localhost).');
+    return;
+  }
+  let registration = null;
+  if ('serviceWorker' in navigator) {
+    try {
+      registration = await navigator.serviceWorker.register('service-worker.js');
+    } catch (error) {
+      console.warn(`no offline copy: ${error.message || error}`);
+    }
+  }
+  if (!crossOriginIsolated) {
+    if (registration && (await controlled(registration)) && reloadOnceForIsolation()) return;
+    cannotRun('The server sends this page without the headers that isolate it ' +
+      '(Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp), ' +
+      (registration ? 'and this browser did not isolate it all the same. ' : 'and this browser has no service worker here to add them (a private window may have none). ') +
+      'Mimlow needs them for its shared memory: serve it with those headers.');
+    return;
+  }
+  sessionStorage.removeItem(kIsolationReload);
+  if (registration) watchForNewBuilds(registration);
+  loadProgram();
+}
+
+boot();

@@ -79,9 +79,28 @@ export function silentWav(seconds) {
   return out;
 }
 
-// With `refuseMicrophone` the browser says no when the page asks for it.
-export async function launchBrowser(microphoneWav, { refuseMicrophone = false } = {}) {
+// A plain static server, as most hosts of static sites are: no headers of
+// its own. Resolves to its address.
+export function servePlainly(site = siteDir) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  return new Promise((resolve, reject) => {
+    let output = '';
+    server.stdout.on('data', (chunk) => {
+      output += chunk;
+      const match = output.match(/port (\d+)/);
+      if (match) resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => server.exitCode === null && server.kill('SIGTERM') });
+    });
+    server.on('exit', (code, signal) => reject(new Error(`the plain server ended (${signal || code}): ${output}`)));
+  });
+}
+
+// With `refuseMicrophone` the browser says no when the page asks for it;
+// `args` are more of Chromium's switches.
+export async function launchBrowser(microphoneWav, { refuseMicrophone = false, args: more = [] } = {}) {
   const args = [
+    ...more,
     refuseMicrophone ? '--deny-permission-prompts' : '--use-fake-ui-for-media-stream',
     '--use-fake-device-for-media-stream',
     `--use-file-for-fake-audio-capture=${microphoneWav}`,
