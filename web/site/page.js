@@ -12,6 +12,8 @@ const screenCanvas = document.getElementById('screen');
 const screenContext = screenCanvas.getContext('2d');
 const startLayer = document.getElementById('start');
 const notice = document.getElementById('notice');
+const noticeText = document.getElementById('notice-text');
+const retry = document.getElementById('retry');
 const update = document.getElementById('update');
 const parameters = new URLSearchParams(location.search);
 // "test": the page keeps what the speaker played and the microphone gave.
@@ -25,7 +27,7 @@ let microphoneRefused = null; // the reason, once refused
 let shownFrame = null; // the last picture shown
 
 function say(text) {
-  notice.textContent = text;
+  noticeText.textContent = text;
   notice.hidden = !text;
 }
 
@@ -107,7 +109,7 @@ function reportMicrophoneLost(reason) {
   if (microphoneStream) Module.ccall('mimlow_capture_lost', null, ['number', 'string'], [microphoneStream, reason]);
 }
 
-async function startMicrophone(context) {
+async function startMicrophone(context, current, onLive) {
   if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
     throw new Error('this browser gives pages no microphone here (it needs https or localhost)');
   }
@@ -116,9 +118,17 @@ async function startMicrophone(context) {
   const stream = await navigator.mediaDevices.getUserMedia({
     audio: { channelCount: 1, echoCancellation: false, noiseSuppression: false, autoGainControl: false },
   });
+  if (!current()) {
+    for (const track of stream.getTracks()) track.stop();
+    return null;
+  }
   const source = context.createMediaStreamSource(stream);
   const node = new AudioWorkletNode(context, 'mimlow-microphone', { numberOfInputs: 1, numberOfOutputs: 0 });
   node.port.onmessage = ({ data }) => {
+    if (data.live) {
+      onLive();
+      return;
+    }
     if (!microphoneStream) return;
     const copy = Module._malloc(data.length);
     if (!copy) return;
@@ -134,20 +144,69 @@ async function startMicrophone(context) {
       reportMicrophoneLost(microphoneRefused);
     });
   }
-  return node;
+  return { node, stream };
 }
 
 // The program may open the speaker from now on. It may not run yet (a tap
 // before it has loaded): then it is told as soon as it does.
 let soundIsOn = false;
 function soundStarted() {
+  if (soundIsOn) return;
   soundIsOn = true;
   if (ready) Module._mimlow_sound_started();
 }
 
-async function startSound() {
+// A start may hang in a browser (its audio worklet or its microphone never
+// coming): each tap is one attempt, and one that has not brought both
+// within the time below is said so, with a way to try again that replaces it.
+const kStartTimeoutMs = 2000;
+let attempt = 0;
+let startTrouble = false; // the notice tells of a start that has not come
+
+function startFromTap() {
+  const mine = ++attempt;
+  const current = () => mine === attempt;
+  const waiting = new Set(['sound', 'microphone']);
+  const arrived = (part) => {
+    if (!current()) return;
+    waiting.delete(part);
+    if (waiting.size === 0 && startTrouble) {
+      startTrouble = false;
+      retry.hidden = true;
+      say('');
+    }
+  };
+  setTimeout(() => {
+    if (!current() || waiting.size === 0) return;
+    startTrouble = true;
+    retry.hidden = false;
+    say(waiting.has('sound')
+      ? 'Sound has not started: the browser has not started its audio.'
+      : 'The microphone has not started: the cow cannot hear you yet.');
+  }, kStartTimeoutMs);
+  stopSound();
+  startSound(current, arrived).catch((error) => {
+    if (!current()) return;
+    retry.hidden = false;
+    say(`Sound could not start: ${error.message || error}`);
+  });
+}
+
+// Ends what an earlier attempt started, so that a new one starts afresh.
+function stopSound() {
+  if (!audio) return;
+  if (audio.microphone) for (const track of audio.microphone.stream.getTracks()) track.stop();
+  audio.context.close().catch(() => {});
+  audio = null;
+}
+
+async function startSound(current, arrived) {
   const context = new AudioContext({ sampleRate: kSpeakerRate, latencyHint: 'interactive' });
   await context.audioWorklet.addModule('audio-worklet.js');
+  if (!current()) {
+    context.close().catch(() => {});
+    return;
+  }
   const speaker = new AudioWorkletNode(context, 'mimlow-speaker', {
     numberOfInputs: 0,
     numberOfOutputs: 1,
@@ -167,16 +226,23 @@ async function startSound() {
     if (delay > 0) setTimeout(report, delay);
     else report();
   };
+  stopSound();
   audio = { context, speaker, microphone: null };
   if (speakerStream) openSpeakerNode(speakerStream);
   await context.resume();
+  if (!current()) return;
   soundStarted();
+  arrived('sound');
   try {
-    audio.microphone = await startMicrophone(context);
+    const microphone = await startMicrophone(context, current, () => arrived('microphone'));
+    if (!microphone) return;
+    audio.microphone = microphone;
     runSoundOnlyWhenUsed();
   } catch (error) {
+    if (!current()) return;
     microphoneRefused = error && error.name === 'NotAllowedError' ? 'the microphone was refused' : `no microphone: ${error.message || error}`;
     if (ready) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
+    arrived('microphone');
     say(`No microphone (${microphoneRefused.replace(/^the microphone was /, '')}): the cow still reacts to touches and idles.`);
     runSoundOnlyWhenUsed();
   }
@@ -196,7 +262,11 @@ function closeSpeakerNode(stream) {
 
 startLayer.addEventListener('click', () => {
   startLayer.hidden = true;
-  startSound().catch((error) => say(`Sound could not start: ${error.message || error}`));
+  startFromTap();
+});
+retry.addEventListener('click', () => {
+  retry.hidden = true;
+  startFromTap();
 });
 // A key press is a gesture too, for those who use the keyboard.
 startLayer.addEventListener('keydown', (event) => {
@@ -243,7 +313,7 @@ const MimlowPage = {
   openMicrophone(stream) {
     microphoneStream = stream;
     if (microphoneRefused) reportMicrophoneLost(microphoneRefused);
-    if (audio && audio.microphone) audio.microphone.port.postMessage({ reset: true });
+    if (audio && audio.microphone) audio.microphone.node.port.postMessage({ reset: true });
     runSoundOnlyWhenUsed();
   },
   closeMicrophone(stream) {
