@@ -157,36 +157,51 @@ function soundStarted() {
 }
 
 // A start may hang in a browser (its audio worklet or its microphone never
-// coming): each tap is one attempt, and one that has not brought both
-// within the time below is said so, with a way to try again that replaces it.
+// coming) or be slow: one that has not brought both within the time below
+// is said so, with a way to try again. Trying again replaces a start whose
+// request to the browser was never answered (the worklet, the microphone),
+// and lets one that was answered go on, its audio asked to resume again.
 const kStartTimeoutMs = 2000;
-let attempt = 0;
+let starting = null; // the start under way: { stage, waiting }
 let startTrouble = false; // the notice tells of a start that has not come
 
+function armStartTimer(start) {
+  setTimeout(() => {
+    if (start !== starting || start.waiting.size === 0) return;
+    startTrouble = true;
+    retry.hidden = false;
+    say(start.waiting.has('sound')
+      ? 'Sound has not started: the browser has not started its audio.'
+      : 'The microphone has not started: the cow cannot hear you yet.');
+  }, kStartTimeoutMs);
+}
+
 function startFromTap() {
-  const mine = ++attempt;
-  const current = () => mine === attempt;
-  const waiting = new Set(['sound', 'microphone']);
+  if (starting && starting.waiting.size && (starting.stage === 'resume' || starting.stage === 'live')) {
+    if (starting.stage === 'resume' && audio) audio.context.resume().catch(() => {});
+    armStartTimer(starting);
+    return;
+  }
+  const start = { stage: 'worklet', waiting: new Set(['sound', 'microphone']) };
+  starting = start;
+  const current = () => start === starting;
+  // When the tap came and each part started, on the page's clock.
+  MimlowPage.started = { tap: performance.now() };
   const arrived = (part) => {
     if (!current()) return;
-    waiting.delete(part);
-    if (waiting.size === 0 && startTrouble) {
+    start.waiting.delete(part);
+    MimlowPage.started[part] = performance.now();
+    if (start.waiting.size === 0 && startTrouble) {
       startTrouble = false;
       retry.hidden = true;
       say('');
     }
   };
-  setTimeout(() => {
-    if (!current() || waiting.size === 0) return;
-    startTrouble = true;
-    retry.hidden = false;
-    say(waiting.has('sound')
-      ? 'Sound has not started: the browser has not started its audio.'
-      : 'The microphone has not started: the cow cannot hear you yet.');
-  }, kStartTimeoutMs);
+  armStartTimer(start);
   stopSound();
-  startSound(current, arrived).catch((error) => {
+  startSound(start, current, arrived).catch((error) => {
     if (!current()) return;
+    start.stage = 'failed';
     retry.hidden = false;
     say(`Sound could not start: ${error.message || error}`);
   });
@@ -200,7 +215,7 @@ function stopSound() {
   audio = null;
 }
 
-async function startSound(current, arrived) {
+async function startSound(start, current, arrived) {
   const context = new AudioContext({ sampleRate: kSpeakerRate, latencyHint: 'interactive' });
   await context.audioWorklet.addModule('audio-worklet.js');
   if (!current()) {
@@ -229,13 +244,16 @@ async function startSound(current, arrived) {
   stopSound();
   audio = { context, speaker, microphone: null };
   if (speakerStream) openSpeakerNode(speakerStream);
+  start.stage = 'resume';
   await context.resume();
   if (!current()) return;
   soundStarted();
   arrived('sound');
+  start.stage = 'microphone';
   try {
     const microphone = await startMicrophone(context, current, () => arrived('microphone'));
     if (!microphone) return;
+    start.stage = 'live';
     audio.microphone = microphone;
     runSoundOnlyWhenUsed();
   } catch (error) {

@@ -96,6 +96,42 @@ export function servePlainly(site = siteDir) {
   });
 }
 
+// A private sound server of its own (scripts/with-pulse.sh), with a
+// microphone that hears what is played into its feed. Resolves to the
+// environment that reaches it, a way to say a WAV file into the microphone,
+// and a way to stop it.
+export function startSoundServer() {
+  const server = spawn('bash', [path.join(sourceDir, 'scripts/with-pulse.sh'), 'bash', '-c', 'env -0; printf "\\0ready\\0"; cat >/dev/null'], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  return new Promise((resolve, reject) => {
+    let output = '';
+    server.stdout.on('data', (chunk) => {
+      output += chunk;
+      if (!output.includes('\0ready\0')) return;
+      const env = Object.fromEntries(
+        output
+          .split('\0')
+          .filter((entry) => entry.includes('='))
+          .map((entry) => [entry.slice(0, entry.indexOf('=')), entry.slice(entry.indexOf('=') + 1)]),
+      );
+      resolve({
+        env,
+        say: (wav) => new Promise((done, fail) => {
+          const player = spawn('paplay', [`--device=${env.MIMLOW_PULSE_MIC_FEED}`, wav], { env, stdio: 'ignore' });
+          player.on('exit', (code) => (code === 0 ? done() : fail(new Error(`paplay ended with ${code}`))));
+        }),
+        stop: () => new Promise((done) => {
+          if (server.exitCode !== null) return done();
+          server.on('exit', done);
+          server.stdin.end();
+        }),
+      });
+    });
+    server.on('exit', (code) => reject(new Error(`the sound server ended (${code}) before it was ready`)));
+  });
+}
+
 // With `refuseMicrophone` the browser says no when the page asks for it;
 // `args` are more of Chromium's switches.
 export async function launchBrowser(microphoneWav, { refuseMicrophone = false, args: more = [] } = {}) {
@@ -162,4 +198,31 @@ export class ConsoleLog {
 export async function tapScreen(page, x, y) {
   const box = await (await page.$('#screen')).boundingBox();
   await page.mouse.click(box.x + ((x + 0.5) * box.width) / 400, box.y + ((y + 0.5) * box.height) / 240, { delay: 100 });
+}
+
+// Where the replay of what the microphone gave lies in what the speaker
+// played: the first captured second (8-bit, as the program takes them)
+// found sample for sample in `heard` (16-bit), and how many samples of the
+// seconds from it on follow it there unbroken.
+export function findReplay(heard, captured) {
+  const seconds = captured.map((second) => Array.from(second, (b) => (b - 128) * 256));
+  const matchesAt = (second, at) => at >= 0 && at + second.length <= heard.length && second.every((s, i) => s === heard[at + i]);
+  // Where a second lies in what was heard, found by its first sound.
+  const placeOf = (second) => {
+    const lead = second.findIndex((s) => s !== 0);
+    if (lead < 0) return -1;
+    for (let j = heard.indexOf(second[lead], lead); j >= 0; j = heard.indexOf(second[lead], j + 1)) {
+      if (matchesAt(second, j - lead)) return j - lead;
+    }
+    return -1;
+  };
+  for (let k = 0; k < seconds.length; ++k) {
+    const at = placeOf(seconds[k]);
+    if (at < 0) continue;
+    let matched = 0;
+    let count = 0;
+    for (let n = k; n < seconds.length && matchesAt(seconds[n], at + matched); ++n, ++count) matched += seconds[n].length;
+    return { at, matched, from: k, count };
+  }
+  return { at: -1, matched: 0, from: 0, count: 0 };
 }

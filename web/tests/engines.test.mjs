@@ -1,0 +1,187 @@
+// The same behaviours on each browser engine, from Debian's packages, on a
+// private sound server whose microphone hears the sample sentence: the site
+// loads, the tap starts sound, the clips play with their sound, a sentence
+// is replayed whole, and a hidden page sends the application to the
+// background. One browser at a time.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import puppeteer from 'puppeteer-core';
+
+import { ConsoleLog, findReplay, serveSite, sourceDir, startSoundServer, tapScreen } from './support.mjs';
+
+const sentence = path.join(sourceDir, 'samples/sentence.wav');
+
+const engines = [
+  {
+    name: 'Chromium',
+    executable: process.env.CHROMIUM || '/usr/bin/chromium',
+    launch: (executablePath, env) =>
+      puppeteer.launch({
+        executablePath,
+        headless: true,
+        env,
+        // The sound server's microphone, allowed without asking; the
+        // sandbox refuses to run as root.
+        args: ['--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
+      }),
+  },
+  {
+    name: 'Firefox ESR',
+    executable: process.env.FIREFOX || '/usr/bin/firefox-esr',
+    launch: (executablePath, env) =>
+      puppeteer.launch({
+        browser: 'firefox',
+        executablePath,
+        headless: true,
+        env,
+        extraPrefsFirefox: {
+          'media.navigator.permission.disabled': true,
+          'media.autoplay.default': 0,
+        },
+      }),
+  },
+];
+
+// The loud stretch of 8-bit samples at 32000 Hz, in seconds.
+function loudSeconds(bytes) {
+  let first = -1;
+  let last = -1;
+  for (let i = 0; i < bytes.length; ++i) {
+    if (Math.abs(bytes[i] - 128) > 8) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  }
+  return first < 0 ? 0 : (last - first + 1) / 32000;
+}
+
+// The same of the sentence's own file, 16-bit samples.
+function sentenceLoudSeconds() {
+  const wav = fs.readFileSync(sentence);
+  const rate = wav.readUInt32LE(24);
+  let first = -1;
+  let last = -1;
+  for (let i = 0, at = 44; at + 1 < wav.length; ++i, at += 2) {
+    if (Math.abs(wav.readInt16LE(at)) > 2048) {
+      if (first < 0) first = i;
+      last = i;
+    }
+  }
+  return (last - first + 1) / rate;
+}
+
+for (const engine of engines) {
+  describe(`the web edition in ${engine.name}`, { skip: !fs.existsSync(engine.executable) && `no ${engine.executable}` }, () => {
+    let sound;
+    let server;
+    let browser;
+    let page;
+    let log;
+
+    before(async () => {
+      sound = await startSoundServer();
+      server = await serveSite();
+      browser = await engine.launch(engine.executable, { ...process.env, ...sound.env });
+      page = await browser.newPage();
+      await page.setViewport({ width: 800, height: 600 });
+      log = new ConsoleLog(page);
+    });
+
+    after(async () => {
+      await browser?.close();
+      server?.stop();
+      await sound?.stop();
+    });
+
+    test('loads isolated, with shared memory, and shows the cow', async () => {
+      await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
+      await log.waitFor(/first frame at \d+ ms/);
+      assert.deepEqual(await page.evaluate(() => [crossOriginIsolated, typeof SharedArrayBuffer]), [true, 'function']);
+      assert.equal(await page.$eval('#start', (e) => e.hidden), false);
+    });
+
+    test('the tap starts the sound and the microphone, or says it has not and a try again does', async () => {
+      await page.click('#start');
+      // A start that has not come in time is said so; the try again is what
+      // a visitor would tap. A late start takes the notice away by itself.
+      const startedNow = () => page.evaluate(() => Boolean(MimlowPage.started?.sound && MimlowPage.started?.microphone));
+      for (let tries = 1; ; ++tries) {
+        const outcome = await page.waitForFunction(
+          () => (MimlowPage.started?.sound && MimlowPage.started?.microphone && 'started') || (!document.getElementById('retry').hidden && document.getElementById('notice-text').textContent),
+          { timeout: 10000 },
+        );
+        const said = await outcome.jsonValue();
+        if (said === 'started') break;
+        assert.match(said, /has not started/);
+        assert.ok(tries < 5, 'five tries did not start the sound and the microphone');
+        console.log(`# ${engine.name}: ${said} Trying again.`);
+        await page.click('#retry').catch(async (error) => {
+          if (!(await startedNow())) throw error;
+        });
+      }
+      await page.waitForFunction(() => document.getElementById('notice').hidden);
+      await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/);
+    });
+
+    test('a sentence said into the microphone is replayed whole', async () => {
+      const start = log.lines.length;
+      await sound.say(sentence);
+      const stopped = await log.waitFor(/ INFO .*StopRecording, 0$/, start);
+      const playback = await log.waitFor(/ INFO .*StartPlayBack\(\) .*> Prepared OK$/, stopped);
+      await log.waitFor(/ INFO .*StopPlayBack$/, playback, 40000);
+      const { heard, captured } = await page.evaluate(() => ({
+        heard: MimlowPage.heard.flatMap((chunk) => Array.from(chunk)),
+        captured: MimlowPage.captured.map((second) => Array.from(second)),
+      }));
+      // All of the sentence came from the microphone, and all of that was
+      // played back, sample for sample.
+      const said = sentenceLoudSeconds();
+      assert.ok(loudSeconds(captured.flat()) >= said - 0.1, `the microphone gave ${loudSeconds(captured.flat()).toFixed(2)} s of the sentence's ${said.toFixed(2)} s`);
+      const replay = findReplay(heard, captured);
+      assert.ok(replay.at >= 0, 'no second that the microphone gave was played whole');
+      const replayed = loudSeconds(captured.slice(replay.from, replay.from + replay.count).flat());
+      assert.ok(replayed >= said - 0.1, `${replayed.toFixed(2)} s of the sentence's ${said.toFixed(2)} s were replayed`);
+    });
+
+    for (const [region, x, y, clip] of [
+      ['horn', 70, 120, 'horn'],
+      ['neck', 190, 120, 'neck'],
+      ['udder', 320, 120, 'vumya'],
+    ]) {
+      test(`a touch on the ${region} plays its clip, its pictures and its sound`, async () => {
+        await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, log.find(/StopPlayBack$/) + 1);
+        const start = log.lines.length;
+        const heardBefore = await page.evaluate(() => MimlowPage.heard.length);
+        const pictureBefore = await page.evaluate(() => Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 400, 240).data.filter((_, i) => i % 97 === 0)));
+        await tapScreen(page, x, y);
+        const opened = await log.waitFor(new RegExp(`call Player::OpenFile\\("/Res/240x400/Video/${clip}\\.avi\\.3GP", (true|false)\\) = 0`), start);
+        await log.waitFor(/event IPlayerEventListener::OnPlayerOpened\(0\)/, opened);
+        await new Promise((resolve) => setTimeout(resolve, 700));
+        const picture = await page.evaluate(() => Array.from(document.getElementById('screen').getContext('2d').getImageData(0, 0, 400, 240).data.filter((_, i) => i % 97 === 0)));
+        const changed = picture.filter((v, i) => v !== pictureBefore[i]).length;
+        assert.ok(changed > picture.length / 20, `only ${changed} of ${picture.length} sampled values changed while the ${clip} clip played`);
+        await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+        const sounding = await page.evaluate(
+          (from) => MimlowPage.heard.slice(from).reduce((n, chunk) => n + chunk.filter((s) => s !== 0).length, 0),
+          heardBefore,
+        );
+        assert.ok(sounding > 48000 / 4, `only ${sounding} samples of sound while the ${clip} clip played`);
+      });
+    }
+
+    test('hidden behind another tab, the application goes to the background; shown, it comes back', async () => {
+      let at = log.lines.length;
+      const other = await browser.newPage();
+      await other.bringToFront();
+      await page.waitForFunction(() => document.hidden);
+      at = await log.waitFor(/event Application::OnBackground\(\)/, at);
+      await page.bringToFront();
+      await other.close();
+      await page.waitForFunction(() => !document.hidden);
+      at = await log.waitFor(/event Application::OnForeground\(\)/, at);
+      await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, at);
+    });
+  });
+}
