@@ -16,8 +16,20 @@ const noticeText = document.getElementById('notice-text');
 const retry = document.getElementById('retry');
 const update = document.getElementById('update');
 const parameters = new URLSearchParams(location.search);
-// "test": the page keeps what the speaker played and the microphone gave.
+// "test": the page keeps what the speaker played and the microphone gave,
+// and its console's lines, for drivers that cannot read the console.
 const testMode = parameters.has('test');
+const consoleLines = [];
+if (testMode) {
+  for (const level of ['log', 'warn', 'error']) {
+    const real = console[level];
+    console[level] = (...args) => {
+      consoleLines.push(args.join(' '));
+      real.apply(console, args);
+    };
+  }
+  window.addEventListener('error', (event) => consoleLines.push(`page error: ${event.message}`));
+}
 
 let ready = false; // the program runs and takes the page's calls
 let audio = null; // { context, speaker, microphone } once started
@@ -300,6 +312,7 @@ const MimlowPage = {
   soundState: () => (audio ? audio.context.state : 'not started'),
   heard: [], // test mode only
   captured: [], // test mode only
+  consoleLines, // test mode only
   // The pixels are the program's, valid only during the call. One picture
   // is kept and refilled, rather than a new one each frame for the garbage
   // collector.

@@ -9,12 +9,28 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
-import { ConsoleLog, findReplay, serveSite, sourceDir, startSoundServer, tapScreen } from './support.mjs';
+import { ConsoleLog, findReplay, serveSite, sourceDir, startDisplay, startSoundServer, tapScreen } from './support.mjs';
+import { launchWebKit, miniBrowser } from './webkit.mjs';
 
 const sentence = path.join(sourceDir, 'samples/sentence.wav');
 
+// Another tab in front, and the page brought back.
+const behindAnotherTab = {
+  hiddenHow: 'behind another tab',
+  async hide(browser) {
+    const other = await browser.newPage();
+    await other.bringToFront();
+    return other;
+  },
+  async show(browser, page, other) {
+    await page.bringToFront();
+    await other.close();
+  },
+};
+
 const engines = [
   {
+    ...behindAnotherTab,
     name: 'Chromium',
     executable: process.env.CHROMIUM || '/usr/bin/chromium',
     launch: (executablePath, env) =>
@@ -28,6 +44,7 @@ const engines = [
       }),
   },
   {
+    ...behindAnotherTab,
     name: 'Firefox ESR',
     executable: process.env.FIREFOX || '/usr/bin/firefox-esr',
     launch: (executablePath, env) =>
@@ -42,14 +59,30 @@ const engines = [
         },
       }),
   },
+  {
+    name: 'WebKitGTK',
+    executable: miniBrowser,
+    // WebKitGTK keeps shared memory behind a switch, where Safari gives it to
+    // every isolated page; MiniBrowser needs a display.
+    needsDisplay: true,
+    hiddenHow: 'as its window is minimised',
+    hide: (browser) => browser.hide(),
+    show: (browser) => browser.show(),
+    launch: (executablePath, env) => launchWebKit({ ...env, JSC_useSharedArrayBuffer: '1' }),
+  },
 ];
 
-// The loud stretch of 8-bit samples at 32000 Hz, in seconds.
+// The program takes a second of sound as loud when a sample lies this far
+// from the middle, and replays from the first loud second to the first
+// quiet one.
+const kLoud = 48;
+
+// The stretch of 8-bit samples at 32000 Hz loud to the program, in seconds.
 function loudSeconds(bytes) {
   let first = -1;
   let last = -1;
   for (let i = 0; i < bytes.length; ++i) {
-    if (Math.abs(bytes[i] - 128) > 8) {
+    if (Math.abs(bytes[i] - 128) > kLoud) {
       if (first < 0) first = i;
       last = i;
     }
@@ -64,7 +97,7 @@ function sentenceLoudSeconds() {
   let first = -1;
   let last = -1;
   for (let i = 0, at = 44; at + 1 < wav.length; ++i, at += 2) {
-    if (Math.abs(wav.readInt16LE(at)) > 2048) {
+    if (Math.abs(wav.readInt16LE(at)) > kLoud * 256) {
       if (first < 0) first = i;
       last = i;
     }
@@ -74,6 +107,7 @@ function sentenceLoudSeconds() {
 
 for (const engine of engines) {
   describe(`the web edition in ${engine.name}`, { skip: !fs.existsSync(engine.executable) && `no ${engine.executable}` }, () => {
+    let display;
     let sound;
     let server;
     let browser;
@@ -81,9 +115,10 @@ for (const engine of engines) {
     let log;
 
     before(async () => {
+      if (engine.needsDisplay) display = await startDisplay();
       sound = await startSoundServer();
       server = await serveSite();
-      browser = await engine.launch(engine.executable, { ...process.env, ...sound.env });
+      browser = await engine.launch(engine.executable, { ...process.env, ...display?.env, ...sound.env });
       page = await browser.newPage();
       await page.setViewport({ width: 800, height: 600 });
       log = new ConsoleLog(page);
@@ -93,6 +128,7 @@ for (const engine of engines) {
       await browser?.close();
       server?.stop();
       await sound?.stop();
+      await display?.stop();
     });
 
     test('loads isolated, with shared memory, and shows the cow', async () => {
@@ -131,6 +167,9 @@ for (const engine of engines) {
       const stopped = await log.waitFor(/ INFO .*StopRecording, 0$/, start);
       const playback = await log.waitFor(/ INFO .*StartPlayBack\(\) .*> Prepared OK$/, stopped);
       await log.waitFor(/ INFO .*StopPlayBack$/, playback, 40000);
+      // What the speaker played reaches the test a little after the program
+      // has been told it was played.
+      await new Promise((resolve) => setTimeout(resolve, 1000));
       const { heard, captured } = await page.evaluate(() => ({
         heard: MimlowPage.heard.flatMap((chunk) => Array.from(chunk)),
         captured: MimlowPage.captured.map((second) => Array.from(second)),
@@ -142,7 +181,8 @@ for (const engine of engines) {
       const replay = findReplay(heard, captured);
       assert.ok(replay.at >= 0, 'no second that the microphone gave was played whole');
       const replayed = loudSeconds(captured.slice(replay.from, replay.from + replay.count).flat());
-      assert.ok(replayed >= said - 0.1, `${replayed.toFixed(2)} s of the sentence's ${said.toFixed(2)} s were replayed`);
+      const perSecond = captured.map((second) => loudSeconds(second).toFixed(2)).join(', ');
+      assert.ok(replayed >= said - 0.1, `${replayed.toFixed(2)} s of the sentence's ${said.toFixed(2)} s were replayed (seconds ${replay.from} to ${replay.from + replay.count - 1} of ${perSecond})`);
     });
 
     for (const [region, x, y, clip] of [
@@ -171,17 +211,17 @@ for (const engine of engines) {
       });
     }
 
-    test('hidden behind another tab, the application goes to the background; shown, it comes back', async () => {
-      let at = log.lines.length;
-      const other = await browser.newPage();
-      await other.bringToFront();
-      await page.waitForFunction(() => document.hidden);
-      at = await log.waitFor(/event Application::OnBackground\(\)/, at);
-      await page.bringToFront();
-      await other.close();
-      await page.waitForFunction(() => !document.hidden);
-      at = await log.waitFor(/event Application::OnForeground\(\)/, at);
-      await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, at);
+    test(`hidden ${engine.hiddenHow}, the application goes to the background; shown, it comes back`, async () => {
+      const at = log.lines.length;
+      const hidden = await engine.hide(browser);
+      // Not asked while it is hidden: a WebDriver speaks to the window in front only.
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await engine.show(browser, page, hidden);
+      const background = await log.waitFor(/event Application::OnBackground\(\)/, at);
+      const stopped = await log.waitFor(/ INFO .*StopRecording, 0$/, background);
+      const shown = await log.waitFor(/event Application::OnForeground\(\)/, stopped);
+      await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, shown);
+      assert.equal(await page.evaluate(() => document.hidden), false);
     });
   });
 }

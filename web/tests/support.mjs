@@ -96,17 +96,16 @@ export function servePlainly(site = siteDir) {
   });
 }
 
-// A private sound server of its own (scripts/with-pulse.sh), with a
-// microphone that hears what is played into its feed. Resolves to the
-// environment that reaches it, a way to say a WAV file into the microphone,
-// and a way to stop it.
-export function startSoundServer() {
-  const server = spawn('bash', [path.join(sourceDir, 'scripts/with-pulse.sh'), 'bash', '-c', 'env -0; printf "\\0ready\\0"; cat >/dev/null'], {
+// Runs one of the project's with-*.sh scripts around a command that waits
+// for its input to end; resolves to the environment the script gave the
+// command, and a way to end it.
+function aroundScript(script) {
+  const child = spawn('bash', [path.join(sourceDir, 'scripts', script), 'bash', '-c', 'env -0; printf "\\0ready\\0"; cat >/dev/null'], {
     stdio: ['pipe', 'pipe', 'inherit'],
   });
   return new Promise((resolve, reject) => {
     let output = '';
-    server.stdout.on('data', (chunk) => {
+    child.stdout.on('data', (chunk) => {
       output += chunk;
       if (!output.includes('\0ready\0')) return;
       const env = Object.fromEntries(
@@ -117,19 +116,37 @@ export function startSoundServer() {
       );
       resolve({
         env,
-        say: (wav) => new Promise((done, fail) => {
-          const player = spawn('paplay', [`--device=${env.MIMLOW_PULSE_MIC_FEED}`, wav], { env, stdio: 'ignore' });
-          player.on('exit', (code) => (code === 0 ? done() : fail(new Error(`paplay ended with ${code}`))));
-        }),
         stop: () => new Promise((done) => {
-          if (server.exitCode !== null) return done();
-          server.on('exit', done);
-          server.stdin.end();
+          if (child.exitCode !== null) return done();
+          child.on('exit', done);
+          child.stdin.end();
         }),
       });
     });
-    server.on('exit', (code) => reject(new Error(`the sound server ended (${code}) before it was ready`)));
+    child.on('exit', (code) => reject(new Error(`${script} ended (${code}) before it was ready`)));
   });
+}
+
+// A private sound server of its own (scripts/with-pulse.sh), with a
+// microphone that hears what is played into its feed. Resolves to the
+// environment that reaches it, a way to say a WAV file into the
+// microphone, and a way to stop it.
+export async function startSoundServer() {
+  const server = await aroundScript('with-pulse.sh');
+  const { env } = server;
+  return {
+    ...server,
+    say: (wav) => new Promise((done, fail) => {
+      const player = spawn('paplay', [`--device=${env.MIMLOW_PULSE_MIC_FEED}`, wav], { env, stdio: 'ignore' });
+      player.on('exit', (code) => (code === 0 ? done() : fail(new Error(`paplay ended with ${code}`))));
+    }),
+  };
+}
+
+// A virtual X display of its own (scripts/with-xvfb.sh), for a browser that
+// needs one; resolves to its environment and a way to stop it.
+export function startDisplay() {
+  return aroundScript('with-xvfb.sh');
 }
 
 // With `refuseMicrophone` the browser says no when the page asks for it;
