@@ -7,70 +7,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import puppeteer from 'puppeteer-core';
 
+import { engines } from './engines.mjs';
 import { ConsoleLog, findReplay, serveSite, sourceDir, startDisplay, startSoundServer, tapScreen } from './support.mjs';
-import { launchWebKit, miniBrowser } from './webkit.mjs';
 
 const sentence = path.join(sourceDir, 'samples/sentence.wav');
-
-// Another tab in front, and the page brought back.
-const behindAnotherTab = {
-  hiddenHow: 'behind another tab',
-  async hide(browser) {
-    const other = await browser.newPage();
-    await other.bringToFront();
-    return other;
-  },
-  async show(browser, page, other) {
-    await page.bringToFront();
-    await other.close();
-  },
-};
-
-const engines = [
-  {
-    ...behindAnotherTab,
-    name: 'Chromium',
-    executable: process.env.CHROMIUM || '/usr/bin/chromium',
-    launch: (executablePath, env) =>
-      puppeteer.launch({
-        executablePath,
-        headless: true,
-        env,
-        // The sound server's microphone, allowed without asking; the
-        // sandbox refuses to run as root.
-        args: ['--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required', ...(process.getuid?.() === 0 ? ['--no-sandbox'] : [])],
-      }),
-  },
-  {
-    ...behindAnotherTab,
-    name: 'Firefox ESR',
-    executable: process.env.FIREFOX || '/usr/bin/firefox-esr',
-    launch: (executablePath, env) =>
-      puppeteer.launch({
-        browser: 'firefox',
-        executablePath,
-        headless: true,
-        env,
-        extraPrefsFirefox: {
-          'media.navigator.permission.disabled': true,
-          'media.autoplay.default': 0,
-        },
-      }),
-  },
-  {
-    name: 'WebKitGTK',
-    executable: miniBrowser,
-    // WebKitGTK keeps shared memory behind a switch, where Safari gives it to
-    // every isolated page; MiniBrowser needs a display.
-    needsDisplay: true,
-    hiddenHow: 'as its window is minimised',
-    hide: (browser) => browser.hide(),
-    show: (browser) => browser.show(),
-    launch: (executablePath, env) => launchWebKit({ ...env, JSC_useSharedArrayBuffer: '1' }),
-  },
-];
 
 // The program takes a second of sound as loud when a sample lies this far
 // from the middle, and replays from the first loud second to the first
