@@ -253,7 +253,6 @@ async function startSound(start, current, arrived) {
     if (delay > 0) setTimeout(report, delay);
     else report();
   };
-  stopSound();
   audio = { context, speaker, microphone: null };
   if (speakerStream) openSpeakerNode(speakerStream);
   start.stage = 'resume';
@@ -454,15 +453,17 @@ function controlled(registration) {
 }
 
 async function boot() {
+  // Browsers keep audio worklets and the microphone from pages on an
+  // insecure address: that, not the browser, would be what lacks them.
+  if (!isSecureContext) {
+    cannotRun('Mimlow needs a secure address for its sound and microphone: open it over https (or on localhost).');
+    return;
+  }
   const missing = missingFeatures();
   if (missing.length) {
     cannotRun(`This browser lacks what Mimlow needs: ${missing.join(', ')}. ` +
       (missing.includes('WebAssembly') ? 'Turn WebAssembly on in its settings, or open' : 'Open') +
       ' the page in a current Firefox, Chrome or Safari.');
-    return;
-  }
-  if (!isSecureContext) {
-    cannotRun('Mimlow needs a secure address for its sound and microphone: open it over https (or on localhost).');
     return;
   }
   let registration = null;

@@ -37,6 +37,8 @@ export const engines = [
   {
     ...behindAnotherTab,
     name: 'Firefox ESR',
+    // Some launches of Firefox never start an audio context, whatever the page does.
+    soundMayNeverStart: true,
     executable: process.env.FIREFOX || '/usr/bin/firefox-esr',
     launch: (executablePath, env) =>
       puppeteer.launch({

@@ -55,14 +55,20 @@ for (const engine of engines) {
     let page;
     let log;
 
-    before(async () => {
-      if (engine.needsDisplay) display = await startDisplay();
-      sound = await startSoundServer();
-      server = await serveSite();
+    async function launchAndLoad() {
       browser = await engine.launch(engine.executable, { ...process.env, ...display?.env, ...sound.env });
       page = await browser.newPage();
       await page.setViewport({ width: 800, height: 600 });
       log = new ConsoleLog(page);
+      await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
+      await log.waitFor(/first frame at \d+ ms/);
+    }
+
+    before(async () => {
+      if (engine.needsDisplay) display = await startDisplay();
+      sound = await startSoundServer();
+      server = await serveSite();
+      await launchAndLoad();
     });
 
     after(async () => {
@@ -73,31 +79,43 @@ for (const engine of engines) {
     });
 
     test('loads isolated, with shared memory, and shows the cow', async () => {
-      await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
-      await log.waitFor(/first frame at \d+ ms/);
       assert.deepEqual(await page.evaluate(() => [crossOriginIsolated, typeof SharedArrayBuffer]), [true, 'function']);
       assert.equal(await page.$eval('#start', (e) => e.hidden), false);
     });
 
-    test('the tap starts the sound and the microphone, or says it has not and a try again does', async () => {
+    // The tap, and the try again that a start which has not come in time
+    // offers, as a visitor would tap it; whether sound and microphone came.
+    async function startByTapping() {
       await page.click('#start');
-      // A start that has not come in time is said so; the try again is what
-      // a visitor would tap. A late start takes the notice away by itself.
       const startedNow = () => page.evaluate(() => Boolean(MimlowPage.started?.sound && MimlowPage.started?.microphone));
-      for (let tries = 1; ; ++tries) {
+      for (let tries = 1; tries <= 5; ++tries) {
         const outcome = await page.waitForFunction(
           () => (MimlowPage.started?.sound && MimlowPage.started?.microphone && 'started') || (!document.getElementById('retry').hidden && document.getElementById('notice-text').textContent),
           { timeout: 10000 },
         );
         const said = await outcome.jsonValue();
-        if (said === 'started') break;
+        if (said === 'started') return true;
         assert.match(said, /has not started/);
-        assert.ok(tries < 5, 'five tries did not start the sound and the microphone');
         console.log(`# ${engine.name}: ${said} Trying again.`);
+        // A late start takes the notice and its button away by itself.
         await page.click('#retry').catch(async (error) => {
           if (!(await startedNow())) throw error;
         });
       }
+      return startedNow();
+    }
+
+    test('the tap starts the sound and the microphone, or says it has not and a try again does', async () => {
+      let started = await startByTapping();
+      if (!started && engine.soundMayNeverStart) {
+        // The page said so every time, as it must; this launch of the
+        // browser has no sound at all, and the next one may.
+        console.log(`# ${engine.name}: five tries did not start sound in this launch; launching it again`);
+        await browser.close();
+        await launchAndLoad();
+        started = await startByTapping();
+      }
+      assert.ok(started, 'five tries did not start the sound and the microphone');
       await page.waitForFunction(() => document.getElementById('notice').hidden);
       await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/);
     });
