@@ -71,6 +71,11 @@ class MimlowMicrophone extends AudioWorkletProcessor {
   process(inputs) {
     const input = inputs[0] && inputs[0][0];
     if (!input) return true;
+    // The page learns when the microphone's sound begins to come.
+    if (!this.live) {
+      this.live = true;
+      this.port.postMessage({ live: true });
+    }
     // Input sample i sits at i + 1 from `previous`.
     while (this.position <= input.length) {
       const i = Math.floor(this.position);

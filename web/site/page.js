@@ -12,9 +12,24 @@ const screenCanvas = document.getElementById('screen');
 const screenContext = screenCanvas.getContext('2d');
 const startLayer = document.getElementById('start');
 const notice = document.getElementById('notice');
+const noticeText = document.getElementById('notice-text');
+const retry = document.getElementById('retry');
+const update = document.getElementById('update');
 const parameters = new URLSearchParams(location.search);
-// "test": the page keeps what the speaker played and the microphone gave.
+// "test": the page keeps what the speaker played and the microphone gave,
+// and its console's lines, for drivers that cannot read the console.
 const testMode = parameters.has('test');
+const consoleLines = [];
+if (testMode) {
+  for (const level of ['log', 'warn', 'error']) {
+    const real = console[level];
+    console[level] = (...args) => {
+      consoleLines.push(args.join(' '));
+      real.apply(console, args);
+    };
+  }
+  window.addEventListener('error', (event) => consoleLines.push(`page error: ${event.message}`));
+}
 
 let ready = false; // the program runs and takes the page's calls
 let audio = null; // { context, speaker, microphone } once started
@@ -24,7 +39,7 @@ let microphoneRefused = null; // the reason, once refused
 let shownFrame = null; // the last picture shown
 
 function say(text) {
-  notice.textContent = text;
+  noticeText.textContent = text;
   notice.hidden = !text;
 }
 
@@ -106,7 +121,7 @@ function reportMicrophoneLost(reason) {
   if (microphoneStream) Module.ccall('mimlow_capture_lost', null, ['number', 'string'], [microphoneStream, reason]);
 }
 
-async function startMicrophone(context) {
+async function startMicrophone(context, current, onLive) {
   if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
     throw new Error('this browser gives pages no microphone here (it needs https or localhost)');
   }
@@ -115,9 +130,17 @@ async function startMicrophone(context) {
   const stream = await navigator.mediaDevices.getUserMedia({
     audio: { channelCount: 1, echoCancellation: false, noiseSuppression: false, autoGainControl: false },
   });
+  if (!current()) {
+    for (const track of stream.getTracks()) track.stop();
+    return null;
+  }
   const source = context.createMediaStreamSource(stream);
   const node = new AudioWorkletNode(context, 'mimlow-microphone', { numberOfInputs: 1, numberOfOutputs: 0 });
   node.port.onmessage = ({ data }) => {
+    if (data.live) {
+      onLive();
+      return;
+    }
     if (!microphoneStream) return;
     const copy = Module._malloc(data.length);
     if (!copy) return;
@@ -133,20 +156,84 @@ async function startMicrophone(context) {
       reportMicrophoneLost(microphoneRefused);
     });
   }
-  return node;
+  return { node, stream };
 }
 
 // The program may open the speaker from now on. It may not run yet (a tap
 // before it has loaded): then it is told as soon as it does.
 let soundIsOn = false;
 function soundStarted() {
+  if (soundIsOn) return;
   soundIsOn = true;
   if (ready) Module._mimlow_sound_started();
 }
 
-async function startSound() {
+// A start may hang in a browser (its audio worklet or its microphone never
+// coming) or be slow: one that has not brought both within the time below
+// is said so, with a way to try again. Trying again replaces a start whose
+// request to the browser was never answered (the worklet, the microphone),
+// and lets one that was answered go on, its audio asked to resume again.
+const kStartTimeoutMs = 2000;
+let starting = null; // the start under way: { stage, waiting }
+let startTrouble = false; // the notice tells of a start that has not come
+
+function armStartTimer(start) {
+  setTimeout(() => {
+    if (start !== starting || start.waiting.size === 0) return;
+    startTrouble = true;
+    retry.hidden = false;
+    say(start.waiting.has('sound')
+      ? 'Sound has not started: the browser has not started its audio.'
+      : 'The microphone has not started: the cow cannot hear you yet.');
+  }, kStartTimeoutMs);
+}
+
+function startFromTap() {
+  if (starting && starting.waiting.size && (starting.stage === 'resume' || starting.stage === 'live')) {
+    if (starting.stage === 'resume' && audio) audio.context.resume().catch(() => {});
+    armStartTimer(starting);
+    return;
+  }
+  const start = { stage: 'worklet', waiting: new Set(['sound', 'microphone']) };
+  starting = start;
+  const current = () => start === starting;
+  // When the tap came and each part started, on the page's clock.
+  MimlowPage.started = { tap: performance.now() };
+  const arrived = (part) => {
+    if (!current()) return;
+    start.waiting.delete(part);
+    MimlowPage.started[part] = performance.now();
+    if (start.waiting.size === 0 && startTrouble) {
+      startTrouble = false;
+      retry.hidden = true;
+      say('');
+    }
+  };
+  armStartTimer(start);
+  stopSound();
+  startSound(start, current, arrived).catch((error) => {
+    if (!current()) return;
+    start.stage = 'failed';
+    retry.hidden = false;
+    say(`Sound could not start: ${error.message || error}`);
+  });
+}
+
+// Ends what an earlier attempt started, so that a new one starts afresh.
+function stopSound() {
+  if (!audio) return;
+  if (audio.microphone) for (const track of audio.microphone.stream.getTracks()) track.stop();
+  audio.context.close().catch(() => {});
+  audio = null;
+}
+
+async function startSound(start, current, arrived) {
   const context = new AudioContext({ sampleRate: kSpeakerRate, latencyHint: 'interactive' });
   await context.audioWorklet.addModule('audio-worklet.js');
+  if (!current()) {
+    context.close().catch(() => {});
+    return;
+  }
   const speaker = new AudioWorkletNode(context, 'mimlow-speaker', {
     numberOfInputs: 0,
     numberOfOutputs: 1,
@@ -168,14 +255,23 @@ async function startSound() {
   };
   audio = { context, speaker, microphone: null };
   if (speakerStream) openSpeakerNode(speakerStream);
+  start.stage = 'resume';
   await context.resume();
+  if (!current()) return;
   soundStarted();
+  arrived('sound');
+  start.stage = 'microphone';
   try {
-    audio.microphone = await startMicrophone(context);
+    const microphone = await startMicrophone(context, current, () => arrived('microphone'));
+    if (!microphone) return;
+    start.stage = 'live';
+    audio.microphone = microphone;
     runSoundOnlyWhenUsed();
   } catch (error) {
+    if (!current()) return;
     microphoneRefused = error && error.name === 'NotAllowedError' ? 'the microphone was refused' : `no microphone: ${error.message || error}`;
     if (ready) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
+    arrived('microphone');
     say(`No microphone (${microphoneRefused.replace(/^the microphone was /, '')}): the cow still reacts to touches and idles.`);
     runSoundOnlyWhenUsed();
   }
@@ -195,7 +291,11 @@ function closeSpeakerNode(stream) {
 
 startLayer.addEventListener('click', () => {
   startLayer.hidden = true;
-  startSound().catch((error) => say(`Sound could not start: ${error.message || error}`));
+  startFromTap();
+});
+retry.addEventListener('click', () => {
+  retry.hidden = true;
+  startFromTap();
 });
 // A key press is a gesture too, for those who use the keyboard.
 startLayer.addEventListener('keydown', (event) => {
@@ -211,6 +311,7 @@ const MimlowPage = {
   soundState: () => (audio ? audio.context.state : 'not started'),
   heard: [], // test mode only
   captured: [], // test mode only
+  consoleLines, // test mode only
   // The pixels are the program's, valid only during the call. One picture
   // is kept and refilled, rather than a new one each frame for the garbage
   // collector.
@@ -242,7 +343,7 @@ const MimlowPage = {
   openMicrophone(stream) {
     microphoneStream = stream;
     if (microphoneRefused) reportMicrophoneLost(microphoneRefused);
-    if (audio && audio.microphone) audio.microphone.port.postMessage({ reset: true });
+    if (audio && audio.microphone) audio.microphone.node.port.postMessage({ reset: true });
     runSoundOnlyWhenUsed();
   },
   closeMicrophone(stream) {
@@ -272,6 +373,118 @@ var Module = {
   },
 };
 
-if ('serviceWorker' in navigator) {
-  navigator.serviceWorker.register('service-worker.js').catch((error) => console.warn(`no offline copy: ${error.message || error}`));
+// What the program needs of the browser and this browser lacks, in words.
+function missingFeatures() {
+  const missing = [];
+  if (typeof WebAssembly !== 'object') missing.push('WebAssembly');
+  if (typeof Worker !== 'function') missing.push('web workers');
+  if (typeof AudioWorkletNode !== 'function') missing.push('audio worklets');
+  if (crossOriginIsolated && typeof SharedArrayBuffer !== 'function') missing.push('shared memory (SharedArrayBuffer)');
+  return missing;
 }
+
+// Stops before the program: says why and what to do, with no start layer.
+function cannotRun(text) {
+  startLayer.hidden = true;
+  say(text);
+  console.error(`Mimlow cannot run here: ${text}`);
+}
+
+function loadProgram() {
+  const script = document.createElement('script');
+  script.src = 'mimlow.js';
+  script.async = true;
+  script.onerror = () => cannotRun("Mimlow's program did not load: check the connection and reload the page.");
+  document.body.appendChild(script);
+}
+
+// A server that sends no isolation headers gets them from the service
+// worker, which needs one reload to serve the page; more than one would be
+// a loop.
+const kIsolationReload = 'mimlow-reloaded-for-isolation';
+function reloadOnceForIsolation() {
+  if (sessionStorage.getItem(kIsolationReload)) return false;
+  sessionStorage.setItem(kIsolationReload, '1');
+  startLayer.hidden = true;
+  location.reload();
+  return true;
+}
+
+// A new build that the service worker has taken whole replaces this one:
+// at once while the visitor has not started, else with a tap on a notice.
+function offerNewBuild(registration) {
+  const worker = registration.waiting;
+  if (!worker) return;
+  navigator.serviceWorker.addEventListener('controllerchange', () => location.reload(), { once: true });
+  if (!soundIsOn && !startLayer.hidden) {
+    startLayer.hidden = true;
+    worker.postMessage('take the new build');
+    return;
+  }
+  update.hidden = false;
+  update.onclick = () => worker.postMessage('take the new build');
+  update.onkeydown = (event) => {
+    if (event.key === 'Enter' || event.key === ' ') update.onclick();
+  };
+}
+
+function watchForNewBuilds(registration) {
+  offerNewBuild(registration);
+  registration.addEventListener('updatefound', () => {
+    const worker = registration.installing;
+    worker.addEventListener('statechange', () => {
+      if (worker.state === 'installed' && registration.active) offerNewBuild(registration);
+    });
+  });
+}
+
+// Whether the service worker comes to serve the page; not if the site
+// could not be taken whole.
+function controlled(registration) {
+  if (navigator.serviceWorker.controller) return Promise.resolve(true);
+  return new Promise((resolve) => {
+    navigator.serviceWorker.addEventListener('controllerchange', () => resolve(true), { once: true });
+    const worker = registration.installing || registration.waiting;
+    if (!worker) return;
+    worker.addEventListener('statechange', () => {
+      if (worker.state === 'redundant') resolve(false);
+    });
+  });
+}
+
+async function boot() {
+  // Browsers keep audio worklets and the microphone from pages on an
+  // insecure address: that, not the browser, would be what lacks them.
+  if (!isSecureContext) {
+    cannotRun('Mimlow needs a secure address for its sound and microphone: open it over https (or on localhost).');
+    return;
+  }
+  const missing = missingFeatures();
+  if (missing.length) {
+    cannotRun(`This browser lacks what Mimlow needs: ${missing.join(', ')}. ` +
+      (missing.includes('WebAssembly') ? 'Turn WebAssembly on in its settings, or open' : 'Open') +
+      ' the page in a current Firefox, Chrome or Safari.');
+    return;
+  }
+  let registration = null;
+  if ('serviceWorker' in navigator) {
+    try {
+      registration = await navigator.serviceWorker.register('service-worker.js');
+    } catch (error) {
+      console.warn(`no offline copy: ${error.message || error}`);
+    }
+  }
+  if (!crossOriginIsolated) {
+    if (registration && (await controlled(registration)) && reloadOnceForIsolation()) return;
+    cannotRun('The server sends this page without the headers that isolate it ' +
+      '(Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp), ' +
+      (registration ? 'and this browser did not isolate it all the same. ' : 'and this browser has no service worker here to add them (a private window may have none). ') +
+      'Mimlow needs them for its shared memory: serve it with those headers.');
+    return;
+  }
+  sessionStorage.removeItem(kIsolationReload);
+  if (registration) watchForNewBuilds(registration);
+  loadProgram();
+}
+
+boot();

@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { ConsoleLog, launchBrowser, paddedWav, serveSite, silentWav, sourceDir, tapScreen } from './support.mjs';
+import { ConsoleLog, findReplay, launchBrowser, paddedWav, serveSite, silentWav, sourceDir, tapScreen } from './support.mjs';
 
 describe('the web edition', () => {
   let server;
@@ -54,26 +54,8 @@ describe('the web edition', () => {
       heard: MimlowPage.heard.flatMap((chunk) => Array.from(chunk)),
       captured: MimlowPage.captured.map((second) => Array.from(second)),
     }));
-    const seconds = captured.map((second) => second.map((b) => (b - 128) * 256));
-    const matchesAt = (second, at) => at >= 0 && at + second.length <= heard.length && second.every((s, i) => s === heard[at + i]);
-    // Where a second lies in what was heard, found by its first sound.
-    const placeOf = (second) => {
-      const lead = second.findIndex((s) => s !== 0);
-      if (lead < 0) return -1;
-      for (let j = heard.indexOf(second[lead], lead); j >= 0; j = heard.indexOf(second[lead], j + 1)) {
-        if (matchesAt(second, j - lead)) return j - lead;
-      }
-      return -1;
-    };
-    let startSecond = -1;
-    let first = -1;
-    for (let k = 0; k < seconds.length && first < 0; ++k) {
-      first = placeOf(seconds[k]);
-      startSecond = k;
-    }
+    const { at: first, matched } = findReplay(heard, captured);
     assert.ok(first >= 0, 'no second that the microphone gave was played whole');
-    let matched = 0;
-    for (let k = startSecond; k < seconds.length && matchesAt(seconds[k], first + matched); ++k) matched += seconds[k].length;
     assert.ok(matched >= 2 * 32000, `only ${matched} samples of the utterance were replayed whole`);
     assert.ok(heard.slice(first + matched, first + matched + 4800).every((s) => s === 0), 'the replay goes on past the utterance');
   });

@@ -10,9 +10,11 @@ import puppeteer from 'puppeteer-core';
 export const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const siteDir = process.env.MIMLOW_WEB_SITE || path.join(sourceDir, 'build-web/site');
 
-// Serves the site with the project's own server; resolves to its address.
-export function serveSite() {
-  const server = spawn('bash', [path.join(sourceDir, 'scripts/serve-web.sh'), '0', siteDir], {
+// Serves a site (the built one unless told) with the project's own server;
+// resolves to its address.
+export function serveSite({ site = siteDir, address } = {}) {
+  const options = address ? ['--address', address] : [];
+  const server = spawn('bash', [path.join(sourceDir, 'scripts/serve-web.sh'), ...options, '0', site], {
     stdio: ['ignore', 'pipe', 'inherit'],
     detached: true,
   });
@@ -21,10 +23,17 @@ export function serveSite() {
     // The server's output is read to its end, so that it never writes into a closed pipe.
     server.stdout.on('data', (chunk) => {
       output += chunk;
-      const match = output.match(/http:\/\/localhost:(\d+)\//);
-      // The server listens on the IPv4 loopback, which "localhost" may not
-      // be tried on first.
-      if (match) resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => server.exitCode === null && process.kill(-server.pid, 'SIGTERM') });
+      const match = output.match(/http:\/\/(\S+):(\d+)\//);
+      // The server listens on the IPv4 loopback by default, which "localhost"
+      // may not be tried on first.
+      const host = match && match[1] === 'localhost' ? '127.0.0.1' : match && match[1];
+      if (match) {
+        resolve({
+          url: `http://${host}:${match[2]}/`,
+          port: Number(match[2]),
+          stop: () => server.exitCode === null && process.kill(-server.pid, 'SIGTERM'),
+        });
+      }
     });
     server.on('exit', (code, signal) => reject(new Error(`the site server ended (${signal || code}): ${output}`)));
   });
@@ -70,9 +79,81 @@ export function silentWav(seconds) {
   return out;
 }
 
-// With `refuseMicrophone` the browser says no when the page asks for it.
-export async function launchBrowser(microphoneWav, { refuseMicrophone = false } = {}) {
+// A plain static server, as most hosts of static sites are: no headers of
+// its own. Resolves to its address.
+export function servePlainly(site = siteDir) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '--directory', site, '0'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  return new Promise((resolve, reject) => {
+    let output = '';
+    server.stdout.on('data', (chunk) => {
+      output += chunk;
+      const match = output.match(/port (\d+)/);
+      if (match) resolve({ url: `http://127.0.0.1:${match[1]}/`, stop: () => server.exitCode === null && server.kill('SIGTERM') });
+    });
+    server.on('exit', (code, signal) => reject(new Error(`the plain server ended (${signal || code}): ${output}`)));
+  });
+}
+
+// Runs one of the project's with-*.sh scripts around a command that waits
+// for its input to end; resolves to the environment the script gave the
+// command, and a way to end it.
+function aroundScript(script) {
+  const child = spawn('bash', [path.join(sourceDir, 'scripts', script), 'bash', '-c', 'env -0; printf "\\0ready\\0"; cat >/dev/null'], {
+    stdio: ['pipe', 'pipe', 'inherit'],
+  });
+  return new Promise((resolve, reject) => {
+    let output = '';
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      if (!output.includes('\0ready\0')) return;
+      const env = Object.fromEntries(
+        output
+          .split('\0')
+          .filter((entry) => entry.includes('='))
+          .map((entry) => [entry.slice(0, entry.indexOf('=')), entry.slice(entry.indexOf('=') + 1)]),
+      );
+      resolve({
+        env,
+        stop: () => new Promise((done) => {
+          if (child.exitCode !== null) return done();
+          child.on('exit', done);
+          child.stdin.end();
+        }),
+      });
+    });
+    child.on('exit', (code) => reject(new Error(`${script} ended (${code}) before it was ready`)));
+  });
+}
+
+// A private sound server of its own (scripts/with-pulse.sh), with a
+// microphone that hears what is played into its feed. Resolves to the
+// environment that reaches it, a way to say a WAV file into the
+// microphone, and a way to stop it.
+export async function startSoundServer() {
+  const server = await aroundScript('with-pulse.sh');
+  const { env } = server;
+  return {
+    ...server,
+    say: (wav) => new Promise((done, fail) => {
+      const player = spawn('paplay', [`--device=${env.MIMLOW_PULSE_MIC_FEED}`, wav], { env, stdio: 'ignore' });
+      player.on('exit', (code) => (code === 0 ? done() : fail(new Error(`paplay ended with ${code}`))));
+    }),
+  };
+}
+
+// A virtual X display of its own (scripts/with-xvfb.sh), for a browser that
+// needs one; resolves to its environment and a way to stop it.
+export function startDisplay() {
+  return aroundScript('with-xvfb.sh');
+}
+
+// With `refuseMicrophone` the browser says no when the page asks for it;
+// `args` are more of Chromium's switches.
+export async function launchBrowser(microphoneWav, { refuseMicrophone = false, args: more = [] } = {}) {
   const args = [
+    ...more,
     refuseMicrophone ? '--deny-permission-prompts' : '--use-fake-ui-for-media-stream',
     '--use-fake-device-for-media-stream',
     `--use-file-for-fake-audio-capture=${microphoneWav}`,
@@ -134,4 +215,31 @@ export class ConsoleLog {
 export async function tapScreen(page, x, y) {
   const box = await (await page.$('#screen')).boundingBox();
   await page.mouse.click(box.x + ((x + 0.5) * box.width) / 400, box.y + ((y + 0.5) * box.height) / 240, { delay: 100 });
+}
+
+// Where the replay of what the microphone gave lies in what the speaker
+// played: the first captured second (8-bit, as the program takes them)
+// found sample for sample in `heard` (16-bit), and how many samples of the
+// seconds from it on follow it there unbroken.
+export function findReplay(heard, captured) {
+  const seconds = captured.map((second) => Array.from(second, (b) => (b - 128) * 256));
+  const matchesAt = (second, at) => at >= 0 && at + second.length <= heard.length && second.every((s, i) => s === heard[at + i]);
+  // Where a second lies in what was heard, found by its first sound.
+  const placeOf = (second) => {
+    const lead = second.findIndex((s) => s !== 0);
+    if (lead < 0) return -1;
+    for (let j = heard.indexOf(second[lead], lead); j >= 0; j = heard.indexOf(second[lead], j + 1)) {
+      if (matchesAt(second, j - lead)) return j - lead;
+    }
+    return -1;
+  };
+  for (let k = 0; k < seconds.length; ++k) {
+    const at = placeOf(seconds[k]);
+    if (at < 0) continue;
+    let matched = 0;
+    let count = 0;
+    for (let n = k; n < seconds.length && matchesAt(seconds[n], at + matched); ++n, ++count) matched += seconds[n].length;
+    return { at, matched, from: k, count };
+  }
+  return { at: -1, matched: 0, from: 0, count: 0 };
 }

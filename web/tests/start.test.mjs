@@ -1,0 +1,65 @@
+// The start tap when part of the start never comes, as in browsers whose
+// audio worklet or microphone sometimes never answers: the page says so
+// after two seconds and a try again that works leaves the cow listening.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { ConsoleLog, launchBrowser, paddedWav, serveSite, sourceDir } from './support.mjs';
+
+// Makes the first call of a browser method never answer; later calls are the browser's own.
+function hangFirstCall(owner, method) {
+  const prototype = owner.split('.').reduce((o, key) => o[key], globalThis);
+  const real = prototype[method];
+  let calls = 0;
+  prototype[method] = function (...args) {
+    calls += 1;
+    return calls === 1 ? new Promise(() => {}) : real.apply(this, args);
+  };
+}
+
+describe('the start tap', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await serveSite();
+    browser = await launchBrowser(paddedWav(path.join(sourceDir, 'samples/sentence.wav'), 60));
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  for (const [what, hang, said] of [
+    ['nothing', null, null],
+    ['the audio worklet', ['AudioWorklet.prototype', 'addModule'], /^Sound has not started/],
+    ['the microphone', ['MediaDevices.prototype', 'getUserMedia'], /^The microphone has not started/],
+  ]) {
+    test(`when ${what} hangs, ${said ? 'the page says so and a try again starts listening' : 'the page says nothing'}`, async () => {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 800, height: 600 });
+      if (hang) await page.evaluateOnNewDocument(hangFirstCall, ...hang);
+      const log = new ConsoleLog(page);
+      await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
+      await log.waitFor(/first frame at/);
+      await page.click('#start');
+      if (!said) {
+        await new Promise((resolve) => setTimeout(resolve, 3000));
+        assert.equal(await page.$eval('#notice', (e) => e.hidden), true, await page.$eval('#notice', (e) => e.textContent));
+      } else {
+        await page.waitForFunction(() => !document.getElementById('retry').hidden, { timeout: 10000 });
+        assert.match(await page.$eval('#notice-text', (e) => e.textContent), said);
+        assert.equal(await page.evaluate(() => MimlowPage.captured.length), 0);
+        await page.click('#retry');
+        await page.waitForFunction(() => document.getElementById('notice').hidden);
+      }
+      // Listening: the sentence is heard and repeated.
+      const stopped = await log.waitFor(/ INFO .*StopRecording, 0$/);
+      const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/talking\.avi\.3GP", true\)/, stopped);
+      await log.waitFor(/ INFO .*StartPlayBack\(\) .*> Prepared OK$/, opened);
+      await page.close();
+    });
+  }
+});
