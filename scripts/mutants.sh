@@ -11,7 +11,6 @@
 # web page use the web build (build-web/) and Debian's Chromium.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 pattern=${1:-}
 table=scripts/mutants.txt
 jobs=$(nproc)
