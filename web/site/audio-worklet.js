@@ -69,12 +69,21 @@ class MimlowMicrophone extends AudioWorkletProcessor {
   }
 
   process(inputs) {
-    const input = inputs[0] && inputs[0][0];
+    let input = inputs[0] && inputs[0][0];
     if (!input) return true;
     // The page learns when the microphone's sound begins to come.
     if (!this.live) {
       this.live = true;
       this.port.postMessage({ live: true });
+    }
+    // A microphone that is not live yet gives exact zeros, which a live one,
+    // with its own noise, never does for long: the program hears from its
+    // first sound on, so that a second it takes begins with what was said.
+    if (!this.sounding) {
+      const first = input.findIndex((x) => x !== 0);
+      if (first < 0) return true;
+      this.sounding = true;
+      input = input.subarray(first);
     }
     // Input sample i sits at i + 1 from `previous`.
     while (this.position <= input.length) {

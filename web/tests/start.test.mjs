@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { ConsoleLog, launchBrowser, paddedWav, serveSite, sourceDir } from './support.mjs';
+import { ConsoleLog, findReplay, launchBrowser, paddedWav, serveSite, sourceDir } from './support.mjs';
 
 // Makes the first call of a browser method never answer; later calls are the browser's own.
 function hangFirstCall(owner, method) {
@@ -62,4 +62,45 @@ describe('the start tap', () => {
       await page.close();
     });
   }
+});
+
+// Some browsers' microphones give only exact zeros for a few seconds after
+// they were granted, as if live: the program hears from the first sound on.
+describe('a microphone that is not live yet', () => {
+  const kDeadSeconds = 3;
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await serveSite();
+    browser = await launchBrowser(paddedWav(path.join(sourceDir, 'samples/sentence.wav'), 60, kDeadSeconds));
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  test('fills no buffer of the program until it sounds, and the sentence it then hears is replayed whole', async () => {
+    const page = await browser.newPage();
+    const log = new ConsoleLog(page);
+    await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
+    await log.waitFor(/first frame at/);
+    await page.click('#start');
+    const stopped = await log.waitFor(/ INFO .*StopRecording, 0$/);
+    const replay = await log.waitFor(/ INFO .*StartPlayBack\(\) .*> Prepared OK$/, stopped);
+    await log.waitFor(/ INFO .*StopPlayBack$/, replay, 40000);
+    const { heard, captured } = await page.evaluate(() => ({
+      heard: MimlowPage.heard.flatMap((chunk) => Array.from(chunk)),
+      captured: MimlowPage.captured.map((second) => Array.from(second)),
+    }));
+    // The sentence grows loud 75 ms into its file: the program's first
+    // second holds that, where the dead seconds would come first.
+    const firstLoud = captured.flat().findIndex((b) => Math.abs(b - 128) > 48);
+    assert.ok(firstLoud >= 0 && firstLoud < 0.2 * 32000, `the sentence grew loud ${(firstLoud / 32000).toFixed(2)} s into what the program heard`);
+    const { at, matched } = findReplay(heard, captured);
+    assert.ok(at >= 0, 'no second that the microphone gave was played whole');
+    assert.ok(matched >= 2 * 32000, `only ${matched} samples of the sentence were replayed whole`);
+    await page.close();
+  });
 });

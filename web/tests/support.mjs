@@ -41,8 +41,9 @@ export function serveSite({ site = siteDir, address } = {}) {
 
 // A 16-bit PCM WAV file with `seconds` of silence after its sound, so that
 // the fake microphone, which plays its file in a loop, says it only once
-// in a test's time.
-export function paddedWav(file, seconds) {
+// in a test's time; and `leadingSeconds` of it before, as a microphone gives
+// that is not live yet.
+export function paddedWav(file, seconds, leadingSeconds = 0) {
   const wav = fs.readFileSync(file);
   if (wav.toString('latin1', 0, 4) !== 'RIFF' || wav.toString('latin1', 36, 40) !== 'data') {
     throw new Error(`${file}: not a plain PCM WAV file`);
@@ -50,7 +51,7 @@ export function paddedWav(file, seconds) {
   const rate = wav.readUInt32LE(24);
   const blockAlign = wav.readUInt16LE(32);
   const data = wav.subarray(44, 44 + wav.readUInt32LE(40));
-  const padded = Buffer.concat([wav.subarray(0, 44), data, Buffer.alloc(rate * blockAlign * seconds)]);
+  const padded = Buffer.concat([wav.subarray(0, 44), Buffer.alloc(rate * blockAlign * leadingSeconds), data, Buffer.alloc(rate * blockAlign * seconds)]);
   padded.writeUInt32LE(padded.length - 8, 4);
   padded.writeUInt32LE(padded.length - 44, 40);
   const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), 'microphone.wav');
