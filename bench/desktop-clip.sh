@@ -9,7 +9,8 @@
 #    horn clip: Mimlow touched on the horn, the peers playing the file);
 #  - CPU and wakeups per second while a still picture is shown (Mimlow
 #    listening to silence, the peers showing static.jpg);
-#  - Mimlow alone: utterance end to the first replayed sample at the output;
+#  - Mimlow alone: utterance end to the first replayed sample at the output,
+#    median of RUNS replays;
 #  - Mimlow alone: the still picture on each audio output, the disk driver
 #    beside PulseAudio and PipeWire (bench/idle.sh).
 # Needs a build (scripts/build.sh) and the bench packages
@@ -115,12 +116,15 @@ with open(sys.argv[1], "wb") as f:
     f.write(bytes((i * 7) % 256 for i in range(32000)) * 5)
     f.write(bytes([140]) * 32000 * 2)
 PY
-SDL_DISKAUDIOFILEIN=mic.raw SDL_DISKAUDIOFILE=speaker.raw "${mimlow[@]}" --log log.txt --trace trace.txt &
-pid=$!
-wait_for log.txt "> Prepared OK"
-sleep 0.5
-quit_mimlow $pid
-wait $pid || true
+for run in $(seq 1 "$runs"); do
+  rm -f log.txt
+  SDL_DISKAUDIOFILEIN=mic.raw SDL_DISKAUDIOFILE="speaker-$run.raw" "${mimlow[@]}" --log log.txt --trace "trace-$run.txt" &
+  pid=$!
+  wait_for log.txt "> Prepared OK"
+  sleep 0.5
+  quit_mimlow $pid
+  wait $pid || true
+done
 
 python3 - "$runs" <<'PY'
 import statistics, struct, sys
@@ -141,18 +145,22 @@ for key, label, unit, scale in rows:
         cells.append(f"{m[peer]:.2f} ({ratio:.1f}x)".rjust(16))
     print(f"{label:38} " + " ".join(cells))
 
-times = {}
-for line in open("trace.txt"):
-    t, rest = line.split(" ", 1)
-    if "OnAudioInBufferIsFilled" in rest: times.setdefault("fill", []).append(float(t))
-    if "call AudioIn::Stop() = 0" in rest and "stop" not in times: times["stop"] = float(t)
-    if "call AudioOut::Start() = 0" in rest and "start" not in times: times["start"] = float(t)
-ending = max(f for f in times["fill"] if f <= times["stop"])
-raw = open("speaker.raw", "rb").read()
-samples = struct.unpack(f"<{len(raw) // 2}h", raw[: len(raw) // 2 * 2])
-first = next(i for i, v in enumerate(samples) if v != 0)
-# The output file starts when the device opens, at the replay's start.
-print(f"utterance end to first replayed sample at the output: {(times['start'] - ending + first / 48000) * 1000:.1f} ms")
+def replay(run):
+    times = {}
+    for line in open(f"trace-{run}.txt"):
+        t, rest = line.split(" ", 1)
+        if "OnAudioInBufferIsFilled" in rest: times.setdefault("fill", []).append(float(t))
+        if "call AudioIn::Stop() = 0" in rest and "stop" not in times: times["stop"] = float(t)
+        if "call AudioOut::Start() = 0" in rest and "start" not in times: times["start"] = float(t)
+    ending = max(f for f in times["fill"] if f <= times["stop"])
+    raw = open(f"speaker-{run}.raw", "rb").read()
+    samples = struct.unpack(f"<{len(raw) // 2}h", raw[: len(raw) // 2 * 2])
+    first = next(i for i, v in enumerate(samples) if v != 0)
+    # The output file starts when the device opens, at the replay's start.
+    return (times["start"] - ending + first / 48000) * 1000
+replays = [replay(run) for run in range(1, int(sys.argv[1]) + 1)]
+print(f"utterance end to first replayed sample at the output: {statistics.median(replays):.1f} ms"
+      f" ({min(replays):.1f}..{max(replays):.1f})")
 PY
 
 echo

@@ -184,6 +184,13 @@ std::size_t ServerLatencyFrames(int rate) {
   return static_cast<std::size_t>(ms) * static_cast<std::size_t>(rate) / 1000;
 }
 
+bool DriverMixesIntoRunningOutput() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (!driver) return true;
+  const std::string_view name(driver);
+  return name != "disk" && name != "dummy";
+}
+
 bool AudioDeviceOpens(Direction direction, const std::optional<std::string>& name) {
   SDL_AudioSpec wanted{};
   wanted.freq = 48000;

@@ -50,6 +50,13 @@ SDL_AudioDeviceID OpenAudioDevice(Direction direction, const std::optional<std::
 // heard, in frames at `rate`; 0 when the driver does not say.
 std::size_t ServerLatencyFrames(int rate);
 
+// Whether the driver may mix a new stream into an output that is already
+// running, so that the stream's first frames can go unheard: true for all
+// but the drivers that write what they are given straight to a file or
+// nowhere (SDL's disk and dummy drivers). ALSA counts as one, since its
+// default device is a sound server's on most desktops.
+bool DriverMixesIntoRunningOutput();
+
 // Whether the device could be opened now (it is opened and closed again).
 bool AudioDeviceOpens(Direction direction, const std::optional<std::string>& name);
 

@@ -41,8 +41,9 @@ std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::G
   const std::size_t server = ServerLatencyFrames(have.freq);
   stream->buffer_ = have.samples;
   stream->held_ = have.samples + (server > 0 ? server : have.samples);
-  // PulseAudio may mix a new stream in over up to half its latency.
-  stream->primer_ = std::max<std::size_t>(have.samples, server / 2);
+  // PulseAudio may mix a new stream in over up to half its latency; a
+  // driver that writes what it is given plays ours from the first frame.
+  if (DriverMixesIntoRunningOutput()) stream->primer_ = std::max<std::size_t>(have.samples, server / 2);
   stream->removal_ = &removal;
   removal.Watch(stream->device_, Direction::Playback, stream->poster_.Guard([&consumer] {
     consumer.OnPlaybackLost("the speaker was disconnected");

@@ -166,6 +166,18 @@ TEST_F(AudioStreams, PlaybackPlaysTheWrittenSamplesInOrderAndReportsThem) {
                           [](std::int16_t s) { return s == 0; }));
 }
 
+// A driver that writes what it is given needs no starting silence: ahead of
+// the first sample is only the one buffer the driver is taken to hold
+// beyond the one it takes at once (1024 frames each).
+TEST_F(AudioStreams, ADiskSpeakerStartsWithTheFirstSampleWritten) {
+  Played played(loop_);
+  std::string error;
+  auto stream = SdlPlaybackStream::Open(poster_->Share(), removals_, played, std::nullopt, error);
+  ASSERT_TRUE(stream) << error;
+  EXPECT_EQ(stream->SilenceAhead(), 1024u);
+  EXPECT_EQ(stream->TakenAhead(), 2048u);
+}
+
 TEST_F(AudioStreams, StreamsCanBeOpenedAndClosedAgain) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
