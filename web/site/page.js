@@ -43,15 +43,17 @@ function say(text) {
   notice.hidden = !text;
 }
 
-// The largest whole scale, in the display's own pixels, that fits; on a
-// screen too small for that, the largest that fits at all. Either way the
-// rest is letterbox.
+// The largest scale that fits, whole or not; the rest is letterbox. A
+// whole number of the display's own pixels per screen pixel keeps the
+// pixels square and sharp; any other scale is drawn smoothly, as square
+// pixels of unequal sizes would show.
 function layOut() {
   const ratio = window.devicePixelRatio || 1;
-  const fit = Math.min((window.innerWidth * ratio) / kWidth, (window.innerHeight * ratio) / kHeight);
-  const scale = (fit >= 1 ? Math.floor(fit) : fit) / ratio;
+  const scale = Math.min(window.innerWidth / kWidth, window.innerHeight / kHeight);
   screenCanvas.style.width = `${kWidth * scale}px`;
   screenCanvas.style.height = `${kHeight * scale}px`;
+  const devicePixels = scale * ratio;
+  screenCanvas.style.imageRendering = Math.abs(devicePixels - Math.round(devicePixels)) < 1e-6 ? 'pixelated' : 'auto';
 }
 // A phone turned the other way, and a zoom, are resizes too.
 window.addEventListener('resize', layOut);
@@ -306,6 +308,28 @@ startLayer.addEventListener('keydown', (event) => {
 });
 startLayer.focus();
 
+// The letterbox goes on with the picture's own edges: above it the
+// commonest colour of its top row, below it that of its bottom row, so
+// that the screen seems to reach the phone's edges either way it is held.
+function letterboxFrom(frame) {
+  const { width, height, data } = frame;
+  const rowColour = (y) => {
+    const counts = new Map();
+    let commonest = 0;
+    for (let x = 0; x < width; ++x) {
+      const at = (y * width + x) * 4;
+      const colour = (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
+      const count = (counts.get(colour) || 0) + 1;
+      counts.set(colour, count);
+      if (count > (counts.get(commonest) || 0)) commonest = colour;
+    }
+    return `#${commonest.toString(16).padStart(6, '0')}`;
+  };
+  const root = document.documentElement.style;
+  root.setProperty('--letterbox-top', rowColour(0));
+  root.setProperty('--letterbox-bottom', rowColour(height - 1));
+}
+
 const MimlowPage = {
   traceWanted: parameters.has('trace'),
   soundState: () => (audio ? audio.context.state : 'not started'),
@@ -320,6 +344,7 @@ const MimlowPage = {
     shownFrame.data.set(pixels);
     screenContext.putImageData(shownFrame, 0, 0);
     if (!MimlowPage.firstFrameAt) {
+      letterboxFrom(shownFrame);
       MimlowPage.firstFrameAt = performance.now();
       console.log(`first frame at ${Math.round(MimlowPage.firstFrameAt)} ms`);
     }
