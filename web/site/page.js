@@ -8,6 +8,17 @@ const kWidth = 400;
 const kHeight = 240;
 const kSpeakerRate = 48000;
 
+// The parts of the cow that react to a touch, in screen pixels, bounds
+// included. They mirror the application's own regions: the page needs
+// them only to give the keyboard and screen readers a target on each.
+const kHotRegions = [
+  { name: 'horn', label: 'the horn', left: 52, right: 95, top: 77, bottom: 162 },
+  { name: 'neck', label: 'the neck', left: 172, right: 215, top: 62, bottom: 183 },
+  { name: 'udder', label: 'the udder', left: 285, right: 370, top: 80, bottom: 160 },
+];
+
+const stage = document.getElementById('stage');
+const frame = document.getElementById('frame');
 const screenCanvas = document.getElementById('screen');
 const screenContext = screenCanvas.getContext('2d');
 const startLayer = document.getElementById('start');
@@ -90,9 +101,41 @@ for (const type of ['pointerup', 'pointercancel']) {
   });
 }
 
+// A target over each part of the cow, for the keyboard and screen readers:
+// pressing it touches the part's centre, as a finger would. Fingers and
+// the mouse go through to the canvas.
+for (const region of kHotRegions) {
+  const target = document.createElement('button');
+  target.type = 'button';
+  target.className = 'target';
+  target.dataset.region = region.name;
+  target.setAttribute('aria-label', region.label);
+  const percent = (value, of) => `${(value * 100) / of}%`;
+  target.style.left = percent(region.left, kWidth);
+  target.style.top = percent(region.top, kHeight);
+  target.style.width = percent(region.right - region.left + 1, kWidth);
+  target.style.height = percent(region.bottom - region.top + 1, kHeight);
+  const x = Math.floor((region.left + region.right) / 2);
+  const y = Math.floor((region.top + region.bottom) / 2);
+  target.addEventListener('click', () => {
+    if (!ready || fingerDown) return;
+    Module._mimlow_touch(0, x, y);
+    Module._mimlow_touch(2, x, y);
+  });
+  // Enter and Space press the target; they are not the application's keys.
+  for (const type of ['keydown', 'keyup']) {
+    target.addEventListener(type, (event) => {
+      if (event.key === 'Enter' || event.key === ' ') event.stopPropagation();
+    });
+  }
+  frame.appendChild(target);
+}
+
 function onKey(event, down) {
   if (!ready || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
-  if (Module.ccall('mimlow_key', 'number', ['number', 'string'], [down ? 1 : 0, event.key])) event.preventDefault();
+  const taken = Module.ccall('mimlow_key', 'number', ['number', 'string'], [down ? 1 : 0, event.key]);
+  // Tab goes on moving the focus as well: it is the way to the cow's parts.
+  if (taken && event.key !== 'Tab') event.preventDefault();
 }
 window.addEventListener('keydown', (event) => onKey(event, true));
 window.addEventListener('keyup', (event) => onKey(event, false));
@@ -293,6 +336,7 @@ function closeSpeakerNode(stream) {
 
 startLayer.addEventListener('click', () => {
   startLayer.hidden = true;
+  stage.inert = false;
   startFromTap();
 });
 retry.addEventListener('click', () => {
@@ -306,7 +350,9 @@ startLayer.addEventListener('keydown', (event) => {
   event.stopPropagation();
   startLayer.click();
 });
-startLayer.focus();
+// Only for the keyboard: on a touch screen a focus ring round the whole
+// screen before the tap would be a frame for nothing.
+if (!matchMedia('(pointer: coarse)').matches) startLayer.focus();
 
 // The letterbox goes on with the picture's own edges: above it the
 // commonest colour of its top row, below it that of its bottom row, so

@@ -351,6 +351,45 @@ describe('the web edition on a phone, without a microphone', () => {
     });
   }
 
+  test('gives the keyboard and screen readers a target on each hot region: Tab reaches it, Enter touches it', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    const log = new ConsoleLog(page);
+    await page.goto(`${server.url}?trace`, { waitUntil: 'load' });
+    await log.waitFor(/first frame at/);
+    const canvas = await page.$eval('#screen', (c) => [c.getAttribute('role'), c.getAttribute('aria-label')]);
+    assert.equal(canvas[0], 'img');
+    assert.match(canvas[1], /Mimlow/);
+    // The start layer has the focus, and a key starts.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'start');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('start').hidden);
+    await log.waitFor(/call AudioIn::/);
+    for (const [label, clip] of [
+      ['the horn', 'horn'],
+      ['the neck', 'neck'],
+      ['the udder', 'vumya'],
+    ]) {
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), label);
+      const from = log.lines.length;
+      await page.keyboard.press('Enter');
+      const opened = await log.waitFor(new RegExp(`call Player::OpenFile\\("/Res/240x400/Video/${clip}\\.avi\\.3GP", (true|false)\\) = 0`), from);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+      // Enter pressed the target, not the application's key.
+      assert.equal(log.find(/event IKeyEventListener::OnKeyPressed\(Form, 23\)$/, from), -1, `${label}: Enter reached the application`);
+    }
+    await page.close();
+  });
+
+  test('on a touch screen, draws no focus ring before the start', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await page.goto(server.url, { waitUntil: 'load' });
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+    await page.close();
+  });
+
   test('says so when the microphone is refused, and the cow still reacts to touches', async () => {
     const page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
