@@ -122,17 +122,14 @@ for (const region of kHotRegions) {
     Module._mimlow_touch(0, x, y);
     Module._mimlow_touch(2, x, y);
   });
-  // Enter and Space press the target; they are not the application's keys.
-  for (const type of ['keydown', 'keyup']) {
-    target.addEventListener(type, (event) => {
-      if (event.key === 'Enter' || event.key === ' ') event.stopPropagation();
-    });
-  }
   frame.appendChild(target);
 }
 
 function onKey(event, down) {
   if (!ready || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
+  // Enter and Space on one of the page's buttons press it, for the
+  // application they are not.
+  if ((event.key === 'Enter' || event.key === ' ') && event.target instanceof HTMLButtonElement) return;
   const taken = Module.ccall('mimlow_key', 'number', ['number', 'string'], [down ? 1 : 0, event.key]);
   // Tab goes on moving the focus as well: it is the way to the cow's parts.
   if (taken && event.key !== 'Tab') event.preventDefault();
@@ -333,6 +330,20 @@ function closeSpeakerNode(stream) {
   audio.speaker.port.postMessage({ close: stream });
   audio.speaker.disconnect(audio.context.destination);
 }
+
+// Full screen, held sideways where the browser lets a page hold it.
+const fullScreen = document.getElementById('full-screen');
+fullScreen.hidden = !document.fullscreenEnabled;
+fullScreen.addEventListener('click', () => {
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+    return;
+  }
+  document.documentElement
+    .requestFullscreen({ navigationUI: 'hide' })
+    .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock('landscape'))
+    .catch(() => {});
+});
 
 startLayer.addEventListener('click', () => {
   startLayer.hidden = true;

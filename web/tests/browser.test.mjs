@@ -365,19 +365,19 @@ describe('the web edition on a phone, without a microphone', () => {
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.getElementById('start').hidden);
     await log.waitFor(/call AudioIn::/);
-    for (const [label, clip] of [
-      ['the horn', 'horn'],
-      ['the neck', 'neck'],
-      ['the udder', 'vumya'],
+    for (const [label, clip, key] of [
+      ['the horn', 'horn', 'Enter'],
+      ['the neck', 'neck', 'Enter'],
+      ['the udder', 'vumya', ' '],
     ]) {
       await page.keyboard.press('Tab');
       assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), label);
       const from = log.lines.length;
-      await page.keyboard.press('Enter');
+      await page.keyboard.press(key);
       const opened = await log.waitFor(new RegExp(`call Player::OpenFile\\("/Res/240x400/Video/${clip}\\.avi\\.3GP", (true|false)\\) = 0`), from);
       await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
-      // Enter pressed the target, not the application's key.
-      assert.equal(log.find(/event IKeyEventListener::OnKeyPressed\(Form, 23\)$/, from), -1, `${label}: Enter reached the application`);
+      // The key pressed the target, not the application's key.
+      assert.equal(log.find(/event IKeyEventListener::OnKeyPressed\(Form, 2[35]\)$/, from), -1, `${label}: the key reached the application`);
     }
     await page.close();
   });
@@ -387,6 +387,32 @@ describe('the web edition on a phone, without a microphone', () => {
     await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
     await page.goto(server.url, { waitUntil: 'load' });
     assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+    await page.close();
+  });
+
+  test('goes full screen and back with its button, asking for landscape on the way', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    // What the page asked of the screen's orientation; a desktop browser
+    // refuses the lock itself.
+    await page.evaluateOnNewDocument(() => {
+      window.lockedTo = [];
+      const real = screen.orientation.lock.bind(screen.orientation);
+      screen.orientation.lock = (orientation) => {
+        window.lockedTo.push(orientation);
+        return real(orientation);
+      };
+    });
+    await page.goto(server.url, { waitUntil: 'load' });
+    assert.equal(await page.$eval('#full-screen', (b) => [b.hidden, b.getAttribute('aria-label')].join()), 'false,Full screen');
+    await page.click('#full-screen');
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await page.waitForFunction(() => window.lockedTo.length > 0);
+    assert.deepEqual(await page.evaluate(() => window.lockedTo), ['landscape']);
+    // By the keyboard too, out of it again.
+    await page.focus('#full-screen');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
     await page.close();
   });
 
