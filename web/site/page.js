@@ -25,6 +25,7 @@ const startLayer = document.getElementById('start');
 const notice = document.getElementById('notice');
 const noticeText = document.getElementById('notice-text');
 const retry = document.getElementById('retry');
+const noticeClose = document.getElementById('notice-close');
 const update = document.getElementById('update');
 const parameters = new URLSearchParams(location.search);
 // "test": the page keeps what the speaker played and the microphone gave,
@@ -49,9 +50,11 @@ let microphoneStream = 0;
 let microphoneRefused = null; // the reason, once refused
 let shownFrame = null; // the last picture shown
 
+// A notice takes its room below the screen, which shrinks to leave it.
 function say(text) {
   noticeText.textContent = text;
   notice.hidden = !text;
+  layOut();
 }
 
 // The largest scale that fits, whole or not; the rest is letterbox. A
@@ -60,7 +63,9 @@ function say(text) {
 // pixels of unequal sizes would show.
 function layOut() {
   const ratio = window.devicePixelRatio || 1;
-  const scale = Math.min(window.innerWidth / kWidth, window.innerHeight / kHeight);
+  const noticeHeight = notice.hidden ? 0 : notice.offsetHeight;
+  stage.style.bottom = `${noticeHeight}px`;
+  const scale = Math.min(window.innerWidth / kWidth, (window.innerHeight - noticeHeight) / kHeight);
   screenCanvas.style.width = `${kWidth * scale}px`;
   screenCanvas.style.height = `${kHeight * scale}px`;
   const devicePixels = scale * ratio;
@@ -314,6 +319,9 @@ async function startSound(start, current, arrived) {
     microphoneRefused = error && error.name === 'NotAllowedError' ? 'the microphone was refused' : `no microphone: ${error.message || error}`;
     if (ready) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
     arrived('microphone');
+    // The program has been told: only a new start of the page asks again.
+    retryReloads = true;
+    retry.hidden = false;
     say(`No microphone (${microphoneRefused.replace(/^the microphone was /, '')}): the cow still reacts to touches and idles.`);
     runSoundOnlyWhenUsed();
   }
@@ -350,9 +358,18 @@ startLayer.addEventListener('click', () => {
   stage.inert = false;
   startFromTap();
 });
+let retryReloads = false; // trying again starts the page anew
 retry.addEventListener('click', () => {
+  if (retryReloads) {
+    location.reload();
+    return;
+  }
   retry.hidden = true;
   startFromTap();
+});
+noticeClose.addEventListener('click', () => {
+  notice.hidden = true;
+  layOut();
 });
 // A key press is a gesture too, for those who use the keyboard.
 startLayer.addEventListener('keydown', (event) => {

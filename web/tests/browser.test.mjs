@@ -327,10 +327,14 @@ describe('the web edition on a phone, without a microphone', () => {
       await touchAt(page, ...start);
       await page.waitForFunction(() => document.getElementById('start').hidden);
       await log.waitFor(/call AudioIn::/);
+      // The note of the refused microphone, closed: the screen is whole again.
+      await page.waitForFunction(() => !document.getElementById('notice').hidden);
+      await page.click('#notice-close');
       const box = await page.$eval('#screen', (c) => {
         const r = c.getBoundingClientRect();
         return { left: r.left, top: r.top, width: r.width, height: r.height };
       });
+      assert.equal(Math.round(box.width), Math.round(Math.min(width / 400, height / 240) * 400));
       const scale = box.width / 400;
       for (const [name, left, right, top, bottom] of hotRegions) {
         // Big enough for a finger where the phone is held sideways.
@@ -413,6 +417,41 @@ describe('the web edition on a phone, without a microphone', () => {
     await page.focus('#full-screen');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.close();
+  });
+
+  test('says why before it asks for the microphone; a refusal is a note beside the picture, closed or tried again', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    const log = new ConsoleLog(page);
+    await page.goto(`${server.url}?trace`, { waitUntil: 'load' });
+    await log.waitFor(/first frame at/);
+    assert.match(await page.$eval('#start', (e) => e.textContent), /microphone.*repeat what you say/);
+    await page.click('#start');
+    await page.waitForFunction(() => !document.getElementById('notice').hidden);
+    const shown = () =>
+      page.evaluate(() => {
+        const box = (id) => {
+          const { top, bottom, width, height } = document.getElementById(id).getBoundingClientRect();
+          return { top, bottom, width, height };
+        };
+        const visible = (id) => !document.getElementById(id).hidden;
+        return { screen: box('screen'), notice: box('notice'), retry: visible('retry'), close: visible('notice-close') };
+      });
+    const { screen, notice, retry, close } = await shown();
+    assert.ok(notice.top >= screen.bottom - 0.5, `the note (top ${notice.top}) covers the picture (bottom ${screen.bottom})`);
+    assert.ok(notice.height < 360 / 6, `the note is ${notice.height} px high`);
+    assert.equal(retry && close, true);
+    await page.click('#notice-close');
+    const closed = await shown();
+    assert.equal(await page.$eval('#notice', (e) => e.hidden), true);
+    assert.deepEqual([closed.screen.width, closed.screen.height], [600, 360]);
+    // Trying again starts the page anew, which asks again at the next tap.
+    await page.evaluate(() => {
+      document.getElementById('notice').hidden = false;
+    });
+    await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#retry')]);
+    assert.equal(await page.$eval('#start', (e) => e.hidden), false);
     await page.close();
   });
 
