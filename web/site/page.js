@@ -12,9 +12,9 @@ const kSpeakerRate = 48000;
 // included. They mirror the application's own regions: the page needs
 // them only to give the keyboard and screen readers a target on each.
 const kHotRegions = [
-  { name: 'horn', label: 'the horn', left: 52, right: 95, top: 77, bottom: 162 },
-  { name: 'neck', label: 'the neck', left: 172, right: 215, top: 62, bottom: 183 },
-  { name: 'udder', label: 'the udder', left: 285, right: 370, top: 80, bottom: 160 },
+  { name: 'horn', left: 52, right: 95, top: 77, bottom: 162 },
+  { name: 'neck', left: 172, right: 215, top: 62, bottom: 183 },
+  { name: 'udder', left: 285, right: 370, top: 80, bottom: 160 },
 ];
 
 const stage = document.getElementById('stage');
@@ -26,7 +26,26 @@ const notice = document.getElementById('notice');
 const noticeText = document.getElementById('notice-text');
 const retry = document.getElementById('retry');
 const noticeClose = document.getElementById('notice-close');
+const fullScreen = document.getElementById('full-screen');
 const update = document.getElementById('update');
+
+// The page speaks the visitor's language where it can (words.js).
+const pageLanguage = chooseLanguage(navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || 'en']);
+const words = kWords[pageLanguage];
+function wordsWith(key, reason) {
+  return words[key].replace('{reason}', reason);
+}
+document.documentElement.lang = pageLanguage;
+document.getElementById('start-text').textContent = words.start;
+document.getElementById('start-why').textContent = words.why;
+document.getElementById('turn').textContent = words.turn;
+screenCanvas.setAttribute('aria-label', words.screen);
+fullScreen.setAttribute('aria-label', words.fullScreen);
+fullScreen.title = words.fullScreen;
+retry.textContent = words.tryAgain;
+noticeClose.setAttribute('aria-label', words.close);
+update.textContent = words.update;
+
 const parameters = new URLSearchParams(location.search);
 // "test": the page keeps what the speaker played and the microphone gave,
 // and its console's lines, for drivers that cannot read the console.
@@ -114,7 +133,7 @@ for (const region of kHotRegions) {
   target.type = 'button';
   target.className = 'target';
   target.dataset.region = region.name;
-  target.setAttribute('aria-label', region.label);
+  target.setAttribute('aria-label', words[region.name]);
   const percent = (value, of) => `${(value * 100) / of}%`;
   target.style.left = percent(region.left, kWidth);
   target.style.top = percent(region.top, kHeight);
@@ -199,7 +218,7 @@ async function startMicrophone(context, current, onLive) {
   for (const track of stream.getAudioTracks()) {
     track.addEventListener('ended', () => {
       microphoneRefused = 'the microphone was disconnected';
-      say('The microphone was disconnected: the cow still reacts to touches.');
+      say(words.microphoneDisconnected);
       reportMicrophoneLost(microphoneRefused);
     });
   }
@@ -229,9 +248,7 @@ function armStartTimer(start) {
     if (start !== starting || start.waiting.size === 0) return;
     startTrouble = true;
     retry.hidden = false;
-    say(start.waiting.has('sound')
-      ? 'Sound has not started: the browser has not started its audio.'
-      : 'The microphone has not started: the cow cannot hear you yet.');
+    say(start.waiting.has('sound') ? words.soundNotStarted : words.microphoneNotStarted);
   }, kStartTimeoutMs);
 }
 
@@ -262,7 +279,7 @@ function startFromTap() {
     if (!current()) return;
     start.stage = 'failed';
     retry.hidden = false;
-    say(`Sound could not start: ${error.message || error}`);
+    say(wordsWith('soundFailed', error.message || error));
   });
 }
 
@@ -322,7 +339,7 @@ async function startSound(start, current, arrived) {
     // The program has been told: only a new start of the page asks again.
     retryReloads = true;
     retry.hidden = false;
-    say(`No microphone (${microphoneRefused.replace(/^the microphone was /, '')}): the cow still reacts to touches and idles.`);
+    say(error && error.name === 'NotAllowedError' ? words.microphoneRefused : wordsWith('noMicrophone', error.message || error));
     runSoundOnlyWhenUsed();
   }
 }
@@ -340,7 +357,6 @@ function closeSpeakerNode(stream) {
 }
 
 // Full screen, held sideways where the browser lets a page hold it.
-const fullScreen = document.getElementById('full-screen');
 fullScreen.hidden = !document.fullscreenEnabled;
 fullScreen.addEventListener('click', () => {
   if (document.fullscreenElement) {
@@ -462,7 +478,7 @@ const MimlowPage = {
   },
   ended(status) {
     ready = false;
-    say(status === 0 ? 'Mimlow has ended.' : 'Mimlow ended with an error; see the console.');
+    say(status === 0 ? words.ended : words.endedWithError);
   },
 };
 
@@ -493,7 +509,7 @@ function loadProgram() {
   const script = document.createElement('script');
   script.src = 'mimlow.js';
   script.async = true;
-  script.onerror = () => cannotRun("Mimlow's program did not load: check the connection and reload the page.");
+  script.onerror = () => cannotRun(words.notLoaded);
   document.body.appendChild(script);
 }
 
@@ -555,7 +571,7 @@ async function boot() {
   // Browsers keep audio worklets and the microphone from pages on an
   // insecure address: that, not the browser, would be what lacks them.
   if (!isSecureContext) {
-    cannotRun('Mimlow needs a secure address for its sound and microphone: open it over https (or on localhost).');
+    cannotRun(words.insecure);
     return;
   }
   const missing = missingFeatures();

@@ -455,6 +455,34 @@ describe('the web edition on a phone, without a microphone', () => {
     await page.close();
   });
 
+  test('speaks the first of the visitor\'s languages that it knows, English for the rest', async () => {
+    for (const [languages, lang, start, fullScreen, horn, refused] of [
+      [['es-MX', 'en'], 'es', 'Toca para empezar', 'Pantalla completa', 'el cuerno', /^Se denegó el micrófono/],
+      [['ja-JP'], 'ja', 'タップしてはじめる', '全画面', 'つの', /^マイクが許可されませんでした/],
+      [['nl-NL', 'pt-BR', 'fr'], 'pt', 'Toque para começar', 'Tela cheia', 'o chifre', /^O microfone foi recusado/],
+      [['nl-NL', 'sv'], 'en', 'Tap to start', 'Full screen', 'the horn', /^The microphone was refused/],
+    ]) {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument((list) => {
+        Object.defineProperty(navigator, 'languages', { get: () => list });
+      }, languages);
+      await page.setViewport({ width: 800, height: 600 });
+      await page.goto(server.url, { waitUntil: 'load' });
+      const label = languages.join();
+      const said = await page.evaluate(() => ({
+        lang: document.documentElement.lang,
+        start: document.getElementById('start-text').textContent,
+        fullScreen: document.getElementById('full-screen').getAttribute('aria-label'),
+        horn: document.querySelector('[data-region=horn]').getAttribute('aria-label'),
+      }));
+      assert.deepEqual(said, { lang, start, fullScreen, horn }, label);
+      await page.click('#start');
+      await page.waitForFunction(() => !document.getElementById('notice').hidden);
+      assert.match(await page.$eval('#notice-text', (e) => e.textContent), refused, label);
+      await page.close();
+    }
+  });
+
   test('says so when the microphone is refused, and the cow still reacts to touches', async () => {
     const page = await browser.newPage();
     await page.setViewport({ width: 800, height: 600 });
