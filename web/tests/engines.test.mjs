@@ -1,9 +1,8 @@
 // The same behaviours on each browser engine, from Debian's packages, on a
 // private sound server whose microphone hears the sample sentence: the site
 // loads, the tap starts sound, the clips play with their sound, Tab and
-// Enter touch the horn, a sentence
-// is replayed whole, and a hidden page sends the application to the
-// background. One browser at a time.
+// Enter touch the horn, a sentence is replayed whole, and a hidden page
+// sends the application to the background. One browser at a time.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
