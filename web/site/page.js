@@ -8,13 +8,44 @@ const kWidth = 400;
 const kHeight = 240;
 const kSpeakerRate = 48000;
 
+// The parts of the cow that react to a touch, in screen pixels, bounds
+// included. They mirror the application's own regions: the page needs
+// them only to give the keyboard and screen readers a target on each.
+const kHotRegions = [
+  { name: 'horn', left: 52, right: 95, top: 77, bottom: 162 },
+  { name: 'neck', left: 172, right: 215, top: 62, bottom: 183 },
+  { name: 'udder', left: 285, right: 370, top: 80, bottom: 160 },
+];
+
+const stage = document.getElementById('stage');
+const frame = document.getElementById('frame');
 const screenCanvas = document.getElementById('screen');
 const screenContext = screenCanvas.getContext('2d');
 const startLayer = document.getElementById('start');
 const notice = document.getElementById('notice');
 const noticeText = document.getElementById('notice-text');
 const retry = document.getElementById('retry');
+const noticeClose = document.getElementById('notice-close');
+const fullScreen = document.getElementById('full-screen');
 const update = document.getElementById('update');
+
+// The page speaks the visitor's language where it can (words.js).
+const pageLanguage = chooseLanguage(navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || 'en']);
+const words = kWords[pageLanguage];
+function wordsWith(key, reason) {
+  return words[key].replace('{reason}', reason);
+}
+document.documentElement.lang = pageLanguage;
+document.getElementById('start-text').textContent = words.start;
+document.getElementById('start-why').textContent = words.why;
+document.getElementById('turn').textContent = words.turn;
+screenCanvas.setAttribute('aria-label', words.screen);
+fullScreen.setAttribute('aria-label', words.fullScreen);
+fullScreen.title = words.fullScreen;
+retry.textContent = words.tryAgain;
+noticeClose.setAttribute('aria-label', words.close);
+update.textContent = words.update;
+
 const parameters = new URLSearchParams(location.search);
 // "test": the page keeps what the speaker played and the microphone gave,
 // and its console's lines, for drivers that cannot read the console.
@@ -38,20 +69,26 @@ let microphoneStream = 0;
 let microphoneRefused = null; // the reason, once refused
 let shownFrame = null; // the last picture shown
 
+// A notice takes its room below the screen, which shrinks to leave it.
 function say(text) {
   noticeText.textContent = text;
   notice.hidden = !text;
+  layOut();
 }
 
-// The largest whole scale, in the display's own pixels, that fits; on a
-// screen too small for that, the largest that fits at all. Either way the
-// rest is letterbox.
+// The largest scale that fits, whole or not; the rest is letterbox. A
+// whole number of the display's own pixels per screen pixel keeps the
+// pixels square and sharp; any other scale is drawn smoothly, as square
+// pixels of unequal sizes would show.
 function layOut() {
   const ratio = window.devicePixelRatio || 1;
-  const fit = Math.min((window.innerWidth * ratio) / kWidth, (window.innerHeight * ratio) / kHeight);
-  const scale = (fit >= 1 ? Math.floor(fit) : fit) / ratio;
+  const noticeHeight = notice.hidden ? 0 : notice.offsetHeight;
+  stage.style.bottom = `${noticeHeight}px`;
+  const scale = Math.min(window.innerWidth / kWidth, (window.innerHeight - noticeHeight) / kHeight);
   screenCanvas.style.width = `${kWidth * scale}px`;
   screenCanvas.style.height = `${kHeight * scale}px`;
+  const devicePixels = scale * ratio;
+  screenCanvas.style.imageRendering = Math.abs(devicePixels - Math.round(devicePixels)) < 1e-6 ? 'pixelated' : 'auto';
 }
 // A phone turned the other way, and a zoom, are resizes too.
 window.addEventListener('resize', layOut);
@@ -88,9 +125,38 @@ for (const type of ['pointerup', 'pointercancel']) {
   });
 }
 
+// A target over each part of the cow, for the keyboard and screen readers:
+// pressing it touches the part's centre, as a finger would. Fingers and
+// the mouse go through to the canvas.
+for (const region of kHotRegions) {
+  const target = document.createElement('button');
+  target.type = 'button';
+  target.className = 'target';
+  target.dataset.region = region.name;
+  target.setAttribute('aria-label', words[region.name]);
+  const percent = (value, of) => `${(value * 100) / of}%`;
+  target.style.left = percent(region.left, kWidth);
+  target.style.top = percent(region.top, kHeight);
+  target.style.width = percent(region.right - region.left + 1, kWidth);
+  target.style.height = percent(region.bottom - region.top + 1, kHeight);
+  const x = Math.floor((region.left + region.right) / 2);
+  const y = Math.floor((region.top + region.bottom) / 2);
+  target.addEventListener('click', () => {
+    if (!ready || fingerDown) return;
+    Module._mimlow_touch(0, x, y);
+    Module._mimlow_touch(2, x, y);
+  });
+  frame.appendChild(target);
+}
+
 function onKey(event, down) {
   if (!ready || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
-  if (Module.ccall('mimlow_key', 'number', ['number', 'string'], [down ? 1 : 0, event.key])) event.preventDefault();
+  // Enter and Space on one of the page's buttons press it, for the
+  // application they are not.
+  if ((event.key === 'Enter' || event.key === ' ') && event.target instanceof HTMLButtonElement) return;
+  const taken = Module.ccall('mimlow_key', 'number', ['number', 'string'], [down ? 1 : 0, event.key]);
+  // Tab goes on moving the focus as well: it is the way to the cow's parts.
+  if (taken && event.key !== 'Tab') event.preventDefault();
 }
 window.addEventListener('keydown', (event) => onKey(event, true));
 window.addEventListener('keyup', (event) => onKey(event, false));
@@ -152,7 +218,7 @@ async function startMicrophone(context, current, onLive) {
   for (const track of stream.getAudioTracks()) {
     track.addEventListener('ended', () => {
       microphoneRefused = 'the microphone was disconnected';
-      say('The microphone was disconnected: the cow still reacts to touches.');
+      say(words.microphoneDisconnected);
       reportMicrophoneLost(microphoneRefused);
     });
   }
@@ -182,9 +248,7 @@ function armStartTimer(start) {
     if (start !== starting || start.waiting.size === 0) return;
     startTrouble = true;
     retry.hidden = false;
-    say(start.waiting.has('sound')
-      ? 'Sound has not started: the browser has not started its audio.'
-      : 'The microphone has not started: the cow cannot hear you yet.');
+    say(start.waiting.has('sound') ? words.soundNotStarted : words.microphoneNotStarted);
   }, kStartTimeoutMs);
 }
 
@@ -215,7 +279,7 @@ function startFromTap() {
     if (!current()) return;
     start.stage = 'failed';
     retry.hidden = false;
-    say(`Sound could not start: ${error.message || error}`);
+    say(wordsWith('soundFailed', error.message || error));
   });
 }
 
@@ -272,7 +336,10 @@ async function startSound(start, current, arrived) {
     microphoneRefused = error && error.name === 'NotAllowedError' ? 'the microphone was refused' : `no microphone: ${error.message || error}`;
     if (ready) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
     arrived('microphone');
-    say(`No microphone (${microphoneRefused.replace(/^the microphone was /, '')}): the cow still reacts to touches and idles.`);
+    // The program has been told: only a new start of the page asks again.
+    retryReloads = true;
+    retry.hidden = false;
+    say(error && error.name === 'NotAllowedError' ? words.microphoneRefused : wordsWith('noMicrophone', error.message || error));
     runSoundOnlyWhenUsed();
   }
 }
@@ -289,13 +356,36 @@ function closeSpeakerNode(stream) {
   audio.speaker.disconnect(audio.context.destination);
 }
 
+// Full screen, held sideways where the browser lets a page hold it.
+fullScreen.hidden = !document.fullscreenEnabled;
+fullScreen.addEventListener('click', () => {
+  if (document.fullscreenElement) {
+    document.exitFullscreen().catch(() => {});
+    return;
+  }
+  document.documentElement
+    .requestFullscreen({ navigationUI: 'hide' })
+    .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock('landscape'))
+    .catch(() => {});
+});
+
 startLayer.addEventListener('click', () => {
   startLayer.hidden = true;
+  stage.inert = false;
   startFromTap();
 });
+let retryReloads = false; // trying again starts the page anew
 retry.addEventListener('click', () => {
+  if (retryReloads) {
+    location.reload();
+    return;
+  }
   retry.hidden = true;
   startFromTap();
+});
+noticeClose.addEventListener('click', () => {
+  notice.hidden = true;
+  layOut();
 });
 // A key press is a gesture too, for those who use the keyboard.
 startLayer.addEventListener('keydown', (event) => {
@@ -304,7 +394,31 @@ startLayer.addEventListener('keydown', (event) => {
   event.stopPropagation();
   startLayer.click();
 });
-startLayer.focus();
+// Only for the keyboard: on a touch screen a focus ring round the whole
+// screen before the tap would be a frame for nothing.
+if (!matchMedia('(pointer: coarse)').matches) startLayer.focus();
+
+// The letterbox goes on with the picture's own edges: above it the
+// commonest colour of its top row, below it that of its bottom row, so
+// that the screen seems to reach the phone's edges either way it is held.
+function letterboxFrom(frame) {
+  const { width, height, data } = frame;
+  const rowColour = (y) => {
+    const counts = new Map();
+    let commonest = 0;
+    for (let x = 0; x < width; ++x) {
+      const at = (y * width + x) * 4;
+      const colour = (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
+      const count = (counts.get(colour) || 0) + 1;
+      counts.set(colour, count);
+      if (count > (counts.get(commonest) || 0)) commonest = colour;
+    }
+    return `#${commonest.toString(16).padStart(6, '0')}`;
+  };
+  const root = document.documentElement.style;
+  root.setProperty('--letterbox-top', rowColour(0));
+  root.setProperty('--letterbox-bottom', rowColour(height - 1));
+}
 
 const MimlowPage = {
   traceWanted: parameters.has('trace'),
@@ -320,6 +434,7 @@ const MimlowPage = {
     shownFrame.data.set(pixels);
     screenContext.putImageData(shownFrame, 0, 0);
     if (!MimlowPage.firstFrameAt) {
+      letterboxFrom(shownFrame);
       MimlowPage.firstFrameAt = performance.now();
       console.log(`first frame at ${Math.round(MimlowPage.firstFrameAt)} ms`);
     }
@@ -363,7 +478,7 @@ const MimlowPage = {
   },
   ended(status) {
     ready = false;
-    say(status === 0 ? 'Mimlow has ended.' : 'Mimlow ended with an error; see the console.');
+    say(status === 0 ? words.ended : words.endedWithError);
   },
 };
 
@@ -394,7 +509,7 @@ function loadProgram() {
   const script = document.createElement('script');
   script.src = 'mimlow.js';
   script.async = true;
-  script.onerror = () => cannotRun("Mimlow's program did not load: check the connection and reload the page.");
+  script.onerror = () => cannotRun(words.notLoaded);
   document.body.appendChild(script);
 }
 
@@ -456,7 +571,7 @@ async function boot() {
   // Browsers keep audio worklets and the microphone from pages on an
   // insecure address: that, not the browser, would be what lacks them.
   if (!isSecureContext) {
-    cannotRun('Mimlow needs a secure address for its sound and microphone: open it over https (or on localhost).');
+    cannotRun(words.insecure);
     return;
   }
   const missing = missingFeatures();

@@ -234,25 +234,64 @@ describe('the web edition on a phone, without a microphone', () => {
     server?.stop();
   });
 
-  test('fits the screen to a phone held either way, letterboxed', async () => {
+  // The phones, each held upright and sideways: [width, height, ratio].
+  const phones = [
+    [360, 640, 2],
+    [390, 844, 3],
+    [412, 915, 2.625],
+  ].flatMap(([width, height, ratio]) => [
+    [width, height, ratio],
+    [height, width, ratio],
+  ]);
+
+  test('fills a phone held either way with the screen at the largest scale that fits, letterboxed', async () => {
     const page = await browser.newPage();
-    // Whole scales of the display's own pixels.
-    for (const [width, height, ratio, expected] of [
-      [360, 640, 3, [800 / 3, 480 / 3]],
-      [640, 360, 3, [1600 / 3, 960 / 3]],
-      [1280, 720, 1, [1200, 720]],
-      [300, 500, 1, [300, 180]], // too small for a whole scale: fitted
+    for (const [width, height, ratio, expected, smooth] of [
+      [360, 640, 2, [360, 216], true], // fills the width
+      [640, 360, 2, [600, 360], false], // fills the height, 3 display pixels a screen pixel
+      [390, 844, 3, [390, 234], true],
+      [844, 390, 3, [650, 390], true],
+      [412, 915, 2.625, [412, 247.2], true],
+      [915, 412, 2.625, [686.67, 412], true],
+      [800, 480, 1, [800, 480], false], // a whole scale stays sharp
+      [1280, 720, 1, [1200, 720], false],
+      [300, 500, 1, [300, 180], true],
     ]) {
       await page.setViewport({ width, height, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
       await page.goto(server.url, { waitUntil: 'load' });
-      const box = await page.$eval('#screen', (c) => {
+      const { box, rendering, turn } = await page.$eval('#screen', (c) => {
         const r = c.getBoundingClientRect();
-        return [r.width, r.height, r.left, r.top];
+        return {
+          box: [r.width, r.height, r.left, r.top],
+          rendering: getComputedStyle(c).imageRendering,
+          turn: getComputedStyle(document.getElementById('turn')).display !== 'none',
+        };
       });
       const label = `${width} x ${height} at ${ratio}`;
       assert.ok(Math.abs(box[0] - expected[0]) < 0.5 && Math.abs(box[1] - expected[1]) < 0.5, `${label}: ${box}`);
       // Centred: the letterbox is even on both sides.
-      assert.ok(Math.abs(box[2] - (width - expected[0]) / 2) <= 1 && Math.abs(box[3] - (height - expected[1]) / 2) <= 1);
+      assert.ok(Math.abs(box[2] - (width - expected[0]) / 2) <= 1 && Math.abs(box[3] - (height - expected[1]) / 2) <= 1, `${label}: ${box}`);
+      assert.equal(rendering === 'pixelated', !smooth, `${label}: image-rendering ${rendering}`);
+      // Upright, a hint that the cow is bigger sideways.
+      assert.equal(turn, height > width, `${label}: the hint to turn the phone`);
+    }
+    await page.close();
+  });
+
+  test('letterboxes in the colours of the picture\'s top and bottom edges', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    const log = new ConsoleLog(page);
+    await page.goto(server.url, { waitUntil: 'load' });
+    await log.waitFor(/first frame at/);
+    const { letterbox, top, bottom } = await page.evaluate(() => {
+      const pixel = (x, y) => Array.from(document.getElementById('screen').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3));
+      return { letterbox: getComputedStyle(document.body).backgroundImage, top: pixel(200, 0), bottom: pixel(200, 239) };
+    });
+    const colours = [...letterbox.matchAll(/rgb\((\d+), (\d+), (\d+)\)/g)].map((m) => m.slice(1).map(Number));
+    assert.equal(colours.length, 2, letterbox);
+    for (const [have, want, edge] of [[colours[0], top, 'top'], [colours[1], bottom, 'bottom']]) {
+      assert.ok(have.every((c, i) => Math.abs(c - want[i]) <= 24), `letterbox ${letterbox}, the picture's ${edge} edge ${want}`);
     }
     await page.close();
   });
@@ -265,13 +304,18 @@ describe('the web edition on a phone, without a microphone', () => {
     await session.detach();
   }
 
-  for (const [held, width, height] of [
-    ['upright', 360, 640],
-    ['sideways', 640, 360],
-  ]) {
-    test(`on a phone held ${held}, a finger on the horn reaches the cow at its screen point`, async () => {
+  // The application's hot regions, inclusive: [name, left, right, top, bottom].
+  const hotRegions = [
+    ['horn', 52, 95, 77, 162],
+    ['neck', 172, 215, 62, 183],
+    ['udder', 285, 370, 80, 160],
+  ];
+
+  for (const [width, height, ratio] of phones) {
+    const held = height > width ? 'upright' : 'sideways';
+    test(`on a ${Math.min(width, height)} x ${Math.max(width, height)} phone held ${held}, a finger at each hot region's corners reaches the cow at that screen point`, async () => {
       const page = await browser.newPage();
-      await page.setViewport({ width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      await page.setViewport({ width, height, deviceScaleFactor: ratio, isMobile: true, hasTouch: true });
       const log = new ConsoleLog(page);
       await page.goto(`${server.url}?trace`, { waitUntil: 'load' });
       await log.waitFor(/first frame at/);
@@ -283,20 +327,161 @@ describe('the web edition on a phone, without a microphone', () => {
       await touchAt(page, ...start);
       await page.waitForFunction(() => document.getElementById('start').hidden);
       await log.waitFor(/call AudioIn::/);
+      // The note of the refused microphone, closed: the screen is whole again.
+      await page.waitForFunction(() => !document.getElementById('notice').hidden);
+      await page.click('#notice-close');
       const box = await page.$eval('#screen', (c) => {
         const r = c.getBoundingClientRect();
         return { left: r.left, top: r.top, width: r.width, height: r.height };
       });
-      const from = log.lines.length;
-      // The middle of screen pixel (70, 120), on the letterboxed canvas.
-      await touchAt(page, box.left + (70.5 * box.width) / 400, box.top + (120.5 * box.height) / 240);
-      const pressed = log.lines[await log.waitFor(/event ITouchEventListener::OnTouchPressed\(/, from)];
-      assert.match(pressed, /OnTouchPressed\(Panel, \(70,120\), /);
-      const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, from);
-      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+      assert.equal(Math.round(box.width), Math.round(Math.min(width / 400, height / 240) * 400));
+      const scale = box.width / 400;
+      for (const [name, left, right, top, bottom] of hotRegions) {
+        // Big enough for a finger where the phone is held sideways.
+        if (held === 'sideways') {
+          assert.ok(Math.min(right - left + 1, bottom - top + 1) * scale >= 44, `the ${name} is under 44 CSS px at scale ${scale}`);
+        }
+        for (const [x, y] of [[left, top], [right, bottom]]) {
+          const from = log.lines.length;
+          // The middle of the screen pixel, on the letterboxed canvas.
+          await touchAt(page, box.left + (x + 0.5) * scale, box.top + ((y + 0.5) * box.height) / 240);
+          const pressed = log.lines[await log.waitFor(/event ITouchEventListener::OnTouchPressed\(/, from)];
+          assert.match(pressed, new RegExp(`OnTouchPressed\\(Panel, \\(${x},${y}\\), `), `${name} at ${x}, ${y}`);
+        }
+      }
+      // The first of them, the horn's corner, played the horn's clip.
+      await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/);
       await page.close();
     });
   }
+
+  test('gives the keyboard and screen readers a target on each hot region: Tab reaches it, Enter touches it', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    const log = new ConsoleLog(page);
+    await page.goto(`${server.url}?trace`, { waitUntil: 'load' });
+    await log.waitFor(/first frame at/);
+    const canvas = await page.$eval('#screen', (c) => [c.getAttribute('role'), c.getAttribute('aria-label')]);
+    assert.equal(canvas[0], 'img');
+    assert.match(canvas[1], /Mimlow/);
+    // The start layer has the focus, and a key starts.
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'start');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.getElementById('start').hidden);
+    await log.waitFor(/call AudioIn::/);
+    for (const [label, clip, key] of [
+      ['the horn', 'horn', 'Enter'],
+      ['the neck', 'neck', 'Enter'],
+      ['the udder', 'vumya', ' '],
+    ]) {
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), label);
+      const from = log.lines.length;
+      await page.keyboard.press(key);
+      const opened = await log.waitFor(new RegExp(`call Player::OpenFile\\("/Res/240x400/Video/${clip}\\.avi\\.3GP", (true|false)\\) = 0`), from);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+      // The key pressed the target, not the application's key.
+      assert.equal(log.find(/event IKeyEventListener::OnKeyPressed\(Form, 2[35]\)$/, from), -1, `${label}: the key reached the application`);
+    }
+    await page.close();
+  });
+
+  test('on a touch screen, draws no focus ring before the start', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    await page.goto(server.url, { waitUntil: 'load' });
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true);
+    await page.close();
+  });
+
+  test('goes full screen and back with its button, asking for landscape on the way', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 600 });
+    // What the page asked of the screen's orientation; a desktop browser
+    // refuses the lock itself.
+    await page.evaluateOnNewDocument(() => {
+      window.lockedTo = [];
+      const real = screen.orientation.lock.bind(screen.orientation);
+      screen.orientation.lock = (orientation) => {
+        window.lockedTo.push(orientation);
+        return real(orientation);
+      };
+    });
+    await page.goto(server.url, { waitUntil: 'load' });
+    assert.equal(await page.$eval('#full-screen', (b) => [b.hidden, b.getAttribute('aria-label')].join()), 'false,Full screen');
+    await page.click('#full-screen');
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await page.waitForFunction(() => window.lockedTo.length > 0);
+    assert.deepEqual(await page.evaluate(() => window.lockedTo), ['landscape']);
+    // By the keyboard too, out of it again.
+    await page.focus('#full-screen');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    await page.close();
+  });
+
+  test('says why before it asks for the microphone; a refusal is a note beside the picture, closed or tried again', async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 640, height: 360, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    const log = new ConsoleLog(page);
+    await page.goto(`${server.url}?trace`, { waitUntil: 'load' });
+    await log.waitFor(/first frame at/);
+    assert.match(await page.$eval('#start', (e) => e.textContent), /microphone.*repeat what you say/);
+    await page.click('#start');
+    await page.waitForFunction(() => !document.getElementById('notice').hidden);
+    const shown = () =>
+      page.evaluate(() => {
+        const box = (id) => {
+          const { top, bottom, width, height } = document.getElementById(id).getBoundingClientRect();
+          return { top, bottom, width, height };
+        };
+        const visible = (id) => !document.getElementById(id).hidden;
+        return { screen: box('screen'), notice: box('notice'), retry: visible('retry'), close: visible('notice-close') };
+      });
+    const { screen, notice, retry, close } = await shown();
+    assert.ok(notice.top >= screen.bottom - 0.5, `the note (top ${notice.top}) covers the picture (bottom ${screen.bottom})`);
+    assert.ok(notice.height < 360 / 6, `the note is ${notice.height} px high`);
+    assert.equal(retry && close, true);
+    await page.click('#notice-close');
+    const closed = await shown();
+    assert.equal(await page.$eval('#notice', (e) => e.hidden), true);
+    assert.deepEqual([closed.screen.width, closed.screen.height], [600, 360]);
+    // Trying again starts the page anew, which asks again at the next tap.
+    await page.evaluate(() => {
+      document.getElementById('notice').hidden = false;
+    });
+    await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click('#retry')]);
+    assert.equal(await page.$eval('#start', (e) => e.hidden), false);
+    await page.close();
+  });
+
+  test('speaks the first of the visitor\'s languages that it knows, English for the rest', async () => {
+    for (const [languages, lang, start, fullScreen, horn, refused] of [
+      [['es-MX', 'en'], 'es', 'Toca para empezar', 'Pantalla completa', 'el cuerno', /^Se denegó el micrófono/],
+      [['ja-JP'], 'ja', 'タップしてはじめる', '全画面', 'つの', /^マイクが許可されませんでした/],
+      [['nl-NL', 'pt-BR', 'fr'], 'pt', 'Toque para começar', 'Tela cheia', 'o chifre', /^O microfone foi recusado/],
+      [['nl-NL', 'sv'], 'en', 'Tap to start', 'Full screen', 'the horn', /^The microphone was refused/],
+    ]) {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument((list) => {
+        Object.defineProperty(navigator, 'languages', { get: () => list });
+      }, languages);
+      await page.setViewport({ width: 800, height: 600 });
+      await page.goto(server.url, { waitUntil: 'load' });
+      const label = languages.join();
+      const said = await page.evaluate(() => ({
+        lang: document.documentElement.lang,
+        start: document.getElementById('start-text').textContent,
+        fullScreen: document.getElementById('full-screen').getAttribute('aria-label'),
+        horn: document.querySelector('[data-region=horn]').getAttribute('aria-label'),
+      }));
+      assert.deepEqual(said, { lang, start, fullScreen, horn }, label);
+      await page.click('#start');
+      await page.waitForFunction(() => !document.getElementById('notice').hidden);
+      assert.match(await page.$eval('#notice-text', (e) => e.textContent), refused, label);
+      await page.close();
+    }
+  });
 
   test('says so when the microphone is refused, and the cow still reacts to touches', async () => {
     const page = await browser.newPage();

@@ -1,8 +1,8 @@
 // The same behaviours on each browser engine, from Debian's packages, on a
 // private sound server whose microphone hears the sample sentence: the site
-// loads, the tap starts sound, the clips play with their sound, a sentence
-// is replayed whole, and a hidden page sends the application to the
-// background. One browser at a time.
+// loads, the tap starts sound, the clips play with their sound, Tab and
+// Enter touch the horn, a sentence is replayed whole, and a hidden page
+// sends the application to the background. One browser at a time.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -169,6 +169,16 @@ for (const engine of engines) {
         assert.ok(sounding > 48000 / 4, `only ${sounding} samples of sound while the ${clip} clip played`);
       });
     }
+
+    test('Tab reaches the horn, and Enter touches it', async () => {
+      const start = log.lines.length;
+      await page.evaluate(() => document.activeElement && document.activeElement.blur());
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'the horn');
+      await page.keyboard.press('Enter');
+      const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, start);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+    });
 
     test(`hidden ${engine.hiddenHow}, the application goes to the background; shown, it comes back`, async () => {
       const at = log.lines.length;

@@ -4,7 +4,7 @@
 // console's lines in test mode, and they are fetched from it.
 import { execFileSync, spawn } from 'node:child_process';
 import net from 'node:net';
-import { Builder, By } from 'selenium-webdriver';
+import { Builder, By, Key } from 'selenium-webdriver';
 
 export const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
@@ -115,6 +115,14 @@ class WebKitPage {
       .pause(delay)
       .release()
       .perform();
+  }
+
+  // Keys by puppeteer's names, those the tests press.
+  get keyboard() {
+    const keys = { Tab: Key.TAB, Enter: Key.ENTER, ' ': Key.SPACE };
+    return {
+      press: (key) => this.driver.actions().keyDown(keys[key]).keyUp(keys[key]).perform(),
+    };
   }
 
   async bringToFront() {
