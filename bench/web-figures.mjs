@@ -145,7 +145,8 @@ try {
   }
   const long = (await cpu(`${server.url}?bench`, { prepare: tap, windows: [0], seconds: idleSeconds })).msPerSecond;
 
-  const files = fs.readdirSync(siteDir, { recursive: true }).map((f) => path.join(siteDir, f)).filter((f) => fs.statSync(f).isFile());
+  // The site's own files, not the compressed copies served beside them.
+  const files = fs.readdirSync(siteDir, { recursive: true }).map((f) => path.join(siteDir, f)).filter((f) => fs.statSync(f).isFile() && !/\.(br|gz)$/.test(f));
   const whole = files.reduce((sum, f) => sum + fs.statSync(f).size, 0);
   const gzipped = files.reduce((sum, f) => sum + execFileSync('gzip', ['-9c', f], { maxBuffer: 1 << 28 }).length, 0);
 

@@ -63,6 +63,8 @@ class MimlowMicrophone extends AudioWorkletProcessor {
     this.previous = 0;
     this.gathered = new Uint8Array(32000);
     this.count = 0;
+    this.live = false; // input has come
+    this.sounding = false; // a sample other than zero has come
     this.port.onmessage = ({ data }) => {
       if (data.reset) this.count = 0;
     };
