@@ -10,7 +10,7 @@
 # names match. Native faults use the plain build (build/); faults in the
 # web page use the web build (build-web/) and Debian's Chromium.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 pattern=${1:-}
 table=scripts/mutants.txt
 jobs=$(nproc)
@@ -23,9 +23,9 @@ add_block() {
   if [ -z "$pattern" ] || [[ $name =~ $pattern ]]; then
     names+=("$name") files+=("$file") froms+=("$from") tos+=("$to") tests+=("$test")
   fi
-  name="" file="" from="" to="" test="" from_set="" to_set=""
+  name="" file="" from="" to="" test="" to_set=""
 }
-name="" file="" from="" to="" test="" from_set="" to_set=""
+name="" file="" from="" to="" test="" to_set=""
 while IFS= read -r line || [ -n "$line" ]; do
   case $line in
     "#"*) ;;
@@ -33,7 +33,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     "name: "*) name=${line#name: } ;;
     "file: "*) file=${line#file: } ;;
     # Repeated, "from:" and "to:" lines make a text of several lines.
-    "from: "*) from+=${from:+$'\n'}${line#from: } from_set=1 ;;
+    "from: "*) from+=${from:+$'\n'}${line#from: } ;;
     "to: "*) to+=${to_set:+$'\n'}${line#to: } to_set=1 ;;
     "to:") to+=${to_set:+$'\n'} to_set=1 ;;
     "tests: "*) test=${line#tests: } ;;
@@ -96,7 +96,7 @@ fi
 echo "mutants: the chosen tests without any fault"
 declare -A checked=()
 for i in "${!names[@]}"; do
-  key="${files[$i]%%/*}:${tests[$i]}"
+  key="$(is_web "${files[$i]}" && echo web || echo native):${tests[$i]}"
   [ -n "${checked[$key]:-}" ] && continue
   checked[$key]=1
   if ! run_tests "${files[$i]}" "${tests[$i]}"; then

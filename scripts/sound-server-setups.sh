@@ -8,6 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-50}
 which=${2:-both}
+case $which in
+  pulseaudio | pipewire | both) ;;
+  *) echo "usage: sound-server-setups.sh [COUNT] [pulseaudio|pipewire|both]" >&2; exit 2 ;;
+esac
 command -v stress-ng >/dev/null || { echo "sound-server-setups: needs stress-ng (apt-get install stress-ng)" >&2; exit 2; }
 
 log=$(mktemp)

@@ -36,9 +36,12 @@ if [ "$server" = pipewire ] && [ -z "${MIMLOW_PULSE_OWN_BUS:-}" ] && command -v 
   MIMLOW_PULSE_OWN_BUS=1 exec dbus-run-session -- "$0" --pipewire "$@"
 fi
 
+# Stopping or starting again a running server needs only what started it.
 need=(pactl paplay)
-[ "$server" = pipewire ] && need+=(dbus-run-session)
-if [ "$server" = pipewire ]; then need+=(pipewire pipewire-pulse wireplumber); else need+=(pulseaudio); fi
+case $server in
+  pipewire) need+=(dbus-run-session pipewire pipewire-pulse wireplumber) ;;
+  pulseaudio) need+=(pulseaudio) ;;
+esac
 for tool in "${need[@]}"; do
   if ! command -v "$tool" >/dev/null; then
     echo "with-pulse: $tool is not installed (scripts/install-deps.sh installs it); skipping" >&2

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "UserFolders.h"
+#include "Volume.h"
 
 namespace mimlow::desktop {
 
@@ -13,7 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kMaxScale = 16;
-constexpr int kMaxVolume = 10;
 
 std::optional<bool> ParseBool(std::string_view text) {
   if (text == "true") return true;
@@ -46,7 +46,7 @@ WindowSettings LoadWindowSettings(const fs::path& file) {
     } else if (key == "fullscreen") {
       if (auto fullscreen = ParseBool(value)) settings.fullscreen = fullscreen;
     } else if (key == "volume") {
-      if (auto volume = ParseInt(value); volume && *volume >= 0 && *volume <= kMaxVolume) settings.volume = volume;
+      if (auto volume = ParseInt(value); volume && *volume >= 0 && *volume <= Volume::kSteps) settings.volume = volume;
     } else if (key == "muted") {
       if (auto muted = ParseBool(value)) settings.muted = muted;
     }

@@ -135,9 +135,7 @@ void Speaker::OnPlaybackLost(const std::string& reason) {
   AppLog("[Error] speaker lost: %s", reason.c_str());
   // Written samples that never played count as played, so that what waits
   // on the output does not wait for ever.
-  played_ = written_;
-  clock_.Played(host_.GetClock().Now(), played_);
-  RunPlayedWatches();
+  CountWrittenAsPlayed(host_.GetClock().Now());
   stream_.reset();  // the stream is the caller; it is not touched after this
   const std::vector<SpeakerSource*> sources = sources_;
   for (SpeakerSource* source : sources) source->OnOutputLost();
@@ -150,14 +148,11 @@ void Speaker::Hush() {
   if (!stream_) return;
   // Dropped samples count as played, so that what waits on them does not
   // wait for ever.
-  played_ = written_;
   const runtime::Time now = host_.GetClock().Now();
-  clock_.Played(now, played_);
+  CountWrittenAsPlayed(now);
   clock_.Silenced(now);
-  RunPlayedWatches();
   stream_.reset();
-  const std::vector<SpeakerSource*> sources = sources_;
-  for (SpeakerSource* source : sources) source->OnOutputChanged();
+  TellOutputChanged();
   Refill();
 }
 
@@ -169,13 +164,22 @@ void Speaker::OnDeviceAdded() {
   AppLog("speaker back");
   openFailed_ = false;
   // What went into nothing counts as played, as after a loss.
-  played_ = written_;
-  clock_.Played(host_.GetClock().Now(), played_);
-  RunPlayedWatches();
+  CountWrittenAsPlayed(host_.GetClock().Now());
   stream_ = std::move(output);
+  TellOutputChanged();
+  Refill();
+}
+
+void Speaker::CountWrittenAsPlayed(runtime::Time now) {
+  played_ = written_;
+  clock_.Played(now, played_);
+  RunPlayedWatches();
+}
+
+void Speaker::TellOutputChanged() {
+  // A copy: a source may leave the speaker when told.
   const std::vector<SpeakerSource*> sources = sources_;
   for (SpeakerSource* source : sources) source->OnOutputChanged();
-  Refill();
 }
 
 void Speaker::CloseIfDone() {

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -110,6 +109,10 @@ class Speaker final : public runtime::PlaybackConsumer {
   void Open();
   void CloseIfDone();
   void RunPlayedWatches();
+  // What was written and never played counts as played, as of `now`, so
+  // that what waits on it does not wait for ever.
+  void CountWrittenAsPlayed(runtime::Time now);
+  void TellOutputChanged();
 
   runtime::Host& host_;
   runtime::EventLoop& loop_;

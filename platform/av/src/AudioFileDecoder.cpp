@@ -302,10 +302,11 @@ std::optional<std::vector<std::uint8_t>> DecodeAudioFileU8Mono(const std::filesy
                                                                int maxSeconds, std::string* warning) {
   auto samples = DecodeMono([&](MediaInput& input, std::string& why) { return input.OpenFile(path, why); },
                             sampleRate, maxSeconds, error);
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (samples && warning && !ec)
-    *warning = Shortfall(DisplayName(path), Head(path), size, SecondsOf(*samples, sampleRate));
+  if (samples && warning) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec) *warning = Shortfall(DisplayName(path), Head(path), size, SecondsOf(*samples, sampleRate));
+  }
   return samples;
 }
 
