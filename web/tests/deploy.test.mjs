@@ -53,6 +53,17 @@ function lookForNewBuild(page) {
   });
 }
 
+// The page may itself be asking the server for a new build when the test
+// asks, and an update asked for during another resolves before its install
+// has begun: a build that is expected is asked for until it is there.
+async function waitForNewBuild(page, seconds = 10) {
+  for (const end = Date.now() + seconds * 1000; Date.now() < end; ) {
+    if (await lookForNewBuild(page)) return true;
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+  return false;
+}
+
 describe('a new build deployed while a visitor has the old one', () => {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-deploy-'));
   const live = path.join(root, 'live');
@@ -97,7 +108,7 @@ describe('a new build deployed while a visitor has the old one', () => {
     await page.click('#start');
     await log.waitFor(/call AudioIn::/);
     copyInto(live, builds.B, ['page.js']);
-    assert.equal(await lookForNewBuild(page), true);
+    assert.equal(await waitForNewBuild(page), true);
     await page.waitForFunction(() => !document.getElementById('update').hidden);
     assert.match(await page.$eval('#update', (e) => e.textContent), /a new version is ready/i);
     // Nothing changed under the page meanwhile.
