@@ -35,6 +35,7 @@ class ByteSource {
 namespace {
 
 constexpr int kIoBufferSize = 32 * 1024;
+constexpr int kWaveProbePackets = 4;
 
 class MemorySource final : public ByteSource {
  public:
@@ -193,6 +194,9 @@ bool MediaInput::ChooseFormat(const AVInputFormat*& chosen, std::string& error) 
     // probing picks for it anyway; probing asks every demuxer FFmpeg has and
     // maps in code of libraries nothing else here needs.
     if (have >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0) chosen = av_find_input_format("mov");
+    // The same for a RIFF WAVE file, whose own demuxer it is.
+    if (have >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0)
+      chosen = av_find_input_format("wav");
     return true;
   }
   std::string why;
@@ -245,6 +249,11 @@ bool MediaInput::OpenFormat(std::string& error) {
   }
   format->pb = io_.get();
   format->io_open = &RefuseNestedOpen;
+  // A WAVE file's 16-bit samples are read for a while in case they hold
+  // compressed sound labelled as PCM, each time through every demuxer's
+  // probe: 128 KiB of them cost more than decoding the whole of a short
+  // file. A few packets (4 KiB each) still find such sound.
+  if (chosen && std::strcmp(chosen->name, "wav") == 0) format->max_probe_packets = kWaveProbePackets;
   // No file name: the format is found from the content alone, never from an
   // extension that might promise something the bytes are not.
   int ret = avformat_open_input(&format, "", chosen, nullptr);
