@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  nasm libx264-dev libwebp-dev zlib1g-dev libbz2-dev liblzma-dev
+  nasm libx264-dev libwebp-dev zlib1g-dev libdeflate-dev libbz2-dev liblzma-dev
   libdav1d-dev libspeex-dev libcodec2-dev libjxl-dev libopenmpt-dev libgme-dev
   libsdl2-dev libasound2-dev libcli11-dev
   libgtest-dev libgmock-dev

@@ -2,6 +2,7 @@
 
 #include "TestFiles.h"
 #include "TestImages.h"
+#include "av/PictureDecoder.h"
 #include "av/PngWriter.h"
 
 namespace osp::av {
@@ -15,6 +16,38 @@ TEST(EncodePng, GivesAPngFile) {
   ASSERT_TRUE(bytes) << error;
   ASSERT_GT(bytes->size(), sizeof kPngSignature);
   EXPECT_TRUE(std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes->begin()));
+}
+
+// The file holds the picture's pixels exactly: with its alpha channel, and
+// without one where every pixel is opaque, which reads back as opaque. Odd
+// sizes, a single row and a single column find a row or a pixel misplaced.
+TEST(EncodePng, DecodesToThePicturesPixels) {
+  auto opaque = [](Image image) {
+    for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+    return image;
+  };
+  const struct {
+    const char* what;
+    Image picture;
+  } cases[] = {
+      {"translucent", test::Pattern(37, 23, 1)},
+      {"opaque", opaque(test::Pattern(37, 23, 2))},
+      {"opaque screen", opaque(test::Pattern(400, 240, 3))},
+      {"one row", test::Pattern(9, 1, 4)},
+      {"one column", opaque(test::Pattern(1, 9, 5))},
+      {"one pixel", test::Pattern(1, 1, 6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    auto bytes = EncodePng(c.picture, error);
+    ASSERT_TRUE(bytes) << error;
+    auto decoded = DecodePictureBytes(*bytes, error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_EQ(decoded->width, c.picture.width);
+    EXPECT_EQ(decoded->height, c.picture.height);
+    EXPECT_TRUE(decoded->rgba == c.picture.rgba);
+  }
 }
 
 TEST(EncodePng, IsReproducible) {

@@ -1,11 +1,22 @@
 #include "av/PngWriter.h"
 
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
 #include "av/AtomicFile.h"
-#include "StillEncoder.h"
 #include "av/DisplayName.h"
+#include "Limits.h"
 
 namespace osp::av {
 namespace {
+
+constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr std::uint8_t kColourRgb = 2;
+constexpr std::uint8_t kColourRgba = 6;
+constexpr std::uint8_t kFilterUp = 2;
 
 bool IsOpaque(const Image& image) {
   for (std::size_t i = 3; i < image.rgba.size(); i += 4)
@@ -13,20 +24,103 @@ bool IsOpaque(const Image& image) {
   return true;
 }
 
+void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// A chunk whose data is already at the end of `out`, from `start` on, after
+// room left for its length and type.
+void CloseChunk(std::vector<std::uint8_t>& out, std::size_t start, const char (&type)[5]) {
+  const auto length = static_cast<std::uint32_t>(out.size() - start - 8);
+  for (int i = 0; i < 4; ++i) {
+    out[start + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    out[start + 4 + i] = static_cast<std::uint8_t>(type[i]);
+  }
+  PutBigEndian(out, libdeflate_crc32(0, out.data() + start + 4, length + 4));
+}
+
+std::size_t OpenChunk(std::vector<std::uint8_t>& out) {
+  const std::size_t start = out.size();
+  out.resize(start + 8);
+  return start;
+}
+
+// Each row led by its filter type and taken as its difference from the row
+// above (the first from zeros), without alpha where `channels` is 3.
+std::vector<std::uint8_t> FilteredRows(const Image& image, std::size_t channels) {
+  const auto width = static_cast<std::size_t>(image.width);
+  const auto height = static_cast<std::size_t>(image.height);
+  const std::size_t rowBytes = 1 + width * channels;
+  std::vector<std::uint8_t> rows(rowBytes * height);
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint8_t* to = rows.data() + y * rowBytes;
+    *to++ = kFilterUp;
+    const std::uint8_t* from = image.Pixel(0, static_cast<int>(y));
+    if (channels == 4) {
+      std::copy_n(from, width * 4, to);
+      continue;
+    }
+    for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) {
+      to[0] = from[0];
+      to[1] = from[1];
+      to[2] = from[2];
+    }
+  }
+  // From the bottom up, so that each row above is still as it was.
+  for (std::size_t y = height; y-- > 1;) {
+    std::uint8_t* row = rows.data() + y * rowBytes + 1;
+    const std::uint8_t* above = row - rowBytes;
+    for (std::size_t i = 0; i + 1 < rowBytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image, std::string& error) {
-  // Deflate's fastest level on rows taken as differences from the row above,
-  // and no alpha channel where every pixel is opaque (it reads back as
-  // opaque): under half the time of the default level, and smaller files, on
-  // the screen's pictures; a headless run's snapshots were nearly half of its
-  // time. The file stays lossless, so the pictures are the same.
-  return EncodeStill(image,
-                     {.codec = AV_CODEC_ID_PNG,
-                      .pixelFormat = IsOpaque(image) ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_RGBA,
-                      .compressionLevel = 1,
-                      .prediction = "up"},
-                     error);
+  if (!image.IsValid()) {
+    error = "cannot encode an empty or inconsistent picture (" + std::to_string(image.width) + " x " +
+            std::to_string(image.height) + ", " + std::to_string(image.rgba.size()) + " bytes)";
+    return std::nullopt;
+  }
+  if (!PictureSizeAllowed(image.width, image.height)) {
+    error = "picture size " + std::to_string(image.width) + " x " + std::to_string(image.height) + " is out of range";
+    return std::nullopt;
+  }
+  // No alpha channel where every pixel is opaque (it reads back as opaque),
+  // rows taken as differences from the row above, and libdeflate's fastest
+  // level: on the screen's pictures, half the time of zlib's fastest, and
+  // smaller files. Lossless either way.
+  const bool opaque = IsOpaque(image);
+  const std::size_t channels = opaque ? 3 : 4;
+  const std::vector<std::uint8_t> rows = FilteredRows(image, channels);
+
+  std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+      libdeflate_alloc_compressor(1), &libdeflate_free_compressor);
+  if (!compressor) {
+    error = "out of memory";
+    return std::nullopt;
+  }
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rows.size());
+  std::vector<std::uint8_t> out(kSignature.begin(), kSignature.end());
+  std::size_t chunk = OpenChunk(out);
+  PutBigEndian(out, static_cast<std::uint32_t>(image.width));
+  PutBigEndian(out, static_cast<std::uint32_t>(image.height));
+  out.insert(out.end(), {8, opaque ? kColourRgb : kColourRgba, 0, 0, 0});  // depth, colour, deflate, filters, no interlace
+  CloseChunk(out, chunk, "IHDR");
+
+  chunk = OpenChunk(out);
+  out.resize(chunk + 8 + bound);
+  const std::size_t written =
+      libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), out.data() + chunk + 8, bound);
+  if (written == 0) {
+    error = "cannot compress the picture";
+    return std::nullopt;
+  }
+  out.resize(chunk + 8 + written);
+  CloseChunk(out, chunk, "IDAT");
+  CloseChunk(out, OpenChunk(out), "IEND");
+  return out;
 }
 
 bool WritePng(const Image& image, const std::filesystem::path& path, std::string& error) {
