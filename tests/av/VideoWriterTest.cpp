@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -100,6 +102,100 @@ TEST(VideoWriter, WritesTheSameFileWhicheverTrackComesFirst) {
   ClipDecoder decoder;
   ASSERT_TRUE(decoder.Open(dir / "clip.mp4", error)) << error;
   EXPECT_EQ(test::VideoOf(test::DecodeAll(decoder)).size(), 300u);
+}
+
+// Where the file's sound track ends, by the times of its packets.
+double SoundTrackEnd(const std::filesystem::path& clip) {
+  AVFormatContext* format = nullptr;
+  EXPECT_EQ(avformat_open_input(&format, clip.c_str(), nullptr, nullptr), 0);
+  if (!format) return 0;
+  double end = 0;
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(format, packet) == 0) {
+    const AVStream* stream = format->streams[packet->stream_index];
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+      end = std::max(end, static_cast<double>(packet->pts + packet->duration) * av_q2d(stream->time_base));
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  return end;
+}
+
+// Silence between sounds, long enough for the writer to copy its silent
+// packets rather than encode each frame of it: the track is as long as what
+// was written, silent where it was silent, and each tone is whole and where
+// it was, to the end of its last frame.
+TEST(VideoWriter, ASoundTrackKeepsItsSoundsInPlaceAcrossSilence) {
+  constexpr int kRate = VideoWriter::kAudioRate;
+  constexpr std::size_t kPiece = kRate / 100;  // 10 ms, as a run hands them over
+  constexpr int kAmplitude = 6000;
+  // Tone, silence, tone, silence, in pieces of 10 ms.
+  const int lengths[] = {50, 200, 50, 100};
+  std::vector<std::int16_t> written;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t samples = kPiece * static_cast<std::size_t>(lengths[i]);
+    const auto part = i % 2 == 0 ? test::Tone(static_cast<int>(samples), 440, kAmplitude)
+                                 : std::vector<std::int16_t>(samples, 0);
+    written.insert(written.end(), part.begin(), part.end());
+  }
+  const std::size_t secondTone = kPiece * 250;
+  for (bool inBackground : {false, true}) {
+    SCOPED_TRACE(inBackground ? "in the background" : "on the caller's thread");
+    test::ScratchDir dir;
+    VideoWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Open(dir / "a.mp4", 16, 16,
+                            {.withAudio = true, .quickSound = true, .inBackground = inBackground}, error))
+        << error;
+    for (std::size_t at = 0; at < written.size(); at += kPiece) {
+      if (at % (4 * kPiece) == 0) {
+        ASSERT_TRUE(writer.WriteFrame(test::FrameColour(16, 16, static_cast<int>(at / kPiece)),
+                                      10ms * static_cast<int>(at / kPiece), error))
+            << error;
+      }
+      ASSERT_TRUE(writer.WriteAudio(std::span(written).subspan(at, kPiece), error)) << error;
+    }
+    ASSERT_TRUE(writer.Close(error)) << error;
+
+    ClipDecoder decoder;
+    ASSERT_TRUE(decoder.Open(dir / "a.mp4", error)) << error;
+    // Each block where its time puts it.
+    std::vector<std::int16_t> heard;
+    for (const AudioBlock& block : test::AudioOf(test::DecodeAll(decoder))) {
+      const auto at = static_cast<std::size_t>(std::max<std::int64_t>(0, block.pts.count() * kRate / 1'000'000'000));
+      heard.resize(std::max(heard.size(), at + block.samples.size()));
+      std::copy(block.samples.begin(), block.samples.end(), heard.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    ASSERT_NEAR(static_cast<double>(heard.size()), static_cast<double>(written.size()), 1024.0);
+    EXPECT_NEAR(SoundTrackEnd(dir / "a.mp4"), static_cast<double>(written.size()) / kRate, 1024.0 / kRate);
+    // The second tone begins where it was written, measured from the first.
+    auto onset = [&](std::size_t from) {
+      for (std::size_t i = from; i < heard.size(); ++i)
+        if (std::abs(int{heard[i]}) > kAmplitude / 4) return i;
+      return heard.size();
+    };
+    const std::size_t first = onset(0);
+    EXPECT_NEAR(static_cast<double>(onset(kPiece * 100) - first), static_cast<double>(secondTone), kRate * 0.003);
+    // Each 10 ms: a tone as loud as it was written, silence silent (but for
+    // the encoder's echo of a tone ahead, in the 10 ms before it).
+    auto energy = [](std::span<const std::int16_t> samples) {
+      double sum = 0;
+      for (std::int16_t v : samples) sum += static_cast<double>(v) * v;
+      return sum;
+    };
+    for (std::size_t at = 0; at + kPiece <= written.size() && first + at + kPiece <= heard.size(); at += kPiece) {
+      SCOPED_TRACE("at " + std::to_string(at / kPiece * 10) + " ms");
+      const double wrote = energy(std::span(written).subspan(at, kPiece));
+      const double got = energy(std::span(heard).subspan(first + at, kPiece));
+      const bool toneNext = at + 2 * kPiece <= written.size() && energy(std::span(written).subspan(at + kPiece, kPiece)) > 0;
+      if (wrote > 0) {
+        EXPECT_NEAR(std::sqrt(got / wrote), 1.0, 0.2);
+      } else if (!toneNext) {
+        EXPECT_LT(std::sqrt(got / kPiece), kAmplitude / 100.0);
+      }
+    }
+  }
 }
 
 TEST(VideoWriter, NothingAppearsUntilClose) {

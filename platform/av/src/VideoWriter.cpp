@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "av/AtomicFile.h"
@@ -33,6 +34,11 @@ constexpr std::size_t kSoundStretch = VideoWriter::kAudioRate / 4;
 // A live file's are shorter: a fragment goes to the file only once the
 // sound, too, has passed its end.
 constexpr std::size_t kLiveSoundStretch = VideoWriter::kAudioRate / 10;
+// Silent sound frames the encoder is given in a row before it is given no
+// more of them: by then its window and its look ahead hold nothing but
+// silence, and the packet it made for the last of them stands for every
+// silent frame that follows.
+constexpr int kSilenceBeforeCopies = 3;
 // A live file's fragments: a key frame opens the next one once this much of
 // the pictures' time has passed, so a writer that dies loses about this much.
 constexpr AVRational kLiveFragment = {1, 1};
@@ -65,6 +71,15 @@ struct VideoWriter::State {
   SwsPtr scaler;
   std::vector<std::int16_t> audioQueue;
   std::int64_t audioSamplesSent = 0;
+  // Where the next sound packet starts, in samples, counted from the
+  // encoder's first packet on: the packets follow each other without gaps,
+  // those copied in for silence too.
+  std::optional<std::int64_t> nextSoundPts;
+  // Silent frames given to the encoder in a row, and the packet it made
+  // once they filled all it looks at.
+  int silentFramesFed = 0;
+  PacketPtr silentPacket = MakePacket();
+  bool haveSilentPacket = false;
 
   // Checked on the caller's thread before a frame is handed over.
   std::int64_t lastPts = -1;
@@ -116,6 +131,7 @@ struct VideoWriter::State {
   bool OpenAudio(std::string& error);
   bool Send(AVCodecContext* encoder, AVStream* stream, const AVFrame* frame, std::string& error);
   bool EncodeAudio(bool final, std::string& error);
+  bool PassSound(AVPacket* sound, AVRational timeBase, std::string& error);
   bool Mux(AVPacket* p, AVRational timeBase, std::string& error);
   bool WriteFailed(int ret, const char* what, std::string& error);
   bool WriteHeld(std::string& error);
@@ -239,19 +255,30 @@ bool VideoWriter::State::Send(AVCodecContext* encoder, AVStream* stream, const A
       holding = true;
       continue;
     }
-    if (options.inBackground) {
-      // Written by the thread that writes the pictures' packets.
-      std::shared_ptr<AVPacket> sound(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
-      if (!sound) return Fail("out of memory", error);
-      av_packet_move_ref(sound.get(), out);
-      jobs->Add([this, sound, timeBase = encoder->time_base] {
-        std::string ignored;
-        if (!Failed(ignored)) Mux(sound.get(), timeBase, ignored);
-      });
-      continue;
+    if (silentFramesFed >= kSilenceBeforeCopies) {
+      av_packet_unref(silentPacket.get());
+      if (av_packet_ref(silentPacket.get(), out) < 0) return Fail("out of memory", error);
+      haveSilentPacket = true;
     }
-    if (!Mux(out, encoder->time_base, error)) return false;
+    if (!PassSound(out, encoder->time_base, error)) return false;
   }
+}
+
+// Gives a sound packet its place after the one before, and writes it (in
+// the background, on the thread that writes the pictures' packets).
+bool VideoWriter::State::PassSound(AVPacket* sound, AVRational timeBase, std::string& error) {
+  if (!nextSoundPts) nextSoundPts = sound->pts;
+  sound->pts = sound->dts = *nextSoundPts;
+  *nextSoundPts += sound->duration;
+  if (!options.inBackground) return Mux(sound, timeBase, error);
+  std::shared_ptr<AVPacket> copy(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+  if (!copy) return Fail("out of memory", error);
+  av_packet_move_ref(copy.get(), sound);
+  jobs->Add([this, copy, timeBase] {
+    std::string ignored;
+    if (!Failed(ignored)) Mux(copy.get(), timeBase, ignored);
+  });
+  return true;
 }
 
 bool VideoWriter::State::Mux(AVPacket* p, AVRational timeBase, std::string& error) {
@@ -287,6 +314,25 @@ bool VideoWriter::State::EncodeAudio(bool final, std::string& error) {
       audioQueue.resize(used + frameSize, 0);  // pad the last frame with silence
       count = frameSize;
     }
+    // Most of a recording is often silence, which costs the encoder as much
+    // as sound: past the first few frames of it, the packet it made for
+    // silence is written again in place of each further silent frame. The
+    // encoder is not told of them, and hears the sound that follows as if
+    // straight after the silence it was given, which sounds the same.
+    const auto first = audioQueue.begin() + static_cast<std::ptrdiff_t>(used);
+    const bool silent = std::all_of(first, first + count, [](std::int16_t v) { return v == 0; });
+    if (!silent) {
+      silentFramesFed = 0;
+      haveSilentPacket = false;
+    } else if (count == frameSize && haveSilentPacket) {
+      audioSamplesSent += count;
+      used += static_cast<std::size_t>(count);
+      av_packet_unref(soundPacket.get());
+      if (av_packet_ref(soundPacket.get(), silentPacket.get()) < 0) return Fail("out of memory", error);
+      soundPacket->duration = frameSize;
+      if (!PassSound(soundPacket.get(), audio->time_base, error)) return false;
+      continue;
+    }
     av_frame_unref(audioFrame.get());
     audioFrame->format = audio->sample_fmt;
     audioFrame->nb_samples = count;
@@ -299,6 +345,7 @@ bool VideoWriter::State::EncodeAudio(bool final, std::string& error) {
     audioFrame->pts = audioSamplesSent;
     audioSamplesSent += count;
     used += static_cast<std::size_t>(count);
+    if (silent) ++silentFramesFed;
     if (!Send(audio.get(), audioStream, audioFrame.get(), error)) return false;
   }
   audioQueue.erase(audioQueue.begin(), audioQueue.begin() + static_cast<std::ptrdiff_t>(used));
@@ -332,7 +379,7 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
                            std::to_string(options.motionQuality) + ", sound bit rate " +
                            std::to_string(options.audioBitRate) + ")",
                        error);
-  if (!state->videoFrame || !state->audioFrame || !state->packet || !state->soundPacket ||
+  if (!state->videoFrame || !state->audioFrame || !state->packet || !state->soundPacket || !state->silentPacket ||
       !state->heldVideo)
     return state->Fail("out of memory", error);
   if (options.live && options.container != VideoContainer::Mp4)
