@@ -21,7 +21,10 @@ void ScreenRecorder::WriteSound(std::span<const std::int16_t> samples) {
 
 bool ScreenRecorder::Flush(std::string& error) {
   if (!pending_) return true;
-  const bool ok = writer_.WriteFrame(pending_->Pixels(), pendingAt_, error);
+  // The picture is composed here, on the loop's thread, and stays as it is:
+  // the writer's thread reads it without a copy.
+  const osp::av::Image& pixels = pending_->Pixels();
+  const bool ok = writer_.WriteFrame(std::shared_ptr<const osp::av::Image>(pending_, &pixels), pendingAt_, error);
   pending_.reset();
   return ok;
 }

@@ -72,6 +72,9 @@ class VideoWriter {
   // pts is the frame's time from the start; each must be at least 1 ms
   // after the one before. The picture must have the size given to Open.
   bool WriteFrame(const Image& rgba, std::chrono::nanoseconds pts, std::string& error);
+  // The same for a picture that stays as it is while the writer holds it: a
+  // background writer keeps it rather than a copy.
+  bool WriteFrame(std::shared_ptr<const Image> rgba, std::chrono::nanoseconds pts, std::string& error);
   // The same, as a key frame: it stands alone, sharp at the key quality.
   bool WriteKeyFrame(const Image& rgba, std::chrono::nanoseconds pts, std::string& error);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -48,8 +49,9 @@ TEST(VideoWriter, SameInputGivesTheSameFile) {
 enum class Order { AsARunGoes, PicturesFirst, SoundFirst };
 
 // Twelve seconds of pictures and sound, a picture every 40 ms and the sound
-// in pieces of 10 ms: handed over as a run makes them, or one track first.
-void WriteRun(const std::filesystem::path& path, Order order, bool inBackground) {
+// in pieces of 10 ms: handed over as a run makes them, or one track first;
+// each picture copied by the writer, or held by it.
+void WriteRun(const std::filesystem::path& path, Order order, bool inBackground, bool held = false) {
   VideoWriter writer;
   std::string error;
   ASSERT_TRUE(writer.Open(path, 64, 48, {.withAudio = true, .quickSound = true, .inBackground = inBackground},
@@ -59,7 +61,12 @@ void WriteRun(const std::filesystem::path& path, Order order, bool inBackground)
   constexpr std::size_t kPiece = VideoWriter::kAudioRate / 100;
   const std::vector<std::int16_t> tone = test::Tone(kPiece * kTicks, 440, 6000);
   auto picture = [&](int tick) {
-    if (tick % 4 == 0) {
+    if (tick % 4 != 0) return;
+    if (held) {
+      ASSERT_TRUE(writer.WriteFrame(std::make_shared<const Image>(test::FrameColour(64, 48, tick / 4)), 10ms * tick,
+                                    error))
+          << error;
+    } else {
       ASSERT_TRUE(writer.WriteFrame(test::FrameColour(64, 48, tick / 4), 10ms * tick, error)) << error;
     }
   };
@@ -87,15 +94,18 @@ TEST(VideoWriter, WritesTheSameFileWhicheverTrackComesFirst) {
     const char* name;
     Order order;
     bool inBackground;
+    bool held;
   } cases[] = {
-      {"in the background", Order::AsARunGoes, true},
-      {"again in the background", Order::AsARunGoes, true},
-      {"pictures first", Order::PicturesFirst, false},
-      {"sound first, in the background", Order::SoundFirst, true},
+      {"in the background", Order::AsARunGoes, true, false},
+      {"again in the background", Order::AsARunGoes, true, false},
+      {"held pictures, in the background", Order::AsARunGoes, true, true},
+      {"held pictures", Order::AsARunGoes, false, true},
+      {"pictures first", Order::PicturesFirst, false, false},
+      {"sound first, in the background", Order::SoundFirst, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteRun(dir / "clip.mp4", c.order, c.inBackground);
+    WriteRun(dir / "clip.mp4", c.order, c.inBackground, c.held);
     EXPECT_EQ(test::ReadBytes(dir / "clip.mp4"), reference);
   }
   std::string error;

@@ -123,7 +123,10 @@ struct VideoWriter::State {
     return true;
   }
   bool OpenVideo(int width, int height, std::string& error);
-  bool Write(const Image& rgba, std::chrono::nanoseconds pts, bool key, std::string& error);
+  // `shared` holds the picture for a background writer, which then takes no
+  // copy; without one, the picture is copied when it is kept.
+  bool Write(const Image& rgba, std::shared_ptr<const Image> shared, std::chrono::nanoseconds pts, bool key,
+             std::string& error);
   void Encode(const Image& rgba, std::int64_t ticks, bool key, int quality);
   bool FinishSound(std::string& error);
   void HandSound();
@@ -438,8 +441,8 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   return true;
 }
 
-bool VideoWriter::State::Write(const Image& rgba, std::chrono::nanoseconds pts, bool key,
-                               std::string& error) {
+bool VideoWriter::State::Write(const Image& rgba, std::shared_ptr<const Image> shared,
+                               std::chrono::nanoseconds pts, bool key, std::string& error) {
   if (Failed(error)) return false;
   const std::int64_t ticks =
       options.frameRate > 0
@@ -471,7 +474,8 @@ bool VideoWriter::State::Write(const Image& rgba, std::chrono::nanoseconds pts, 
   lastPts = ticks;
   ++framesWritten;
   if (options.inBackground) {
-    jobs->Add([this, copy = rgba, ticks, key, quality] { Encode(copy, ticks, key, quality); });
+    if (!shared) shared = std::make_shared<const Image>(rgba);
+    jobs->Add([this, shared = std::move(shared), ticks, key, quality] { Encode(*shared, ticks, key, quality); });
   } else {
     Encode(rgba, ticks, key, quality);
   }
@@ -532,7 +536,20 @@ bool VideoWriter::WriteFrame(const Image& rgba, std::chrono::nanoseconds pts, st
     error = "the video writer is not open";
     return false;
   }
-  return state_->Write(rgba, pts, false, error);
+  return state_->Write(rgba, nullptr, pts, false, error);
+}
+
+bool VideoWriter::WriteFrame(std::shared_ptr<const Image> rgba, std::chrono::nanoseconds pts, std::string& error) {
+  if (!state_) {
+    error = "the video writer is not open";
+    return false;
+  }
+  if (!rgba) {
+    error = state_->name + ": no picture";
+    return false;
+  }
+  const Image& pixels = *rgba;
+  return state_->Write(pixels, std::move(rgba), pts, false, error);
 }
 
 bool VideoWriter::WriteKeyFrame(const Image& rgba, std::chrono::nanoseconds pts, std::string& error) {
@@ -540,7 +557,7 @@ bool VideoWriter::WriteKeyFrame(const Image& rgba, std::chrono::nanoseconds pts,
     error = "the video writer is not open";
     return false;
   }
-  return state_->Write(rgba, pts, true, error);
+  return state_->Write(rgba, nullptr, pts, true, error);
 }
 
 bool VideoWriter::WriteAudio(std::span<const std::int16_t> samples, std::string& error) {
