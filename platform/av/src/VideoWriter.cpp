@@ -23,8 +23,11 @@ constexpr int kMpeg4Quality = 3;
 constexpr std::int64_t kAudioBitRate = 96'000;
 // How long a clip's only frame is shown, on the millisecond time base.
 constexpr std::int64_t kLoneFrameMs = 40;
-// x264's threads. A fixed count keeps its output the same from run to run.
-constexpr int kH264Threads = 2;
+// x264's threads. A fixed count keeps its output the same from run to run;
+// one, since a second buys a headless recording a little wall time for
+// more CPU time than it saves, and a background writer runs beside the run
+// anyway.
+constexpr int kH264Threads = 1;
 // Jobs waiting for each of a background writer's threads: enough to ride
 // out a burst of pictures, few enough to bound memory (about 12 MB of
 // 400 x 240 pictures).
