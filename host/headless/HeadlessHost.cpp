@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "HeadlessStreams.h"
+#include "av/AtomicFile.h"
 #include "av/DisplayName.h"
 #include "av/PngWriter.h"
 #include "runtime/PacedOutput.h"
@@ -140,7 +141,16 @@ void HeadlessHost::Play(const ScriptEvent& event) {
 
 void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
   std::string error;
-  if (!osp::av::WritePng(shown_->Pixels(), file, error)) {
+  const bool same = snapshotShown_ && (snapshotShown_ == shown_ || snapshotShown_->Pixels().rgba == shown_->Pixels().rgba);
+  if (!same) {
+    snapshotShown_.reset();
+    auto bytes = osp::av::EncodePng(shown_->Pixels(), error);
+    if (bytes) {
+      snapshotFile_ = std::move(*bytes);
+      snapshotShown_ = shown_;
+    }
+  }
+  if (!snapshotShown_ || !osp::av::WriteFileAtomically(file, snapshotFile_, error)) {
     if (snapshotError_.empty()) snapshotError_ = "snapshot " + osp::av::DisplayName(file) + " not written: " + error;
     EndEarly();
   }

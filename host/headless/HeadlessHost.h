@@ -2,6 +2,7 @@
 // from a script (or a test), the screen is kept in memory and can be saved.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -104,6 +105,10 @@ class HeadlessHost final : public osp::runtime::Host {
   std::optional<EchoPath> echo_;
   bool outputsClosed_ = false;
   std::string snapshotError_;
+  // The last snapshot's picture and file: a snapshot of the same pixels
+  // (the still picture again, say) is that file again, not encoded anew.
+  std::shared_ptr<const osp::runtime::ScreenPicture> snapshotShown_;
+  std::vector<std::uint8_t> snapshotFile_;
   // How EndEarly, from any thread, reaches the loop while it is attached;
   // the lock guards the poster's coming and going against it.
   std::mutex endMutex_;

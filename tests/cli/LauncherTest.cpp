@@ -308,6 +308,22 @@ TEST_F(LauncherTest, TheScreenRecordingCarriesTheSpeakersSoundInStep) {
   EXPECT_GT(loud, 1000) << "the track holds the replay, not silence";
 }
 
+// Snapshots of the still picture, of a clip over it, and of the still picture
+// again: each shows what was on screen then, however many came before it.
+TEST_F(LauncherTest, EachSnapshotShowsTheScreenAtItsTime) {
+  Write("run.script", "0.5 snapshot still.png\n1 touch 70 120\n2 snapshot clip.png\n5 snapshot again.png\n");
+  Outcome o = Run("--headless --duration 6 --res " MIMLOW_SOURCE_DIR "/res --script run.script");
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::string error;
+  auto still = osp::av::DecodePicture(dir_ / "still.png", error);
+  auto clip = osp::av::DecodePicture(dir_ / "clip.png", error);
+  auto again = osp::av::DecodePicture(dir_ / "again.png", error);
+  ASSERT_TRUE(still && clip && again) << error;
+  EXPECT_FALSE(clip->rgba == still->rgba) << "the horn's clip is on screen at 2 s";
+  EXPECT_TRUE(again->rgba == still->rgba) << "the still picture is back at 5 s";
+  EXPECT_EQ(Slurp(dir_ / "again.png"), Slurp(dir_ / "still.png"));
+}
+
 TEST_F(LauncherTest, TheSameRunGivesTheSameFiles) {
   Write("run.script", "0.5 snapshot a.png\n2 touch 70 120\n3 key up\n4 background\n5 foreground\n");
   for (const std::string run : {"1", "2"}) {
