@@ -132,7 +132,8 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
   return true;
 }
 
-bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::string& error) {
+bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::string& error,
+                  bool everyPixelsColour) {
   if (!image.IsValid() || image.width != frame.width || image.height != frame.height) {
     error = "picture is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
             ", expected " + std::to_string(frame.width) + " x " + std::to_string(frame.height);
@@ -140,7 +141,8 @@ bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::strin
   }
   auto format = static_cast<AVPixelFormat>(frame.format);
   scaler.reset(sws_getCachedContext(scaler.release(), image.width, image.height, AV_PIX_FMT_RGBA,
-                                    frame.width, frame.height, format, kScaleFlags, nullptr,
+                                    frame.width, frame.height, format,
+                                    kScaleFlags | (everyPixelsColour ? SWS_FULL_CHR_H_INP : 0), nullptr,
                                     nullptr, nullptr));
   if (!scaler) {
     error = "cannot convert pixels to the encoder's format";

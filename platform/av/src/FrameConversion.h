@@ -22,6 +22,11 @@ Picture DeferredPicture(AVFrame& frame);
 
 // Fills frame (whose format, width and height are already set and whose
 // buffers are allocated and writable) from an RGBA image of the same size.
-bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::string& error);
+// With `everyPixelsColour`, subsampled colour is taken from every pixel's
+// colour, through SIMD code, rather than from pairs of pixels averaged
+// first, through plain C: a third less time for a frame, and pixels a
+// little different.
+bool ImageToFrame(const Image& image, SwsPtr& scaler, AVFrame& frame, std::string& error,
+                  bool everyPixelsColour = false);
 
 }  // namespace osp::av

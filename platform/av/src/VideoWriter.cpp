@@ -493,7 +493,9 @@ void VideoWriter::State::Encode(const Image& rgba, std::int64_t ticks, bool key,
     Fail("out of memory (" + ErrorText(ret) + ")", error);
     return;
   }
-  if (!ImageToFrame(rgba, scaler, *videoFrame, error)) {
+  // A screen recording's pictures take the quicker conversion; the clips
+  // the art is made into keep the one their files were made with.
+  if (!ImageToFrame(rgba, scaler, *videoFrame, error, video->codec_id == AV_CODEC_ID_H264)) {
     Fail(error, error);
     return;
   }
