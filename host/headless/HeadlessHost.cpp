@@ -1,5 +1,6 @@
 #include "HeadlessHost.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "HeadlessStreams.h"
@@ -141,16 +142,17 @@ void HeadlessHost::Play(const ScriptEvent& event) {
 
 void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
   std::string error;
-  const bool same = snapshotShown_ && (snapshotShown_ == shown_ || snapshotShown_->Pixels().rgba == shown_->Pixels().rgba);
-  if (!same) {
-    snapshotShown_.reset();
-    auto bytes = osp::av::EncodePng(shown_->Pixels(), error);
-    if (bytes) {
-      snapshotFile_ = std::move(*bytes);
-      snapshotShown_ = shown_;
-    }
+  const auto same = std::find_if(snapshots_.begin(), snapshots_.end(), [this](const Snapshot& kept) {
+    return kept.shown == shown_ || kept.shown->Pixels().rgba == shown_->Pixels().rgba;
+  });
+  const std::vector<std::uint8_t>* bytes = nullptr;
+  if (same != snapshots_.end()) {
+    bytes = &same->file;
+  } else if (auto encoded = osp::av::EncodePng(shown_->Pixels(), error)) {
+    if (snapshots_.size() == kSnapshotsKept) snapshots_.pop_front();
+    bytes = &snapshots_.emplace_back(Snapshot{shown_, std::move(*encoded)}).file;
   }
-  if (!snapshotShown_ || !osp::av::WriteFileAtomically(file, snapshotFile_, error)) {
+  if (!bytes || !osp::av::WriteFileAtomically(file, *bytes, error)) {
     if (snapshotError_.empty()) snapshotError_ = "snapshot " + osp::av::DisplayName(file) + " not written: " + error;
     EndEarly();
   }

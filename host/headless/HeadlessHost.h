@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -105,10 +106,15 @@ class HeadlessHost final : public osp::runtime::Host {
   std::optional<EchoPath> echo_;
   bool outputsClosed_ = false;
   std::string snapshotError_;
-  // The last snapshot's picture and file: a snapshot of the same pixels
-  // (the still picture again, say) is that file again, not encoded anew.
-  std::shared_ptr<const osp::runtime::ScreenPicture> snapshotShown_;
-  std::vector<std::uint8_t> snapshotFile_;
+  // The last few snapshots' pictures and files, the newest last: a snapshot
+  // of the same pixels as one of them (the still picture again, say) is
+  // that file again, not encoded anew.
+  struct Snapshot {
+    std::shared_ptr<const osp::runtime::ScreenPicture> shown;
+    std::vector<std::uint8_t> file;
+  };
+  static constexpr std::size_t kSnapshotsKept = 4;
+  std::deque<Snapshot> snapshots_;
   // How EndEarly, from any thread, reaches the loop while it is attached;
   // the lock guards the poster's coming and going against it.
   std::mutex endMutex_;

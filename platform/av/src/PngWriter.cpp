@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "av/AtomicFile.h"
@@ -18,10 +19,18 @@ constexpr std::uint8_t kColourRgb = 2;
 constexpr std::uint8_t kColourRgba = 6;
 constexpr std::uint8_t kFilterUp = 2;
 
+// Every pixel's four bytes taken together, so that the loop runs on whole
+// vectors of pixels.
 bool IsOpaque(const Image& image) {
-  for (std::size_t i = 3; i < image.rgba.size(); i += 4)
-    if (image.rgba[i] != 255) return false;
-  return true;
+  std::uint32_t all = 0xFFFFFFFF;
+  for (std::size_t i = 0; i + 4 <= image.rgba.size(); i += 4) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, image.rgba.data() + i, 4);
+    all &= pixel;
+  }
+  std::uint8_t bytes[4];
+  std::memcpy(bytes, &all, 4);
+  return bytes[3] == 255;
 }
 
 void PutBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -51,7 +60,9 @@ std::vector<std::uint8_t> FilteredRows(const Image& image, std::size_t channels)
   const auto width = static_cast<std::size_t>(image.width);
   const auto height = static_cast<std::size_t>(image.height);
   const std::size_t rowBytes = 1 + width * channels;
-  std::vector<std::uint8_t> rows(rowBytes * height);
+  // A byte to spare at the end: without alpha, each pixel is copied whole,
+  // its alpha to be written over by the next one.
+  std::vector<std::uint8_t> rows(rowBytes * height + 1);
   for (std::size_t y = 0; y < height; ++y) {
     std::uint8_t* to = rows.data() + y * rowBytes;
     *to++ = kFilterUp;
@@ -60,12 +71,9 @@ std::vector<std::uint8_t> FilteredRows(const Image& image, std::size_t channels)
       std::copy_n(from, width * 4, to);
       continue;
     }
-    for (std::size_t x = 0; x < width; ++x, from += 4, to += 3) {
-      to[0] = from[0];
-      to[1] = from[1];
-      to[2] = from[2];
-    }
+    for (std::size_t x = 0; x < width; ++x) std::memcpy(to + 3 * x, from + 4 * x, 4);
   }
+  rows.pop_back();
   // From the bottom up, so that each row above is still as it was.
   for (std::size_t y = height; y-- > 1;) {
     std::uint8_t* row = rows.data() + y * rowBytes + 1;
