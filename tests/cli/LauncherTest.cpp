@@ -437,8 +437,10 @@ TEST_F(LauncherTest, LibrariesInTheWorkingDirectoryAreNeverLoaded) {
 
 // The reader of a piped log stops reading and then goes away while the run
 // still has records to write: the launcher reports the failed write and
-// finishes its other files. The pipe is made one page small, less than the
-// run's log, so the run is still writing when the reader goes.
+// finishes its other files. The pipe is asked to hold one page, but the
+// kernel may keep more (a whole 5-minute log was seen held), so the run is
+// an hour's, whose log is more than a default pipe of 64 KiB holds: the run
+// is still writing when the reader goes.
 TEST_F(LauncherTest, ALogReaderThatGoesAwayIsAWriteErrorNotTheEnd) {
   const fs::path fifo = dir_ / "log.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -446,7 +448,7 @@ TEST_F(LauncherTest, ALogReaderThatGoesAwayIsAWriteErrorNotTheEnd) {
   ASSERT_GE(reader, 0);
   ASSERT_EQ(::fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
   const std::string command = "cd " + dir_.string() + " && { env -u DISPLAY -u WAYLAND_DISPLAY " MIMLOW_BINARY
-                              " --res " + Res() + " --duration 300 --log /dev/stdout --speaker sp.wav >log.fifo"
+                              " --res " + Res() + " --duration 3600 --log /dev/stdout --speaker sp.wav >log.fifo"
                               " 2>err.txt; echo $? >status.txt; }";
   int shell = -1;
   std::thread run([&] { shell = std::system(command.c_str()); });
