@@ -101,7 +101,7 @@ function say(text) {
 function layOut() {
   const ratio = window.devicePixelRatio || 1;
   const noticeHeight = notice.hidden ? 0 : notice.offsetHeight;
-  const room = controlsRoom(window.innerWidth, window.innerHeight - noticeHeight);
+  const room = placeControls(window.innerWidth, window.innerHeight - noticeHeight);
   stage.style.bottom = `${noticeHeight + room.bottom}px`;
   stage.style.right = `${room.right}px`;
   const scale = Math.min((window.innerWidth - room.right) / kWidth, (window.innerHeight - noticeHeight - room.bottom) / kHeight);
@@ -113,9 +113,9 @@ function layOut() {
 // The buttons and the microphone sign, once shown, go in the letterbox:
 // beside the screen where the window is wider than the picture, else below
 // it. Where the letterbox is too thin for them, the screen leaves them room
-// on the side that costs it less.
+// on the side that costs it less: the room it leaves is returned.
 const kControlsBand = 40;
-function controlsRoom(width, height) {
+function placeControls(width, height) {
   if (controls.hidden) return { right: 0, bottom: 0 };
   const fit = Math.min(width / kWidth, height / kHeight);
   let beside = width / kWidth > height / kHeight;
@@ -275,7 +275,6 @@ function soundStarted() {
   if (soundIsOn) return;
   soundIsOn = true;
   if (ready) Module._mimlow_sound_started();
-  recording.showButtons();
   showListening();
 }
 
@@ -384,6 +383,7 @@ async function startSound(start, current, arrived) {
   if (!current()) return;
   soundStarted();
   arrived('sound');
+  recording.showButtons();
   start.stage = 'microphone';
   try {
     const microphone = await startMicrophone(context, current, () => {

@@ -84,19 +84,29 @@ class ScreenRecording {
     const speakerCopy = new MediaStreamAudioDestinationNode(audio.context, { channelCount: 1 });
     audio.speaker.connect(speakerCopy);
     const tracks = [...video.getVideoTracks(), ...speakerCopy.stream.getAudioTracks()];
-    const recorder = new MediaRecorder(new MediaStream(tracks), type ? { mimeType: type } : {});
-    const name = recordingName(new Date(), recorder.mimeType || type);
-    const chunks = [];
-    // A second at a time, so that what was recorded is in hand if the
-    // browser freezes the page before the end is told.
-    recorder.addEventListener('dataavailable', ({ data }) => data.size && chunks.push(data));
-    recorder.addEventListener('stop', () => {
+    const release = () => {
       try {
         audio.speaker.disconnect(speakerCopy);
       } catch {
         // the audio was closed meanwhile
       }
       for (const track of tracks) track.stop();
+    };
+    let recorder;
+    try {
+      recorder = new MediaRecorder(new MediaStream(tracks), type ? { mimeType: type } : {});
+    } catch (error) {
+      release();
+      console.warn(`no recording: ${error.message || error}`);
+      return;
+    }
+    const name = recordingName(new Date(), recorder.mimeType || type);
+    const chunks = [];
+    // A second at a time, so that what was recorded is in hand if the
+    // browser freezes the page before the end is told.
+    recorder.addEventListener('dataavailable', ({ data }) => data.size && chunks.push(data));
+    recorder.addEventListener('stop', () => {
+      release();
       this.kept = new File(chunks, name, { type: (recorder.mimeType || type || 'video/webm').split(';')[0] });
       if (this.keptUrl) URL.revokeObjectURL(this.keptUrl);
       this.keptUrl = URL.createObjectURL(this.kept);

@@ -9,6 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { frameAt, framesOf, pictureDifference, soundOf, soundOnsets, streamsOf } from './recordings.mjs';
 import { ConsoleLog, launchBrowser, paddedWav, serveSite, silentWav, sourceDir } from './support.mjs';
 
 // [width, height, device pixel ratio], each held upright and sideways.
@@ -214,43 +215,6 @@ describe('the web edition on a phone, its buttons and its microphone sign', () =
   }
 });
 
-// The samples of a 16-bit mono WAV file, or of any sound ffmpeg reads, at
-// 48000 Hz.
-function soundOf(file) {
-  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:a:0', '-f', 's16le', '-ac', '1', '-ar', '48000', '-'], { maxBuffer: 1 << 28 });
-  return new Int16Array(raw.buffer, raw.byteOffset, raw.length >> 1);
-}
-
-// The frames of a video, small (100 x 60, RGB), each with when it is shown.
-function framesOf(file) {
-  const times = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'frame=best_effort_timestamp_time', '-of', 'csv=p=0', file])
-    .toString()
-    .split('\n')
-    .map((line) => line.replace(/,$/, ''))
-    .filter((line) => line !== '')
-    .map(Number);
-  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-map', '0:v:0', '-fps_mode', 'passthrough', '-vf', 'scale=100:60', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], { maxBuffer: 1 << 28 });
-  const size = 100 * 60 * 3;
-  assert.equal(raw.length, times.length * size, `${file}: ${times.length} frame times, ${raw.length / size} frames`);
-  return times.map((t, i) => ({ t, pixels: raw.subarray(i * size, (i + 1) * size) }));
-}
-
-// The frame on show at `t`.
-const frameAt = (frames, t) => frames.filter((f) => f.t <= t + 1e-6).at(-1) ?? frames[0];
-const pictureDifference = (a, b) => a.reduce((sum, v, i) => sum + Math.abs(v - b[i]), 0) / a.length;
-
-// Where each sound begins that follows half a second of silence.
-function soundOnsets(samples, threshold = 1000) {
-  const onsets = [];
-  let quietSince = 0;
-  for (let i = 0; i < samples.length; ++i) {
-    if (Math.abs(samples[i]) < threshold) continue;
-    if (i - quietSince >= 24000 || onsets.length === 0) onsets.push(i / 48000);
-    quietSince = i;
-  }
-  return onsets;
-}
-
 // How far a second of one sound is from another's, from the given onsets,
 // as the RMS of their difference over the RMS of `want`, at the best
 // alignment within five milliseconds.
@@ -349,7 +313,7 @@ describe('the web edition on a phone, recording', () => {
     const file = await savedRecording(page, folder);
     assert.match(path.basename(file), /^mimlow-\d{8}-\d{6}\.mp4$/);
 
-    const streams = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-show_entries', 'stream=codec_type,width,height', '-of', 'json', file])).streams;
+    const streams = streamsOf(file);
     assert.deepEqual(streams.map((s) => s.codec_type).sort(), ['audio', 'video']);
     assert.deepEqual(streams.filter((s) => s.codec_type === 'video').map((s) => [s.width, s.height]), [[400, 240]]);
 
