@@ -348,6 +348,7 @@ function stopSound() {
   if (audio.microphone) for (const track of audio.microphone.stream.getTracks()) track.stop();
   audio.context.close().catch(() => {});
   audio = null;
+  showListening();
 }
 
 async function startSound(start, current, arrived) {

@@ -95,6 +95,9 @@ class ScreenRecording {
     let recorder;
     try {
       recorder = new MediaRecorder(new MediaStream(tracks), type ? { mimeType: type } : {});
+      // A second at a time, so that what was recorded is in hand if the
+      // browser freezes the page before the end is told.
+      recorder.start(1000);
     } catch (error) {
       release();
       console.warn(`no recording: ${error.message || error}`);
@@ -102,8 +105,6 @@ class ScreenRecording {
     }
     const name = recordingName(new Date(), recorder.mimeType || type);
     const chunks = [];
-    // A second at a time, so that what was recorded is in hand if the
-    // browser freezes the page before the end is told.
     recorder.addEventListener('dataavailable', ({ data }) => data.size && chunks.push(data));
     recorder.addEventListener('stop', () => {
       release();
@@ -114,7 +115,6 @@ class ScreenRecording {
       this.showButtons();
       this.changed();
     });
-    recorder.start(1000);
     // The canvas gives a frame only when it is drawn; the recording begins
     // with the picture already shown.
     this.redraw();

@@ -1,8 +1,10 @@
 // The same behaviours on each browser engine, from Debian's packages, on a
 // private sound server whose microphone hears the sample sentence: the site
 // loads, the tap starts sound, the clips play with their sound, Tab and
-// Enter touch the horn, a sentence is replayed whole, and a hidden page
-// sends the application to the background. One browser at a time.
+// Enter touch the horn, a sentence is replayed whole, the microphone sign
+// follows a clip, a recording holds the screen and a clip's sound, and a
+// hidden page sends the application to the background. One browser at a
+// time.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -172,6 +174,16 @@ for (const engine of engines) {
       });
     }
 
+    test('Tab reaches the horn, and Enter touches it', async () => {
+      const start = log.lines.length;
+      await page.evaluate(() => document.activeElement && document.activeElement.blur());
+      await page.keyboard.press('Tab');
+      assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'the horn');
+      await page.keyboard.press('Enter');
+      const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, start);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+    });
+
     test('the microphone sign listens, shows the cow talking while a clip sounds, and listens again', async () => {
       const sign = () => page.$eval('#listening', (e) => e.dataset.state);
       await page.waitForFunction(() => document.getElementById('listening').dataset.state === 'listening');
@@ -215,16 +227,6 @@ for (const engine of engines) {
       assert.equal(onsets.length, 1, `sounds begin at ${onsets.map((s) => s.toFixed(2))} s of the recording`);
       assert.ok(onsets[0] > 0.8, `the horn sounds ${onsets[0].toFixed(2)} s into the recording, touched a second in`);
       t.diagnostic(`${engine.name}: ${name}, the horn sounds ${onsets[0].toFixed(2)} s in`);
-    });
-
-    test('Tab reaches the horn, and Enter touches it', async () => {
-      const start = log.lines.length;
-      await page.evaluate(() => document.activeElement && document.activeElement.blur());
-      await page.keyboard.press('Tab');
-      assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'the horn');
-      await page.keyboard.press('Enter');
-      const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, start);
-      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
     });
 
     test(`hidden ${engine.hiddenHow}, the application goes to the background; shown, it comes back`, async () => {
