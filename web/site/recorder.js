@@ -49,8 +49,10 @@ async function shareOrSave(file, url, title) {
 // started ({ context, speaker }); `changed()` is told when a recording
 // starts or ends.
 class ScreenRecording {
+  // A browser may have MediaRecorder and record nothing with it (WebKitGTK
+  // without its encoders takes no type at all).
   static supported() {
-    return typeof MediaRecorder === 'function' && typeof HTMLCanvasElement.prototype.captureStream === 'function';
+    return typeof MediaRecorder === 'function' && typeof HTMLCanvasElement.prototype.captureStream === 'function' && recordingType() !== '';
   }
 
   constructor({ canvas, record, share, words, sound, changed }) {

@@ -197,7 +197,7 @@ for (const engine of engines) {
     });
 
     test('records the screen and the speaker, a touch clip\'s sound in it, into a file named as the desktop names its own', async (t) => {
-      if (await page.$eval('#record', (b) => b.hidden)) return t.skip(`${engine.name} records no canvas here (no MediaRecorder or captureStream)`);
+      if (await page.$eval('#record', (b) => b.hidden)) return t.skip(`${engine.name} records nothing here (no MediaRecorder, no canvas captureStream, or no type its MediaRecorder takes)`);
       await page.click('#record');
       await new Promise((resolve) => setTimeout(resolve, 1000));
       const start = log.lines.length;
