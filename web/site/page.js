@@ -28,6 +28,7 @@ const retry = document.getElementById('retry');
 const noticeClose = document.getElementById('notice-close');
 const fullScreen = document.getElementById('full-screen');
 const update = document.getElementById('update');
+const controls = document.getElementById('controls');
 
 // The page speaks the visitor's language where it can (words.js).
 const pageLanguage = chooseLanguage(navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language || 'en']);
@@ -45,6 +46,12 @@ fullScreen.title = words.fullScreen;
 retry.textContent = words.tryAgain;
 noticeClose.setAttribute('aria-label', words.close);
 update.textContent = words.update;
+const listeningSign = new ListeningSign(document.getElementById('listening'), {
+  off: words.signOff,
+  listening: words.signListening,
+  hearing: words.signHearing,
+  talking: words.signTalking,
+});
 
 const parameters = new URLSearchParams(location.search);
 // "test": the page keeps what the speaker played and the microphone gave,
@@ -68,6 +75,17 @@ let speakerStream = 0;
 let microphoneStream = 0;
 let microphoneRefused = null; // the reason, once refused
 let shownFrame = null; // the last picture shown
+let microphoneLive = false; // its sound has begun to come
+
+// The record and share buttons (recorder.js).
+const recording = new ScreenRecording({
+  canvas: screenCanvas,
+  record: document.getElementById('record'),
+  share: document.getElementById('share'),
+  words,
+  sound: () => (audio && soundIsOn ? audio : null),
+  changed: () => runSoundOnlyWhenUsed(),
+});
 
 // A notice takes its room below the screen, which shrinks to leave it.
 function say(text) {
@@ -83,13 +101,33 @@ function say(text) {
 function layOut() {
   const ratio = window.devicePixelRatio || 1;
   const noticeHeight = notice.hidden ? 0 : notice.offsetHeight;
-  stage.style.bottom = `${noticeHeight}px`;
-  const scale = Math.min(window.innerWidth / kWidth, (window.innerHeight - noticeHeight) / kHeight);
+  const room = placeControls(window.innerWidth, window.innerHeight - noticeHeight);
+  stage.style.bottom = `${noticeHeight + room.bottom}px`;
+  stage.style.right = `${room.right}px`;
+  const scale = Math.min((window.innerWidth - room.right) / kWidth, (window.innerHeight - noticeHeight - room.bottom) / kHeight);
   screenCanvas.style.width = `${kWidth * scale}px`;
   screenCanvas.style.height = `${kHeight * scale}px`;
   const devicePixels = scale * ratio;
   screenCanvas.style.imageRendering = Math.abs(devicePixels - Math.round(devicePixels)) < 1e-6 ? 'pixelated' : 'auto';
 }
+// The buttons and the microphone sign, once shown, go in the letterbox:
+// beside the screen where the window is wider than the picture, else below
+// it. Where the letterbox is too thin for them, the screen leaves them room
+// on the side that costs it less: the room it leaves is returned.
+const kControlsBand = 40;
+function placeControls(width, height) {
+  if (controls.hidden) return { right: 0, bottom: 0 };
+  const fit = Math.min(width / kWidth, height / kHeight);
+  let beside = width / kWidth > height / kHeight;
+  let room = { right: 0, bottom: 0 };
+  if ((beside ? width - kWidth * fit : height - kHeight * fit) / 2 < kControlsBand) {
+    beside = Math.min((width - kControlsBand) / kWidth, height / kHeight) >= Math.min(width / kWidth, (height - kControlsBand) / kHeight);
+    room = beside ? { right: kControlsBand, bottom: 0 } : { right: 0, bottom: kControlsBand };
+  }
+  controls.className = beside ? 'beside' : 'below';
+  return room;
+}
+
 // A phone turned the other way, and a zoom, are resizes too.
 window.addEventListener('resize', layOut);
 layOut();
@@ -146,7 +184,7 @@ for (const region of kHotRegions) {
     Module._mimlow_touch(0, x, y);
     Module._mimlow_touch(2, x, y);
   });
-  frame.appendChild(target);
+  frame.insertBefore(target, controls);
 }
 
 function onKey(event, down) {
@@ -167,10 +205,12 @@ window.addEventListener('keyup', (event) => onKey(event, false));
 // it is done, so each look waits for the change before it.
 let soundChange = Promise.resolve();
 function runSoundOnlyWhenUsed() {
+  showListening();
   if (!audio) return;
   soundChange = soundChange
     .then(() => {
-      const used = document.visibilityState === 'visible' && (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null));
+      const used =
+        document.visibilityState === 'visible' && (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null) || recording.recording);
       if (used && audio.context.state === 'suspended') return audio.context.resume();
       if (!used && audio.context.state === 'running') return audio.context.suspend();
       return undefined;
@@ -180,6 +220,8 @@ function runSoundOnlyWhenUsed() {
 
 document.addEventListener('visibilitychange', () => {
   if (ready) Module._mimlow_visible(document.visibilityState === 'visible' ? 1 : 0);
+  // Hidden, the recording ends and is kept.
+  if (document.visibilityState !== 'visible') recording.stop();
   runSoundOnlyWhenUsed();
 });
 
@@ -220,9 +262,10 @@ async function startMicrophone(context, current, onLive) {
       microphoneRefused = 'the microphone was disconnected';
       say(words.microphoneDisconnected);
       reportMicrophoneLost(microphoneRefused);
+      showListening();
     });
   }
-  return { node, stream };
+  return { node, stream, source };
 }
 
 // The program may open the speaker from now on. It may not run yet (a tap
@@ -232,6 +275,20 @@ function soundStarted() {
   if (soundIsOn) return;
   soundIsOn = true;
   if (ready) Module._mimlow_sound_started();
+  showListening();
+}
+
+// The microphone sign, from what the page knows of the program's
+// microphone and speaker.
+function showListening() {
+  listeningSign.show({
+    started: ready && soundIsOn,
+    visible: document.visibilityState === 'visible',
+    refused: microphoneRefused !== null,
+    microphoneLive,
+    microphoneOpen: microphoneStream !== 0,
+    speakerOpen: speakerStream !== 0,
+  });
 }
 
 // A start may hang in a browser (its audio worklet or its microphone never
@@ -286,9 +343,12 @@ function startFromTap() {
 // Ends what an earlier attempt started, so that a new one starts afresh.
 function stopSound() {
   if (!audio) return;
+  recording.stop();
+  microphoneLive = false;
   if (audio.microphone) for (const track of audio.microphone.stream.getTracks()) track.stop();
   audio.context.close().catch(() => {});
   audio = null;
+  showListening();
 }
 
 async function startSound(start, current, arrived) {
@@ -324,12 +384,19 @@ async function startSound(start, current, arrived) {
   if (!current()) return;
   soundStarted();
   arrived('sound');
+  recording.showButtons();
   start.stage = 'microphone';
   try {
-    const microphone = await startMicrophone(context, current, () => arrived('microphone'));
+    const microphone = await startMicrophone(context, current, () => {
+      if (!current()) return;
+      microphoneLive = true;
+      arrived('microphone');
+      showListening();
+    });
     if (!microphone) return;
     start.stage = 'live';
     audio.microphone = microphone;
+    listeningSign.hear(context, microphone.source);
     runSoundOnlyWhenUsed();
   } catch (error) {
     if (!current()) return;
@@ -372,6 +439,10 @@ fullScreen.addEventListener('click', () => {
 startLayer.addEventListener('click', () => {
   startLayer.hidden = true;
   stage.inert = false;
+  // The full-screen button joins the others beside the screen.
+  controls.prepend(fullScreen);
+  controls.hidden = false;
+  layOut();
   startFromTap();
 });
 let retryReloads = false; // trying again starts the page anew
@@ -475,9 +546,11 @@ const MimlowPage = {
     if (soundIsOn) Module._mimlow_sound_started();
     if (microphoneRefused) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
     if (document.visibilityState !== 'visible') Module._mimlow_visible(0);
+    showListening();
   },
   ended(status) {
     ready = false;
+    showListening();
     say(status === 0 ? words.ended : words.endedWithError);
   },
 };

@@ -1,14 +1,18 @@
 // The same behaviours on each browser engine, from Debian's packages, on a
 // private sound server whose microphone hears the sample sentence: the site
 // loads, the tap starts sound, the clips play with their sound, Tab and
-// Enter touch the horn, a sentence is replayed whole, and a hidden page
-// sends the application to the background. One browser at a time.
+// Enter touch the horn, a sentence is replayed whole, the microphone sign
+// follows a clip, a recording holds the screen and a clip's sound, and a
+// hidden page sends the application to the background. One browser at a
+// time.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { engines } from './engines.mjs';
+import { soundOf, soundOnsets, streamsOf } from './recordings.mjs';
 import { ConsoleLog, findReplay, serveSite, sourceDir, startDisplay, startSoundServer, tapScreen } from './support.mjs';
 
 const sentence = path.join(sourceDir, 'samples/sentence.wav');
@@ -178,6 +182,51 @@ for (const engine of engines) {
       await page.keyboard.press('Enter');
       const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, start);
       await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+    });
+
+    test('the microphone sign listens, shows the cow talking while a clip sounds, and listens again', async () => {
+      const sign = () => page.$eval('#listening', (e) => e.dataset.state);
+      await page.waitForFunction(() => document.getElementById('listening').dataset.state === 'listening');
+      const start = log.lines.length;
+      await tapScreen(page, 70, 120);
+      const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, start);
+      await page.waitForFunction(() => document.getElementById('listening').dataset.state === 'talking');
+      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+      await page.waitForFunction(() => document.getElementById('listening').dataset.state === 'listening');
+      assert.equal(await sign(), 'listening');
+    });
+
+    test('records the screen and the speaker, a touch clip\'s sound in it, into a file named as the desktop names its own', async (t) => {
+      if (await page.$eval('#record', (b) => b.hidden)) return t.skip(`${engine.name} records nothing here (no MediaRecorder, no canvas captureStream, or no type its MediaRecorder takes)`);
+      await page.click('#record');
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const start = log.lines.length;
+      await tapScreen(page, 70, 120);
+      const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, start);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+      await page.click('#record');
+      await page.waitForFunction(() => !document.getElementById('share').hidden);
+      // The kept file itself, as the share button would hand it on.
+      const { name, type, data } = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const file = recording.kept;
+            const reader = new FileReader();
+            reader.onload = () => resolve({ name: file.name, type: file.type, data: reader.result.slice(reader.result.indexOf(',') + 1) });
+            reader.readAsDataURL(file);
+          }),
+      );
+      assert.match(name, /^mimlow-\d{8}-\d{6}\.(mp4|webm)$/);
+      assert.equal(type, name.endsWith('.mp4') ? 'video/mp4' : 'video/webm');
+      const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-recording-')), name);
+      fs.writeFileSync(file, Buffer.from(data, 'base64'));
+      const streams = streamsOf(file);
+      assert.deepEqual(streams.map((s) => s.codec_type).sort(), ['audio', 'video'], `${name}: ${JSON.stringify(streams)}`);
+      assert.deepEqual(streams.filter((s) => s.codec_type === 'video').map((s) => [s.width, s.height]), [[400, 240]]);
+      const onsets = soundOnsets(soundOf(file));
+      assert.equal(onsets.length, 1, `sounds begin at ${onsets.map((s) => s.toFixed(2))} s of the recording`);
+      assert.ok(onsets[0] > 0.8, `the horn sounds ${onsets[0].toFixed(2)} s into the recording, touched a second in`);
+      t.diagnostic(`${engine.name}: ${name}, the horn sounds ${onsets[0].toFixed(2)} s in`);
     });
 
     test(`hidden ${engine.hiddenHow}, the application goes to the background; shown, it comes back`, async () => {

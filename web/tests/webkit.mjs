@@ -52,9 +52,13 @@ class WebKitPage {
   // The page's console lines, passed on as the console events of a puppeteer page.
   pollConsole() {
     let seen = 0;
+    // One fetch at a time: two that overlap would each pass on the same
+    // lines and count them twice, losing as many that follow.
+    let fetching = false;
     clearInterval(this.polling);
     this.polling = setInterval(async () => {
-      if (this.front.page !== this) return;
+      if (this.front.page !== this || fetching) return;
+      fetching = true;
       try {
         const lines = await this.evaluate((from) => (typeof MimlowPage === 'object' ? MimlowPage.consoleLines.slice(from) : []), seen);
         seen += lines.length;
@@ -64,6 +68,8 @@ class WebKitPage {
         }
       } catch {
         // the page is being replaced or the session ends
+      } finally {
+        fetching = false;
       }
     }, 100);
   }
