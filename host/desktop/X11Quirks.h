@@ -21,4 +21,8 @@ void TolerateLateWakeups();
 // when it comes back. It does nothing under a window manager, and off X11.
 void PlaceWithoutWindowManager(SDL_Window* window, bool fullscreen, const SDL_Rect& display, const SDL_Rect& windowed);
 
+// The file descriptor of the X connection the window's events come in on,
+// or -1 off X11.
+int DisplayConnection(SDL_Window* window);
+
 }  // namespace mimlow::desktop
