@@ -18,16 +18,20 @@
 # over (-stream_loop 9) to the null muxer, its CPU divided by ten. Medians
 # of RUNS rounds, the programs taking turns; each figure with its ratio to
 # decode-only.
+# OTHER_MIMLOW, a launcher of another build (an earlier commit's, say), gets
+# a column of its own beside, drawing as it does by itself.
 # Needs a build (scripts/build.sh) and the bench packages
 # (scripts/install-deps.sh bench installs them).
-# Usage: bench/clip-cpu.sh [runs]
+# Usage: bench/clip-cpu.sh [runs [OTHER_MIMLOW]]
 set -euo pipefail
 [ -n "${BENCH_TRACE:-}" ] && set -x
 source "$(dirname "$0")/desktop-env.sh"
 desktop_bench 1920x1080 "$0" "$@"
 runs=${1:-5}
+other=${2:+$(realpath "$2")}
 clip=$root/res/Video/horn.avi.3GP
 mimlow=("$root/build/bin/mimlow" --res "$root/res")
+own_drawing=(env -u SDL_RENDER_DRIVER -u SDL_FRAMEBUFFER_ACCELERATION)
 cd "$work"
 : > figures.txt
 
@@ -53,8 +57,11 @@ for _ in $(seq 1 "$runs"); do
       window=(--scale $scale); ffplay_window=(-x $((400 * scale)) -y $((240 * scale)))
       mpv_window=(--geometry=$((400 * scale))x$((240 * scale)))
     fi
-    echo "$scale Mimlow $(mimlow_clip env -u SDL_RENDER_DRIVER -u SDL_FRAMEBUFFER_ACCELERATION "${mimlow[@]}" \
-      "${window[@]}" | cut -d' ' -f2,5)" >> figures.txt
+    if [ -n "$other" ]; then
+      echo "$scale other $(mimlow_clip "${own_drawing[@]}" "$other" --res "$root/res" "${window[@]}" |
+        cut -d' ' -f2,5)" >> figures.txt
+    fi
+    echo "$scale Mimlow $(mimlow_clip "${own_drawing[@]}" "${mimlow[@]}" "${window[@]}" | cut -d' ' -f2,5)" >> figures.txt
     echo "$scale Mimlow-sdl $(mimlow_clip "${mimlow[@]}" "${window[@]}" | cut -d' ' -f2,5)" >> figures.txt
     echo "$scale ffplay $(peer_clip "${ffplay[@]}" "${ffplay_window[@]}")" >> figures.txt
     echo "$scale mpv $(peer_clip "${mpv[@]}" "${mpv_window[@]}")" >> figures.txt
@@ -68,7 +75,9 @@ for line in open("figures.txt"):
     scale, program, own, server = line.split()
     figures.setdefault((scale, program), []).append((float(own), float(server)))
 decode = statistics.median(v[0] for v in figures[("decode", "-")])
-programs = (("Mimlow", "Mimlow"), ("Mimlow-sdl", "Mimlow, SDL sw"), ("ffplay", "ffplay"), ("mpv", "mpv"))
+programs = (("other", "other build"), ("Mimlow", "Mimlow"), ("Mimlow-sdl", "Mimlow, SDL sw"), ("ffplay", "ffplay"),
+            ("mpv", "mpv"))
+programs = [(key, label) for key, label in programs if ("1", key) in figures]
 print(f"CPU of the horn clip in a window, medians of {sys.argv[1]} rounds, in ms (ratio to decode-only)")
 print(f"decode-only (ffmpeg -threads 1 -benchmark): {decode:.2f} ms")
 for index, title in ((0, "the program's own CPU"), (1, "Xvfb's CPU meanwhile, drawing for it")):

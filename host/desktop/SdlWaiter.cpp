@@ -34,11 +34,12 @@ SdlWaiter::~SdlWaiter() {
   }
 }
 
-void SdlWaiter::PollConnection(int connection) {
+void SdlWaiter::PollConnection(int connection, std::function<bool()> queued) {
   if (polling_ || connection < 0) return;
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wakeFd_ < 0) return;
   connection_ = connection;
+  queued_ = std::move(queued);
   // Setting a filter empties SDL's queue: what is in it is kept first.
   SDL_PumpEvents();
   {
@@ -76,25 +77,32 @@ bool SdlWaiter::Wait(std::optional<osp::runtime::Time> deadline) {
   // What the loop's tasks read from the display meanwhile is in SDL's hands,
   // not on the connection: it is handed over before sleeping, and the loop
   // comes back here only once its tasks are done.
-  if (DispatchArrived()) return true;
+  if (DispatchArrived(connectionReadable_ || queued_())) return true;
   pollfd watched[] = {{wakeFd_, POLLIN, 0}, {connection_, POLLIN, 0}};
-  if (poll(watched, 2, TimeoutMs(clock_, deadline)) > 0 && (watched[0].revents & POLLIN)) {
-    std::uint64_t count = 0;
-    (void)!read(wakeFd_, &count, sizeof count);
-    wakePending_ = false;
+  if (poll(watched, 2, TimeoutMs(clock_, deadline)) > 0) {
+    if (watched[0].revents & POLLIN) {
+      std::uint64_t count = 0;
+      (void)!read(wakeFd_, &count, sizeof count);
+      wakePending_ = false;
+    }
+    connectionReadable_ = watched[1].revents != 0;
   }
-  DispatchArrived();
+  DispatchArrived(connectionReadable_ || queued_());
   return true;
 }
 
-bool SdlWaiter::DispatchArrived() {
+bool SdlWaiter::DispatchArrived(bool fromDisplay) {
   std::vector<SDL_Event> arrived;
   {
     std::lock_guard lock(arrivedMutex_);
     arrived.swap(arrived_);
   }
   for (const SDL_Event& event : arrived) Dispatch(event);
-  SDL_PumpEvents();
+  // SDL reads all the connection holds.
+  if (fromDisplay) {
+    SDL_PumpEvents();
+    connectionReadable_ = false;
+  }
   SDL_Event event;
   bool any = !arrived.empty();
   while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {

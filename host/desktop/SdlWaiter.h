@@ -29,7 +29,11 @@ class SdlWaiter final : public osp::runtime::Waiter {
   // a wake-up from another thread writes to. Without this it sleeps in SDL's
   // event wait, which another thread wakes by sending an event through the
   // display server: a round trip and a flush of the connection each time.
-  void PollConnection(int connection);
+  // `queued` says whether events have been read from the connection and
+  // not yet taken (as drawing may read them); SDL is asked to take events
+  // only then or when the connection has more, since each time it looks
+  // it also reads from the connection.
+  void PollConnection(int connection, std::function<bool()> queued);
 
   // Sleeps until an SDL event arrives, Wake() is called or the deadline
   // passes; hands every event that arrived to the handler.
@@ -40,8 +44,9 @@ class SdlWaiter final : public osp::runtime::Waiter {
   // Events pushed on other threads while the loop polls are kept here, not
   // in SDL's queue, which poll(2) cannot see.
   static int KeepFromOtherThreads(void* self, SDL_Event* event);
-  // Hands over what has arrived; false when nothing had.
-  bool DispatchArrived();
+  // Hands over what has arrived, with what the display sent when
+  // `fromDisplay`; false when nothing had.
+  bool DispatchArrived(bool fromDisplay);
   void Dispatch(const SDL_Event& event);
 
   const osp::runtime::RealClock& clock_;
@@ -49,7 +54,11 @@ class SdlWaiter final : public osp::runtime::Waiter {
   Uint32 wakeEvent_;
   std::thread::id loopThread_;
   int wakeFd_ = -1;
-  int connection_ = -1;  // the loop thread's
+  // The loop thread's: the display connection, whether it may hold events
+  // that SDL has not taken.
+  int connection_ = -1;
+  std::function<bool()> queued_;
+  bool connectionReadable_ = true;
   std::atomic<bool> polling_{false};
   // One wake-up outstanding at a time, however many threads post.
   std::atomic<bool> wakePending_{false};

@@ -131,6 +131,8 @@ void Window::Draw(bool whole) {
 
 int Window::DisplayConnection() const { return desktop::DisplayConnection(window_); }
 
+std::function<bool()> Window::QueuedEvents() const { return desktop::QueuedEvents(window_); }
+
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
 bool Window::IsFullscreen() const { return SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP; }

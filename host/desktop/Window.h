@@ -6,6 +6,7 @@
 #include <SDL_render.h>
 #include <SDL_video.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ class Window {
   // The descriptor of the display connection its events come in on, or -1
   // where that is not known (off X11).
   int DisplayConnection() const;
+  // Whether events have been read from that connection and not yet taken.
+  std::function<bool()> QueuedEvents() const;
   // A window point as a screen pixel, or nullopt outside the picture.
   std::optional<Point> ToScreen(int x, int y) const;
   Point ToScreenClamped(int x, int y) const;

@@ -29,9 +29,14 @@ class Waiting : public ::testing::Test {
     ASSERT_NE(window_, nullptr) << SDL_GetError();
     const int connection = DisplayConnection(window_);
     ASSERT_GE(connection, 0) << "not on X11";
-    waiter_.PollConnection(connection);
-    // What opening the window brought is not what the tests wait for.
-    waiter_.Wait(clock_.Now());
+    waiter_.PollConnection(connection, QueuedEvents(window_));
+    // What opening the window brings is not what the tests wait for: they
+    // start once the display has been quiet for a tenth of a second.
+    for (int i = 0; i < 100; ++i) {
+      const auto quietUntil = clock_.Now() + 100ms;
+      waiter_.Wait(quietUntil);
+      if (clock_.Now() >= quietUntil) break;
+    }
     seen_.clear();
   }
 
