@@ -130,9 +130,8 @@ for key, label, unit, scale in rows:
         cells.append(f"{m[peer]:.2f} ({ratio:.1f}x)".rjust(16))
     print(f"{label:38} " + " ".join(cells))
 system = statistics.median(figures["clip-rss-system"]["Mimlow"]) / 1024
-print(f"{'  Mimlow on the system FFmpeg':38} {system:.2f} MiB".ljust(49) +
-      f" (a build with -DMIMLOW_OWN_FFMPEG=OFF, {system / (statistics.median(figures['clip-rss']['Mimlow']) / 1024):.1f}x"
-      " its own FFmpeg's)")
+print(f"{'  the same, Mimlow on the system FFmpeg':38} {system:.2f} MiB".ljust(49) +
+      " (a build with -DMIMLOW_OWN_FFMPEG=OFF, in build-system-ffmpeg/)")
 
 def replay(run):
     times = {}

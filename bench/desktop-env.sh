@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The desktop benches' common ground, sourced by each: the same display and
 # drivers on every side, and the tools to time a window with.
 #   desktop_bench SIZE "$0" "$@"

@@ -41,13 +41,20 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
   SetWindowIcon(window);
   // The digits, '*' and '#' are read from the text keys type.
   SDL_StartTextInput();
-  const int largest = std::max(maxScale, scale);
+  auto opened = OpenDrawing(window, scale, std::max(maxScale, scale), error);
+  if (!opened) {
+    SDL_DestroyWindow(window);
+    return nullptr;
+  }
+  if (config.fullscreen) opened->PlaceForFullscreen(true);
+  opened->Redraw();
+  return opened;
+}
+
+std::unique_ptr<Window> Window::OpenDrawing(SDL_Window* window, int scale, int maxScale, std::string& error) {
   if (WantsServerScaling(window)) {
     if (auto served = ServerScaledScreen::Open(window)) {
-      auto opened = std::unique_ptr<Window>(new Window(window, std::move(served), scale, largest));
-      if (config.fullscreen) opened->PlaceForFullscreen(true);
-      opened->Redraw();
-      return opened;
+      return std::unique_ptr<Window>(new Window(window, std::move(served), scale, maxScale));
     }
   }
   ChooseRenderer(window);
@@ -55,22 +62,17 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
-    SDL_DestroyWindow(window);
     return nullptr;
   }
   SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kW, kH);
   if (!texture) {
     error = std::string("cannot make the screen texture: ") + SDL_GetError();
     SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
     return nullptr;
   }
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-  auto opened = std::unique_ptr<Window>(new Window(window, renderer, texture, scale, largest));
-  if (config.fullscreen) opened->PlaceForFullscreen(true);
-  opened->Redraw();
-  return opened;
+  return std::unique_ptr<Window>(new Window(window, renderer, texture, scale, maxScale));
 }
 
 Window::Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int scale, int maxScale)

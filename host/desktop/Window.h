@@ -56,6 +56,9 @@ class Window {
   Point ToScreenClamped(int x, int y) const;
 
  private:
+  // The window drawn in by the X server or by an SDL renderer; null, with
+  // the reason, when neither can draw.
+  static std::unique_ptr<Window> OpenDrawing(SDL_Window* window, int scale, int maxScale, std::string& error);
   Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int scale, int maxScale);
   Window(SDL_Window* window, std::unique_ptr<ServerScaledScreen> served, int scale, int maxScale);
   void Draw(bool whole);
