@@ -2,84 +2,69 @@
 # The desktop side by side with ffplay and mpv, in one run, with the same
 # settings on every side: a 400 x 240 window under Xvfb, SDL's software
 # renderer (SDL_RENDER_DRIVER=software, SDL_FRAMEBUFFER_ACCELERATION=0),
-# SDL's disk audio driver writing to /dev/null, one decoder thread. Medians
-# of RUNS runs:
-#  - launch to first frame (a picture in the window's middle);
+# SDL's disk audio driver writing to /dev/null, one decoder thread
+# (bench/desktop-env.sh). Medians of RUNS runs:
+#  - launch to first frame (a picture in the window's middle), each program
+#    showing the same still picture: Mimlow its own, the peers static.jpg;
 #  - whole-process CPU and peak RSS for one 2.5 s clip with its sound (the
-#    horn clip: Mimlow touched on the horn, the peers playing the file);
+#    horn clip: Mimlow touched on the horn and quit at the clip's end, the
+#    peers playing the file to its end), from the kernel's account of the
+#    process (rusage, in microseconds, bench/first_frame.cpp); the peak also
+#    for Mimlow built on the system's FFmpeg (-DMIMLOW_OWN_FFMPEG=OFF, in
+#    build-system-ffmpeg/, which this builds when it is missing);
 #  - CPU and wakeups per second while a still picture is shown (Mimlow
 #    listening to silence, the peers showing static.jpg);
 #  - Mimlow alone: utterance end to the first replayed sample at the output,
 #    median of RUNS replays;
 #  - Mimlow alone: the still picture on each audio output, the disk driver
 #    beside PulseAudio and PipeWire (bench/idle.sh).
+# The clip's CPU at each window size, against decoding it alone, is
+# bench/clip-cpu.sh.
 # Needs a build (scripts/build.sh) and the bench packages
 # (scripts/install-deps.sh bench installs them).
 # Usage: bench/desktop-clip.sh [runs]
 set -euo pipefail
 [ -n "${BENCH_TRACE:-}" ] && set -x
-cd "$(dirname "$0")/.."
-root=$PWD
-if [ -z "${DISPLAY:-}" ] || [ -z "${MIMLOW_BENCH_IN_XVFB:-}" ]; then
-  bash scripts/install-deps.sh bench
-  MIMLOW_BENCH_IN_XVFB=1 exec scripts/with-xvfb.sh --size 800x600 "$0" "$@"
-fi
+source "$(dirname "$0")/desktop-env.sh"
+desktop_bench 800x600 "$0" "$@"
 runs=${1:-5}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-g++ -O2 -std=c++20 bench/first_frame.cpp -lX11 -o "$work/first_frame"
+system_build=$root/build-system-ffmpeg
+if [ ! -x "$system_build/bin/mimlow" ]; then
+  cmake -S "$root" -B "$system_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIMLOW_OWN_FFMPEG=OFF \
+    -DMIMLOW_BUILD_TESTS=OFF -DMIMLOW_BUILD_ASSETS_TOOL=OFF >/dev/null
+  cmake --build "$system_build" --target mimlow >/dev/null
+fi
 
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIOFILEIN=/dev/null
 clip=$root/res/Video/horn.avi.3GP
 still=$root/res/static.jpg
 mimlow=("$root/build/bin/mimlow" --scale 1 --res "$root/res")
+mimlow_system=("$system_build/bin/mimlow" --scale 1 --res "$root/res")
 ffplay=(ffplay -hide_banner -loglevel error -x 400 -y 240 -threads 1)
 mpv=(mpv --no-config --really-quiet --vo=sdl --sdl-sw --ao=sdl --hwdec=no --vd-lavc-threads=1 --geometry=400x240
      --no-osc --no-input-default-bindings)
 # CPU nanoseconds and context switches of all the process's threads.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{n += $1} END {print n + 0}'; }
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches/ {n += $2} END {print n + 0}'; }
-wait_for() {  # file, text
-  for _ in $(seq 1 2000); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.02; done
-  echo "timed out waiting for '$2' in $1" >&2
-  return 1
-}
-median() { python3 -c "import statistics,sys; print(statistics.median(float(a) for a in sys.argv[1:]))" "$@"; }
-quit_mimlow() {  # pid
-  xdotool search --name '^Mimlow$' key ctrl+q 2>/dev/null || kill -TERM "$1" 2>/dev/null || true
-  # The window may close before the keys are released: release them, or the
-  # next program's window gets a held "q" and quits.
-  xdotool keyup ctrl q 2>/dev/null || true
-}
 cd "$work"
 : > figures.txt
 record() { echo "$1 $2 $3" >> figures.txt; }  # figure, program, value
 
 for _ in $(seq 1 "$runs"); do
   # Launch to first frame.
-  record launch Mimlow "$(./first_frame "${mimlow[@]}" --log /dev/null)"
-  record launch ffplay "$(./first_frame "${ffplay[@]}" "$clip")"
-  record launch mpv "$(./first_frame "${mpv[@]}" "$clip")"
+  record launch Mimlow "$("$first_frame" "${mimlow[@]}" --log /dev/null)"
+  record launch ffplay "$("$first_frame" "${ffplay[@]}" "$still")"
+  record launch mpv "$("$first_frame" "${mpv[@]}" --image-display-duration=inf "$still")"
 
   # One clip, whole process.
-  rm -f log.txt
-  /usr/bin/time -o time.txt -f "%U %S %M" "${mimlow[@]}" --log log.txt &
-  pid=$!
-  wait_for log.txt "Added buffer"
-  sleep 0.3
-  xdotool search --name '^Mimlow$' mousemove --window %1 70 120 click 1
-  wait_for log.txt "OnPlayerEndOfClip"
-  quit_mimlow $pid
-  wait $pid || true
-  read -r user sys rss < time.txt
-  record clip-cpu Mimlow "$(python3 -c "print($user + $sys)")"
+  read -r _ _ cpu rss _ <<<"$(mimlow_clip "${mimlow[@]}")"
+  record clip-cpu Mimlow "$cpu"
   record clip-rss Mimlow "$rss"
+  read -r _ _ cpu rss _ <<<"$(mimlow_clip "${mimlow_system[@]}")"
+  record clip-rss-system Mimlow "$rss"
   for peer in ffplay mpv; do
     if [ $peer = ffplay ]; then cmd=("${ffplay[@]}" -autoexit "$clip"); else cmd=("${mpv[@]}" "$clip"); fi
-    /usr/bin/time -o time.txt -f "%U %S %M" "${cmd[@]}" >/dev/null 2>&1 || true
-    read -r user sys rss < time.txt
-    record clip-cpu $peer "$(python3 -c "print($user + $sys)")"
+    read -r _ _ cpu rss _ <<<"$("$first_frame" --keep "${cmd[@]}" 2>/dev/null)"
+    record clip-cpu $peer "$cpu"
     record clip-rss $peer "$rss"
   done
 
@@ -132,7 +117,7 @@ figures = {}
 for line in open("figures.txt"):
     figure, program, value = line.split()
     figures.setdefault(figure, {}).setdefault(program, []).append(float(value))
-rows = [("launch", "launch to first frame", "ms", 1), ("clip-cpu", "CPU, whole process, one 2.5 s clip", "s", 1),
+rows = [("launch", "launch to first frame", "ms", 1), ("clip-cpu", "CPU, whole process, one 2.5 s clip", "ms", 1),
         ("clip-rss", "peak RSS playing it", "MiB", 1 / 1024), ("idle-cpu", "still picture: CPU", "ms/s", 1),
         ("idle-wakeups", "still picture: wakeups", "/s", 1)]
 print(f"medians of {sys.argv[1]} runs; ratio = peer / Mimlow")
@@ -144,6 +129,9 @@ for key, label, unit, scale in rows:
         ratio = m[peer] / m["Mimlow"] if m["Mimlow"] else float("inf")
         cells.append(f"{m[peer]:.2f} ({ratio:.1f}x)".rjust(16))
     print(f"{label:38} " + " ".join(cells))
+system = statistics.median(figures["clip-rss-system"]["Mimlow"]) / 1024
+print(f"{'  the same, Mimlow on the system FFmpeg':38} {system:.2f} MiB".ljust(49) +
+      " (a build with -DMIMLOW_OWN_FFMPEG=OFF, in build-system-ffmpeg/)")
 
 def replay(run):
     times = {}

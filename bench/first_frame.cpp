@@ -1,16 +1,34 @@
 // Launch to first frame: starts a command and waits until a window of its
 // shows something other than black in the middle, then prints the time in
 // milliseconds and ends the command. For any program, so peers are timed
-// alike. Built and run by bench/desktop-clip.sh.
-// Usage: first_frame COMMAND [ARGS...]
+// alike. Built by bench/desktop-env.sh.
+//
+// With --keep the command runs on to its own end once its picture is seen,
+// and the line says what it cost from then on, for the work it does after
+// its first picture (a clip played, a still shown):
+//   <ms to first frame> <CPU ms after it> <CPU ms in all> <peak RSS KiB>
+//   <the display server's CPU ms after it>
+// CPU in all and the peak are the kernel's account of the process at its
+// end (rusage, in microseconds); the CPU up to the first frame is the sum of
+// its threads' run times then (/proc, in nanoseconds), as is the display
+// server's (process SERVER_PID; 0 without one), which draws what the
+// command asks it to.
+// Usage: first_frame [--keep [SERVER_PID]] COMMAND [ARGS...]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -33,11 +51,36 @@ bool ShowsPicture(Display* display, Window window) {
   return seen;
 }
 
+// The run time of every live thread of `pid`, in milliseconds.
+double ThreadsCpuMs(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (!dir) return 0;
+  double ns = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+    double run = 0;
+    if (stat >> run) ns += run;
+  }
+  closedir(dir);
+  return ns / 1e6;
+}
+
+double Ms(const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: first_frame COMMAND [ARGS...]\n");
+  int first = 1;
+  const bool keep = argc > 1 && std::strcmp(argv[1], "--keep") == 0;
+  pid_t server = 0;
+  if (keep) {
+    ++first;
+    if (argc > first && argv[first][0] >= '0' && argv[first][0] <= '9') server = std::atoi(argv[first++]);
+  }
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: first_frame [--keep] COMMAND [ARGS...]\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -49,18 +92,29 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    execvp(argv[1], argv + 1);
+    // The child's own output would mix with the figures.
+    if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) dup2(quiet, 1);
+    execvp(argv[first], argv + first);
     _exit(127);
   }
   double ms = -1;
+  double cpuAtFrame = 0;
+  double serverAtFrame = 0;
+  bool ended = false;
+  int status = 0;
+  rusage usage{};
   while (ms < 0) {
-    int status = 0;
-    if (waitpid(child, &status, WNOHANG) == child) break;
+    if (wait4(child, &status, WNOHANG, &usage) == child) {
+      ended = true;
+      break;
+    }
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
       for (unsigned i = 0; i < count && ms < 0; ++i) {
         if (ShowsPicture(display, children[i])) {
+          cpuAtFrame = ThreadsCpuMs(child);
+          if (server) serverAtFrame = ThreadsCpuMs(server);
           ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         }
       }
@@ -69,13 +123,21 @@ int main(int argc, char** argv) {
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) break;
     usleep(1000);
   }
-  kill(child, SIGTERM);
-  waitpid(child, nullptr, 0);
   XCloseDisplay(display);
+  if (!ended) {
+    if (!keep || ms < 0) kill(child, SIGTERM);
+    wait4(child, &status, 0, &usage);
+  }
+  const double serverAfter = server ? ThreadsCpuMs(server) - serverAtFrame : 0;
   if (ms < 0) {
-    std::fprintf(stderr, "first_frame: no picture from %s\n", argv[1]);
+    std::fprintf(stderr, "first_frame: no picture from %s\n", argv[first]);
     return 1;
   }
-  std::printf("%.1f\n", ms);
+  if (keep) {
+    const double cpu = Ms(usage.ru_utime) + Ms(usage.ru_stime);
+    std::printf("%.1f %.3f %.3f %ld %.3f\n", ms, cpu - cpuAtFrame, cpu, usage.ru_maxrss, serverAfter);
+  } else {
+    std::printf("%.1f\n", ms);
+  }
   return 0;
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # An idle listening window (still picture shown, silence heard) on each
 # audio output side by side, in one run, under Xvfb with SDL's software
-# renderer on every side (bench/idle-window.sh, 5 s each, rounds taken in
-# turn); medians of RUNS rounds, with each figure's ratio to the disk
-# driver's:
+# renderer on every side (bench/desktop-env.sh; bench/idle-window.sh, 5 s
+# each, rounds taken in turn); medians of RUNS rounds, with each figure's
+# ratio to the disk driver's:
 #  - SDL's disk driver (reading /dev/null as its microphone);
 #  - PulseAudio and PipeWire of their own (scripts/with-pulse.sh), the
 #    test microphone: the monitor of a null sink, fed as the tests feed it;
@@ -11,18 +11,16 @@
 #    recording asks for, as a sound card's does (module-null-source, 48 kHz
 #    mono): PulseAudio runs the test microphone's sink at a fixed 50 ms
 #    whatever is asked, so that column shows the server's own pace.
-# Needs a build (scripts/build.sh).
+# Needs a build (scripts/build.sh) and the bench packages
+# (scripts/install-deps.sh bench installs them).
 # Usage: bench/idle.sh [runs]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-if [ -z "${MIMLOW_BENCH_IN_XVFB:-}" ]; then
-  MIMLOW_BENCH_IN_XVFB=1 exec scripts/with-xvfb.sh --size 800x600 "$0" "$@"
-fi
+source "$(dirname "$0")/desktop-env.sh"
+desktop_bench 800x600 "$0" "$@"
+# Each column names its own audio output.
+unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE SDL_DISKAUDIOFILEIN
+cd "$root"
 runs=${1:-5}
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 window=("$root/bench/idle-window.sh" 5)
 quiet_mic='pactl load-module module-null-source source_name=QuietMic description=QuietMic rate=48000 channels=1 >/dev/null && exec "$@"'

@@ -3,30 +3,20 @@
 # bench/first_frame.cpp sees it): Mimlow beside the least an SDL program
 # does to show one (bench/minimal_window.cpp), taking turns under one Xvfb
 # with SDL's software renderer and disk audio driver, as the other desktop
-# benches. Medians of RUNS turns each, and their ratio.
+# benches (bench/desktop-env.sh). Medians of RUNS turns each, and their ratio.
 # Needs a build (scripts/build.sh) and the bench packages
 # (scripts/install-deps.sh bench installs them).
 # Usage: bench/window-start.sh [runs]
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$PWD
-if [ -z "${DISPLAY:-}" ] || [ -z "${MIMLOW_BENCH_IN_XVFB:-}" ]; then
-  bash scripts/install-deps.sh bench
-  MIMLOW_BENCH_IN_XVFB=1 exec scripts/with-xvfb.sh --size 800x600 "$0" "$@"
-fi
+source "$(dirname "$0")/desktop-env.sh"
+desktop_bench 800x600 "$0" "$@"
 runs=${1:-20}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-g++ -O2 -std=c++20 bench/first_frame.cpp -lX11 -o "$work/first_frame"
-g++ -O2 -std=c++20 bench/minimal_window.cpp $(pkg-config --cflags --libs sdl2) -o "$work/minimal_window"
-
-export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
-export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null SDL_DISKAUDIOFILEIN=/dev/null
+g++ -O2 -std=c++20 "$root/bench/minimal_window.cpp" $(pkg-config --cflags --libs sdl2) -o "$work/minimal_window"
 mimlow=("$root/build/bin/mimlow" --scale 1 --res "$root/res" --log /dev/null)
 : > "$work/times.txt"
 for _ in $(seq 1 $((runs + 2))); do
-  echo "mimlow $("$work/first_frame" "${mimlow[@]}")" >> "$work/times.txt"
-  echo "minimal $("$work/first_frame" "$work/minimal_window")" >> "$work/times.txt"
+  echo "mimlow $("$first_frame" "${mimlow[@]}")" >> "$work/times.txt"
+  echo "minimal $("$first_frame" "$work/minimal_window")" >> "$work/times.txt"
 done
 python3 - "$work/times.txt" <<'PY'
 import statistics, sys

@@ -15,7 +15,7 @@ packages=(
   libcairo2-dev
   xvfb xdotool xauth espeak-ng
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
-  libx11-dev x11-utils desktop-file-utils appstream dpkg-dev lintian bash-completion
+  libx11-dev libxext-dev libxrender-dev x11-utils desktop-file-utils appstream dpkg-dev lintian bash-completion
   hyperfine
   clang libclang-rt-14-dev
 )

@@ -41,6 +41,8 @@ if ! read -r -t 20 number <"$work/display"; then
 fi
 
 export DISPLAY=":$number"
+# For benches that count what the server does for the command.
+export MIMLOW_XVFB_PID=$xvfb_pid
 unset WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=x11
 set +e

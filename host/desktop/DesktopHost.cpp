@@ -25,6 +25,7 @@ std::unique_ptr<DesktopHost> DesktopHost::Create(const DesktopConfig& config, st
   }
   host->window_ = Window::Open(config.window, error);
   if (!host->window_) return nullptr;
+  host->waiter_.PollConnection(host->window_->DisplayConnection(), host->window_->QueuedEvents());
   return host;
 }
 

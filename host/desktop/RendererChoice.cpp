@@ -1,6 +1,7 @@
 #include "RendererChoice.h"
 
 #include <SDL_hints.h>
+#include <SDL_stdinc.h>
 #include <SDL_syswm.h>
 
 namespace mimlow::desktop {
@@ -23,6 +24,11 @@ bool LacksDirectRendering(SDL_Window* window) {
 }
 
 }  // namespace
+
+bool WantsServerScaling(SDL_Window* window) {
+  if (SDL_getenv("SDL_RENDER_DRIVER") || SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION")) return false;
+  return LacksDirectRendering(window);
+}
 
 void ChooseRenderer(SDL_Window* window) {
   if (!LacksDirectRendering(window)) return;

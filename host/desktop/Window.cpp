@@ -41,27 +41,38 @@ std::unique_ptr<Window> Window::Open(const WindowConfig& config, std::string& er
   SetWindowIcon(window);
   // The digits, '*' and '#' are read from the text keys type.
   SDL_StartTextInput();
+  auto opened = OpenDrawing(window, scale, std::max(maxScale, scale), error);
+  if (!opened) {
+    SDL_DestroyWindow(window);
+    return nullptr;
+  }
+  if (config.fullscreen) opened->PlaceForFullscreen(true);
+  opened->Redraw();
+  return opened;
+}
+
+std::unique_ptr<Window> Window::OpenDrawing(SDL_Window* window, int scale, int maxScale, std::string& error) {
+  if (WantsServerScaling(window)) {
+    if (auto served = ServerScaledScreen::Open(window)) {
+      return std::unique_ptr<Window>(new Window(window, std::move(served), scale, maxScale));
+    }
+  }
   ChooseRenderer(window);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   if (!renderer) {
     error = std::string("cannot draw in the window: ") + SDL_GetError();
-    SDL_DestroyWindow(window);
     return nullptr;
   }
   SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, kW, kH);
   if (!texture) {
     error = std::string("cannot make the screen texture: ") + SDL_GetError();
     SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
     return nullptr;
   }
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-  auto opened = std::unique_ptr<Window>(new Window(window, renderer, texture, scale, std::max(maxScale, scale)));
-  if (config.fullscreen) opened->PlaceForFullscreen(true);
-  opened->Redraw();
-  return opened;
+  return std::unique_ptr<Window>(new Window(window, renderer, texture, scale, maxScale));
 }
 
 Window::Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int scale, int maxScale)
@@ -80,26 +91,49 @@ Window::Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture,
   }
 }
 
+Window::Window(SDL_Window* window, std::unique_ptr<ServerScaledScreen> served, int scale, int maxScale)
+    : window_(window), served_(std::move(served)), scale_(scale), maxScale_(maxScale) {
+  served_->Upload(osp::av::Image::Filled(kW, kH, 0, 0, 0));
+}
+
 Window::~Window() {
-  SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
+  served_.reset();
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
 }
 
 void Window::Show(const osp::av::Image& screen) {
   if (screen.width != kW || screen.height != kH || !screen.IsValid()) return;
-  SDL_UpdateTexture(texture_, nullptr, screen.rgba.data(), static_cast<int>(screen.Stride()));
-  Redraw();
+  if (served_) {
+    served_->Upload(screen);
+  } else {
+    SDL_UpdateTexture(texture_, nullptr, screen.rgba.data(), static_cast<int>(screen.Stride()));
+  }
+  Draw(false);
 }
 
-void Window::Redraw() {
-  const Placement place = PlacePicture(DrawableSize());
+void Window::Redraw() { Draw(true); }
+
+// A new picture leaves the bars around it as they were; an exposure or a
+// new size does not.
+void Window::Draw(bool whole) {
+  const Size drawable = DrawableSize();
+  const Placement place = PlacePicture(drawable);
+  if (served_) {
+    served_->Draw(place, drawable, whole);
+    return;
+  }
   const SDL_Rect target{place.x, place.y, kW * place.factor, kH * place.factor};
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, &target);
   SDL_RenderPresent(renderer_);
 }
+
+int Window::DisplayConnection() const { return desktop::DisplayConnection(window_); }
+
+std::function<bool()> Window::QueuedEvents() const { return desktop::QueuedEvents(window_); }
 
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
@@ -139,7 +173,7 @@ Size Window::WindowSize() const {
 
 Size Window::DrawableSize() const {
   Size s;
-  if (SDL_GetRendererOutputSize(renderer_, &s.width, &s.height) != 0) return WindowSize();
+  if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &s.width, &s.height) != 0) return WindowSize();
   return s;
 }
 

@@ -6,11 +6,13 @@
 #include <SDL_render.h>
 #include <SDL_video.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Layout.h"
+#include "ServerScaledScreen.h"
 #include "av/Image.h"
 
 namespace mimlow::desktop {
@@ -44,12 +46,22 @@ class Window {
   int Scale() const { return scale_; }
 
   std::uint32_t Id() const { return SDL_GetWindowID(window_); }
+  // The descriptor of the display connection its events come in on, or -1
+  // where that is not known (off X11).
+  int DisplayConnection() const;
+  // Whether events have been read from that connection and not yet taken.
+  std::function<bool()> QueuedEvents() const;
   // A window point as a screen pixel, or nullopt outside the picture.
   std::optional<Point> ToScreen(int x, int y) const;
   Point ToScreenClamped(int x, int y) const;
 
  private:
+  // The window drawn in by the X server or by an SDL renderer; null, with
+  // the reason, when neither can draw.
+  static std::unique_ptr<Window> OpenDrawing(SDL_Window* window, int scale, int maxScale, std::string& error);
   Window(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture, int scale, int maxScale);
+  Window(SDL_Window* window, std::unique_ptr<ServerScaledScreen> served, int scale, int maxScale);
+  void Draw(bool whole);
   // Puts the window where full screen, or the window it came from, belongs
   // when no window manager does.
   void PlaceForFullscreen(bool fullscreen);
@@ -57,8 +69,10 @@ class Window {
   Size DrawableSize() const;
 
   SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  SDL_Texture* texture_;
+  // Either the server draws the screen, or an SDL renderer does.
+  std::unique_ptr<ServerScaledScreen> served_;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
   int scale_;
   int maxScale_;
 };

@@ -81,4 +81,31 @@ void PlaceWithoutWindowManager(SDL_Window* window, bool fullscreen, const SDL_Re
 #endif
 }
 
+int DisplayConnection(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    return ConnectionNumber(info.info.x11.display);
+  }
+#else
+  (void)window;
+#endif
+  return -1;
+}
+
+std::function<bool()> QueuedEvents(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* display = info.info.x11.display;
+    return [display] { return XEventsQueued(display, QueuedAlready) > 0; };
+  }
+#else
+  (void)window;
+#endif
+  return [] { return false; };
+}
+
 }  // namespace mimlow::desktop

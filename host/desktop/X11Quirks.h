@@ -4,6 +4,8 @@
 #include <SDL_rect.h>
 #include <SDL_video.h>
 
+#include <functional>
+
 namespace mimlow::desktop {
 
 // SDL wakes its own event wait by sending an event to the window over a
@@ -20,5 +22,12 @@ void TolerateLateWakeups();
 // the window itself over `display` when it goes full screen and at `windowed`
 // when it comes back. It does nothing under a window manager, and off X11.
 void PlaceWithoutWindowManager(SDL_Window* window, bool fullscreen, const SDL_Rect& display, const SDL_Rect& windowed);
+
+// The file descriptor of the X connection the window's events come in on,
+// or -1 off X11.
+int DisplayConnection(SDL_Window* window);
+// Whether events have been read from that connection and wait in Xlib's
+// queue for SDL (false off X11). Event thread only.
+std::function<bool()> QueuedEvents(SDL_Window* window);
 
 }  // namespace mimlow::desktop

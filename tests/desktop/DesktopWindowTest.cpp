@@ -76,17 +76,43 @@ class DesktopWindow : public ::testing::Test {
   // user folders.
   std::map<std::string, std::string> Environment(
       std::optional<std::map<std::string, std::string>> sound = std::nullopt) const {
-    auto environment = sound.value_or(std::map<std::string, std::string>{
-                                              {"SDL_AUDIODRIVER", "disk"},
-                                              {"SDL_DISKAUDIOFILEIN", (folder_ / "mic.raw").string()},
-                                              {"SDL_DISKAUDIOFILE", (folder_ / "speaker.raw").string()},
-                                          });
+    auto environment = sound.value_or(DiskSound());
     environment.insert({{"HOME", (folder_ / "home").string()},
                         {"XDG_CONFIG_HOME", (folder_ / "config").string()},
                         {"XDG_STATE_HOME", (folder_ / "state").string()},
                         {"XDG_PICTURES_DIR", (folder_ / "pictures").string()},
                         {"XDG_VIDEOS_DIR", (folder_ / "videos").string()}});
     return environment;
+  }
+
+  std::map<std::string, std::string> DiskSound() const {
+    return {{"SDL_AUDIODRIVER", "disk"},
+            {"SDL_DISKAUDIOFILEIN", (folder_ / "mic.raw").string()},
+            {"SDL_DISKAUDIOFILE", (folder_ / "speaker.raw").string()}};
+  }
+
+  // Waits until the window shows `picture` `factor` times its size with its
+  // corner at (x, y) and black all around it; how many colour values differ
+  // at the last look, 0 when it did.
+  int DiffersFromShowing(unsigned long window, const osp::av::Image& picture, int factor, int x, int y) {
+    int differing = -1;
+    for (int look = 0; look < 100 && differing != 0; ++look) {
+      if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const auto shown = x_.Grab(window);
+      if (!shown) continue;
+      differing = 0;
+      for (int wy = 0; wy < shown->height; ++wy) {
+        for (int wx = 0; wx < shown->width; ++wx) {
+          const int px = (wx - x) / factor, py = (wy - y) / factor;
+          const bool inside = wx >= x && wy >= y && px < picture.width && py < picture.height;
+          const std::uint8_t black[4] = {0, 0, 0, 255};
+          const std::uint8_t* want = inside ? picture.Pixel(px, py) : black;
+          const std::uint8_t* got = shown->Pixel(wx, wy);
+          for (int c = 0; c < 3; ++c) differing += std::abs(got[c] - want[c]) > 2;
+        }
+      }
+    }
+    return differing;
   }
 
   // Ends the launcher with Ctrl+Q; its exit status.
@@ -207,6 +233,43 @@ TEST_F(DesktopWindow, StartsShowingTheStillPictureAsTheHeadlessRunDoes) {
   ASSERT_TRUE(WaitForLines(folder_ / "log.txt", "Screenshot saved to", 2));
   EXPECT_EQ(Screenshots(Pictures()).size(), 2u);
   EXPECT_EQ(Quit(window), 0);
+}
+
+// Where GL would run in software, as under Xvfb, the X server scales the
+// screen; SDL's software renderer draws it when the user chooses SDL's
+// renderer. Either way each new picture fills the window's middle at the
+// largest whole scale that fits, with black bars around it.
+TEST_F(DesktopWindow, EitherWayOfDrawingShowsEachPictureScaledWithBlackBars) {
+  const osp::av::Image still = Decode(HeadlessSnapshot(folder_));
+  const osp::av::Image dark = osp::av::Image::Filled(400, 240, 0, 0, 0);
+  struct Case {
+    const char* how;
+    std::map<std::string, std::string> renderer;
+  };
+  const Case cases[] = {
+      {"the X server scales", {}},
+      {"SDL's software renderer", {{"SDL_RENDER_DRIVER", "software"}, {"SDL_FRAMEBUFFER_ACCELERATION", "0"}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    fs::remove(Trace());
+    auto environment = DiskSound();
+    environment.insert(c.renderer.begin(), c.renderer.end());
+    const unsigned long window = Launch({"--scale", "1"}, FixtureResources(), true, environment);
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(DiffersFromShowing(window, still, 1, 0, 0), 0);
+    // 1000 x 600 holds the picture twice its size, with bars of 100 x 60 around it.
+    ASSERT_TRUE(x_.Xdotool("windowmove --sync " + std::to_string(window) + " 0 0"));
+    ASSERT_TRUE(x_.Xdotool("windowsize --sync " + std::to_string(window) + " 1000 600"));
+    EXPECT_EQ(DiffersFromShowing(window, still, 2, 100, 60), 0);
+    // The pictures that follow: black with the screen off, the still again.
+    x_.Key(window, "F10");
+    ASSERT_TRUE(WaitForLines(Trace(), "event IScreenEventListener::OnScreenOff()"));
+    EXPECT_EQ(DiffersFromShowing(window, dark, 2, 100, 60), 0);
+    x_.Key(window, "F10");
+    ASSERT_TRUE(WaitForLines(Trace(), "event IScreenEventListener::OnScreenOn()"));
+    EXPECT_EQ(DiffersFromShowing(window, still, 2, 100, 60), 0);
+    EXPECT_EQ(Quit(window), 0);
+  }
 }
 
 TEST_F(DesktopWindow, ClicksArriveAtScreenCoordinatesAtEveryScale) {
