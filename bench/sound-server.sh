@@ -191,7 +191,7 @@ for said in open("utterances.txt").read().split():
     if heard: print("replay", (heard - ending - offset) * 1000)
     # The replay's last sample: the last sound before a tenth of a second of
     # silence.
-    ended = min((t for t, rest in trace if "call AudioOut::Stop() = 0" in rest and float(t) > stop), default=None)
+    ended = min((float(t) for t, rest in trace if "call AudioOut::Stop() = 0" in rest and float(t) > stop), default=None)
     if heard is None or ended is None: continue
     i = sample_at(heard) - 4800
     while i < len(samples) and not (abs(samples[i]) > 500 and wall_of(i) >= heard): i += 1
