@@ -8,6 +8,8 @@
 #  - the replay's end against its last sample heard: StopPlayBack in the
 #    trace against the last replayed sample in the recording (positive: the
 #    end comes after the sound);
+#  - the screen switched off (F10) a second into a replay against the last
+#    sample heard (positive: the sound stops after the event);
 #  - clip sound against its first frame: the horn touched, its first frame
 #    seen in the window against its sound's first sample in the recording
 #    (positive: the sound comes after the picture);
@@ -44,6 +46,7 @@ for s in servers:
         figures[s].setdefault(key, []).append(float(value))
 rows = [("replay", "utterance end to first replayed sample", "ms"),
         ("replay-end", "replay's end after its last sample heard", "ms"),
+        ("screen-off", "sound heard after the screen goes off", "ms"),
         ("clip", "clip sound after its first frame", "ms"),
         ("idle-cpu", "idle window, listening: CPU", "ms/s"),
         ("idle-wakeups", "idle window, listening: wakeups", "/s"),
@@ -131,6 +134,18 @@ for i in $(seq 1 "$runs"); do
   wait_for log.txt "> StopPlayBack" "$i"
   sleep 1
 done
+# A replay cut short by the screen going off, and the screen on again.
+for i in $(seq 1 "$runs"); do
+  paplay --device="$MIMLOW_PULSE_MIC_FEED" say.wav
+  wait_for trace.txt "call AudioOut::Start() = 0" $((runs + i))
+  sleep 1
+  xdotool key --window "$window" F10
+  wait_for trace.txt "OnScreenOff()" "$i"
+  sleep 0.5
+  xdotool key --window "$window" F10
+  wait_for trace.txt "OnScreenOn()" "$i"
+  sleep 1
+done
 xdotool search --name '^Mimlow' key ctrl+q 2>/dev/null || kill -TERM $pid 2>/dev/null || true
 xdotool keyup ctrl q 2>/dev/null || true
 wait $pid || true
@@ -176,7 +191,7 @@ for said in open("utterances.txt").read().split():
     if heard: print("replay", (heard - ending - offset) * 1000)
     # The replay's last sample: the last sound before a tenth of a second of
     # silence.
-    ended = min((t for t, rest in trace if "call AudioOut::Stop() = 0" in rest and float(t) > stop), default=None)
+    ended = min((float(t) for t, rest in trace if "call AudioOut::Stop() = 0" in rest and float(t) > stop), default=None)
     if heard is None or ended is None: continue
     i = sample_at(heard) - 4800
     while i < len(samples) and not (abs(samples[i]) > 500 and wall_of(i) >= heard): i += 1
@@ -186,4 +201,21 @@ for said in open("utterances.txt").read().split():
         else: quiet += 1
         i += 1
     print("replay-end", (float(ended) + offset - wall_of(last + 1)) * 1000)
+
+# The last loud sample heard before a tenth of a second of quiet, from half
+# a second before `t` on.
+def last_sound_from(t):
+    i = max(0, sample_at(t - 0.5) - 4800)
+    while i < len(samples) and wall_of(i) < t - 0.5: i += 1
+    last, quiet = None, 0
+    while i < len(samples) and quiet < 4800:
+        if abs(samples[i]) > 500: last, quiet = i, 0
+        elif last is not None: quiet += 1
+        i += 1
+    return last
+for t, rest in trace:
+    if "event IScreenEventListener::OnScreenOff()" not in rest: continue
+    off = float(t) + offset
+    last = last_sound_from(off)
+    if last is not None: print("screen-off", (wall_of(last + 1) - off) * 1000)
 PY

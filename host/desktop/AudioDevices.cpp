@@ -48,10 +48,11 @@ std::string Join(const std::vector<std::string>& names) {
 
 namespace {
 
-// What the sound server may hold of a speaker stream: room for a late
-// wake-up of several tens of milliseconds, at the cost of that much more
-// latency.
-constexpr const char* kServerLatencyMs = "100";
+// What the sound server may hold of a speaker stream: most of the latency
+// a sound has between the speaker and the ear, and room for a wake-up of
+// SDL's thread late by 25 ms (its buffers are of 5 ms). With every core
+// busy, 20 ms let clips' sound break up; 30 ms did not.
+constexpr const char* kServerLatencyMs = "30";
 
 // Whether the latency in the environment is ours rather than the user's;
 // read before InitAudio first sets it.
@@ -152,8 +153,8 @@ SDL_AudioDeviceID OpenAudioDevice(Direction direction, const std::optional<std::
                           SDL_HINT_DEFAULT);
   have = {};
   // The client library applies its latency to a recording too, as the size
-  // of what the server sends at once: the speaker's 100 ms would wake SDL's
-  // capture thread ten times a second. A microphone asks for its own period
+  // of what the server sends at once: the speaker's 30 ms would wake SDL's
+  // capture thread 33 times a second. A microphone asks for its own period
   // instead, as SDL would without the variable. The variable stays set, so
   // only its value changes, never the environment's array that other
   // threads may be reading.

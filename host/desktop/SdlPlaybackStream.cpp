@@ -9,9 +9,10 @@ namespace mimlow::desktop {
 using osp::runtime::PlaybackConsumer;
 
 namespace {
-// About 21 ms at 48000 Hz. The sound server holds far more than this
-// (ServerLatencyFrames), so a late wake-up of SDL's thread is not heard.
-constexpr Uint16 kPlaybackFrames = 1024;
+// About 5 ms at 48000 Hz: the sound server holds six of them
+// (ServerLatencyFrames), so a wake-up of SDL's thread that comes late by
+// less than that is not heard.
+constexpr Uint16 kPlaybackFrames = 256;
 }  // namespace
 
 std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::GuardedPoster::Handle& loop,
@@ -41,9 +42,17 @@ std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::G
   const std::size_t server = ServerLatencyFrames(have.freq);
   stream->buffer_ = have.samples;
   stream->held_ = have.samples + (server > 0 ? server : have.samples);
-  // PulseAudio may mix a new stream in over up to half its latency; a
-  // driver that writes what it is given plays ours from the first frame.
-  if (DriverMixesIntoRunningOutput()) stream->primer_ = std::max<std::size_t>(have.samples, server / 2);
+  // PulseAudio mixes a new stream into its idle output over up to the
+  // latency asked of it (10 ms of 20, 22 of 30, 29 of 40 were lost), and
+  // that much of the start is never heard; PipeWire's pulse server plays it
+  // whole, but the two cannot be told apart through SDL. Another driver
+  // that mixes gets one buffer; one that writes what it is given plays ours
+  // from the first frame.
+  if (server > 0) {
+    stream->primer_ = server;
+  } else if (DriverMixesIntoRunningOutput()) {
+    stream->primer_ = have.samples;
+  }
   stream->removal_ = &removal;
   removal.Watch(stream->device_, Direction::Playback, stream->poster_.Guard([&consumer] {
     consumer.OnPlaybackLost("the speaker was disconnected");

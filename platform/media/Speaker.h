@@ -43,8 +43,9 @@ class Speaker final : public runtime::PlaybackConsumer {
  public:
   // How far ahead of the output the speaker writes. It is also how late a
   // sound that joins a playing one starts, and how long one that is removed
-  // goes on (not one that is cut, when it played alone). On the real clock it covers what the device holds (two buffers of
-  // about 43 ms) and an event thread held up for a few frames; a build
+  // goes on (not one that is cut, when it played alone). On the real clock
+  // it covers what the device holds (a sound server's few tens of
+  // milliseconds) and an event thread held up for a few frames; a build
   // instrumented for ThreadSanitizer runs several times slower (stalls of
   // 200 ms while video frames are shown) and keeps more.
   static constexpr std::size_t kVirtualLead = runtime::kSpeakerRate / 10;
@@ -53,8 +54,15 @@ class Speaker final : public runtime::PlaybackConsumer {
 #else
   static constexpr std::size_t kRealTimeLead = runtime::kSpeakerRate / 4;
 #endif
-  // What the real clock's loop may take to answer a played chunk.
+  // What the real clock's loop may take to answer a played chunk. A
+  // chunk's end comes that much before it is heard (the last one too, which
+  // the platform cannot tell from the others), so it is kept short: an event
+  // thread held up longer than this is heard as a gap.
+#if defined(__SANITIZE_THREAD__)
   static constexpr std::size_t kRealTimeAnswer = runtime::kSpeakerRate / 10;
+#else
+  static constexpr std::size_t kRealTimeAnswer = runtime::kSpeakerRate / 25;
+#endif
 
   Speaker(runtime::Host& host, runtime::EventLoop& loop);
   ~Speaker() override;

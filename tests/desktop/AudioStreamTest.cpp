@@ -168,14 +168,14 @@ TEST_F(AudioStreams, PlaybackPlaysTheWrittenSamplesInOrderAndReportsThem) {
 
 // A driver that writes what it is given needs no starting silence: ahead of
 // the first sample is only the one buffer the driver is taken to hold
-// beyond the one it takes at once (1024 frames each).
+// beyond the one it takes at once (256 frames each).
 TEST_F(AudioStreams, ADiskSpeakerStartsWithTheFirstSampleWritten) {
   Played played(loop_);
   std::string error;
   auto stream = SdlPlaybackStream::Open(poster_->Share(), removals_, played, std::nullopt, error);
   ASSERT_TRUE(stream) << error;
-  EXPECT_EQ(stream->SilenceAhead(), 1024u);
-  EXPECT_EQ(stream->TakenAhead(), 2048u);
+  EXPECT_EQ(stream->SilenceAhead(), 256u);
+  EXPECT_EQ(stream->TakenAhead(), 512u);
 }
 
 TEST_F(AudioStreams, StreamsCanBeOpenedAndClosedAgain) {

@@ -309,6 +309,44 @@ TEST_P(ServerClipSound, EveryPlayIsHeardWholeAndInStepWithThePictures) {
   }
 }
 
+// Hidden, the speaker stops sounding at once: what is heard of a steady
+// sound, in the recording, goes beyond what the speaker had counted as
+// heard when it was hushed by no more than the 30 ms the server is asked to
+// hold and 10 ms for the speaker's last count to come in.
+TEST_F(ServerClipSound, HiddenTheSpeakerFallsSilentWithinWhatTheServerHolds) {
+  SpeakerRecording recording(folder_);
+  Stage<ServerHost> stage;
+  auto& speaker = osp::runtime::Session::Current()->GetSpeaker();
+  Steady steady;
+  std::vector<std::uint64_t> counted;
+  for (int round = 0; round < 4; ++round) {
+    const std::uint64_t start = speaker.Played();
+    speaker.Add(steady);
+    stage.RunFor(700ms);
+    speaker.Remove(steady);
+    counted.push_back(speaker.Played() - start);
+    speaker.Hush();
+    stage.RunFor(500ms);
+  }
+  // The recording lags what the server plays.
+  stage.RunFor(1s);
+  const auto runs = LoudRuns(recording.Stop(), Steady::kLevel / 2, 96);
+  // A server just started may hold the first sound it is given until that
+  // stream is gone: the last three rounds are those compared.
+  constexpr std::size_t kCompared = 3;
+  ASSERT_GE(runs.size(), kCompared) << "each steady sound heard in one piece";
+  ASSERT_LE(runs.size(), counted.size()) << "each steady sound heard in one piece";
+  for (std::size_t k = 0; k < kCompared; ++k) {
+    SCOPED_TRACE("round " + std::to_string(counted.size() - kCompared + k + 1));
+    const auto& run = runs[runs.size() - kCompared + k];
+    const double after =
+        (static_cast<double>(run.second - run.first) - static_cast<double>(counted[counted.size() - kCompared + k])) / 48;
+    RecordProperty("background_stop_offset_ms_" + std::to_string(k), std::to_string(after));
+    EXPECT_LE(after, 40) << "ms heard after the speaker was hushed";
+    EXPECT_GE(after, -10) << "ms the speaker counted as heard that never were";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(AppClips, ServerClipSound,
                          ::testing::Values("horn.avi.3GP", "neck.avi.3GP", "vumya.avi.3GP", "whistle.avi.3GP",
                                            "legs.avi.3GP"),
