@@ -514,11 +514,23 @@ function cannotRun(text) {
   console.error(`Mimlow cannot run here: ${text}`);
 }
 
-function loadProgram() {
+// The program's threads start from its script too: given it whole, they
+// need not ask the server for it again once the program has come.
+async function loadProgram() {
   MimlowLoading.start();
+  let source;
+  try {
+    const response = await fetch('mimlow.js', { credentials: 'same-origin' });
+    if (!response.ok) throw new Error(`mimlow.js: ${response.status} from the server`);
+    source = new Blob([await response.arrayBuffer()], { type: 'text/javascript' });
+  } catch (error) {
+    console.error(`${error.message || error}`);
+    cannotRun(words.notLoaded);
+    return;
+  }
+  Module.mainScriptUrlOrBlob = source;
   const script = document.createElement('script');
-  script.src = 'mimlow.js';
-  script.async = true;
+  script.src = URL.createObjectURL(source);
   script.onerror = () => cannotRun(words.notLoaded);
   document.body.appendChild(script);
 }

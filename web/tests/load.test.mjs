@@ -1,0 +1,120 @@
+// The web edition loading on a slow network (Chromium's throttling, at a
+// phone's 1.6 Mbit/s and 150 ms): the loading bar from the page's first
+// paint until the first frame, the clips and the offline copy only after
+// it, a touch that comes before its clip waits for it, and a clip that
+// never comes is missing to the program, which goes on.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { ConsoleLog, launchBrowser, serveSite, silentWav } from './support.mjs';
+
+const kSlowNetwork = { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8 };
+
+// Keeps every change of the loading bar, on the page's clock, from before
+// the page's first byte is parsed.
+function watchLoadingBar() {
+  window.loadingBar = [];
+  new MutationObserver(() => {
+    const bar = document.getElementById('progress');
+    if (!bar) return;
+    const seen = { at: performance.now(), value: Number(bar.getAttribute('aria-valuenow')), shown: !bar.hidden };
+    const last = window.loadingBar[window.loadingBar.length - 1];
+    if (!last || last.value !== seen.value || last.shown !== seen.shown) window.loadingBar.push(seen);
+  }).observe(document, { subtree: true, childList: true, attributes: true });
+}
+
+// A page on the slow network, its requests for `refused` clips failed.
+async function slowPage(browser, url, { refused = [] } = {}) {
+  const page = await browser.newPage();
+  const log = new ConsoleLog(page);
+  const session = await page.createCDPSession();
+  await session.send('Network.enable');
+  await session.send('Network.emulateNetworkConditions', kSlowNetwork);
+  if (refused.length) {
+    await page.setRequestInterception(true);
+    page.on('request', (request) => (refused.some((clip) => request.url().endsWith(clip)) ? request.abort() : request.continue()));
+  }
+  await page.evaluateOnNewDocument(watchLoadingBar);
+  await page.goto(url, { waitUntil: 'domcontentloaded' });
+  return { page, log };
+}
+
+// When each of the site's files was asked for and had come, on the page's clock.
+function requests(page) {
+  return page.evaluate(() =>
+    performance.getEntriesByType('resource').map((entry) => ({ path: new URL(entry.name).pathname, start: entry.startTime, end: entry.responseEnd })),
+  );
+}
+
+describe('the web edition on a slow network', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await serveSite();
+    browser = await launchBrowser(silentWav(60));
+  });
+
+  after(async () => {
+    await browser?.close();
+    server?.stop();
+  });
+
+  test('shows a loading bar from the first paint that fills as the program comes, until the first frame; the clips and the offline copy come after it', async (t) => {
+    const { page, log } = await slowPage(browser, `${server.url}?test`);
+    await log.waitFor(/^first frame at \d+ ms$/, 0, 30000);
+    const firstFrameAt = await page.evaluate(() => MimlowPage.firstFrameAt);
+    t.diagnostic(`first frame ${Math.round(firstFrameAt)} ms after navigation`);
+    const bar = await page.evaluate(() => window.loadingBar);
+    assert.ok(bar.length > 0 && bar[0].shown && bar[0].value === 0, `the bar was not there, empty, from the start: ${JSON.stringify(bar[0])}`);
+    const before = bar.filter((seen) => seen.at < firstFrameAt);
+    assert.ok(before.every((seen) => seen.shown), 'the bar went before the first frame');
+    const partly = before.filter((seen) => seen.value > 0 && seen.value < 100);
+    assert.ok(partly.length >= 3, `the bar did not follow the download: ${JSON.stringify(before.map((seen) => seen.value))}`);
+    assert.deepEqual(partly.map((seen) => seen.value), [...partly.map((seen) => seen.value)].sort((a, b) => a - b), 'the bar went back');
+    assert.equal(bar[bar.length - 1].shown, false, 'the bar stayed after the first frame');
+
+    await page.waitForFunction(() => navigator.serviceWorker.controller, { timeout: 60000 });
+    const asked = await requests(page);
+    const clips = asked.filter((r) => r.path.startsWith('/res/Video/'));
+    assert.equal(clips.length, 6, `clips asked for: ${clips.map((r) => r.path)}`);
+    for (const r of clips) assert.ok(r.start > firstFrameAt, `${r.path} was asked for before the first frame`);
+    const worker = asked.find((r) => r.path === '/service-worker.js');
+    assert.ok(worker && worker.start > Math.max(...clips.map((r) => r.end)), 'the offline copy was begun before the clips had come');
+    assert.deepEqual(log.lines.filter((line) => /page error|Aborted|EXCEPTION/.test(line)), []);
+    await page.close();
+  });
+
+  test('a touch before its clip has come waits for it and plays it', async () => {
+    const { page, log } = await slowPage(browser, `${server.url}?test&trace`);
+    await log.waitFor(/^first frame at \d+ ms$/, 0, 30000);
+    await page.click('#start');
+    const from = log.lines.length;
+    await page.evaluate(() => {
+      window.touchedAt = performance.now();
+      document.querySelector('.target[data-region=horn]').click();
+    });
+    const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, from, 30000);
+    await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+    const touchedAt = await page.evaluate(() => window.touchedAt);
+    const horn = (await requests(page)).find((r) => r.path === '/res/Video/horn.avi.3GP');
+    assert.ok(horn.end > touchedAt, 'the clip had come before the touch: the test touched too late');
+    await page.close();
+  });
+
+  test('a clip that never comes is missing to the program, which goes on: the other parts still play', async () => {
+    const { page, log } = await slowPage(browser, `${server.url}?test&trace`, { refused: ['horn.avi.3GP'] });
+    await log.waitFor(/^first frame at \d+ ms$/, 0, 30000);
+    await log.waitFor(/^clip res\/Video\/horn\.avi\.3GP did not come: /, 0, 30000);
+    await page.click('#start');
+    const from = log.lines.length;
+    await page.evaluate(() => document.querySelector('.target[data-region=horn]').click());
+    await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = [1-9]/, from);
+    const neck = log.lines.length;
+    await page.evaluate(() => document.querySelector('.target[data-region=neck]').click());
+    const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/neck\.avi\.3GP", (true|false)\) = 0/, neck, 30000);
+    await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+    assert.deepEqual(log.lines.filter((line) => /page error|Aborted/.test(line)), []);
+    await page.close();
+  });
+});
