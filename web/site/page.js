@@ -520,7 +520,7 @@ async function loadProgram() {
   MimlowLoading.start();
   let source;
   try {
-    const response = await fetch('mimlow.js', { credentials: 'same-origin' });
+    const response = await (await mimlowDownloads).script;
     if (!response.ok) throw new Error(`mimlow.js: ${response.status} from the server`);
     source = new Blob([await response.arrayBuffer()], { type: 'text/javascript' });
   } catch (error) {

@@ -21,21 +21,26 @@ const MimlowLoading = (() => {
     bar.setAttribute('aria-valuenow', String(percent));
   }
 
-  // The response with its body counted as it is read.
+  // The response with its body counted as it comes, read at once
+  // whenever the compiler takes it.
   function counted(response) {
     if (!response.body) return response;
     const reader = response.body.getReader();
     let received = 0;
     const body = new ReadableStream({
-      async pull(controller) {
-        const { done, value } = await reader.read();
-        if (done) {
+      async start(controller) {
+        try {
+          for (;;) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            received += value.byteLength;
+            show(received / kProgramBytes);
+            controller.enqueue(value);
+          }
           controller.close();
-          return;
+        } catch (error) {
+          controller.error(error);
         }
-        received += value.byteLength;
-        show(received / kProgramBytes);
-        controller.enqueue(value);
       },
       cancel: (reason) => reader.cancel(reason),
     });
@@ -45,11 +50,10 @@ const MimlowLoading = (() => {
   let program = null;
   return {
     finished, // resolves at the first frame
-    // Starts the program's download; the page does it before it loads the
-    // program's script, so that both come at once.
+    // Counts the program's download, which the index page has begun.
     start() {
       show(0);
-      program = fetch('mimlow.wasm', { credentials: 'same-origin' }).then((response) => {
+      program = mimlowDownloads.then((downloads) => downloads.program).then((response) => {
         if (!response.ok) throw new Error(`mimlow.wasm: ${response.status} from the server`);
         return counted(response);
       });
