@@ -11,8 +11,13 @@ import { ConsoleLog, launchBrowser, serveSite, silentWav } from './support.mjs';
 const kSlowNetwork = { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8 };
 
 // Keeps every change of the loading bar, on the page's clock, from before
-// the page's first byte is parsed.
+// the page's first byte is parsed, and when the offline copy was asked for.
 function watchLoadingBar() {
+  const register = navigator.serviceWorker.register.bind(navigator.serviceWorker);
+  navigator.serviceWorker.register = (...args) => {
+    window.offlineCopyAskedAt = performance.now();
+    return register(...args);
+  };
   window.loadingBar = [];
   new MutationObserver(() => {
     const bar = document.getElementById('progress');
@@ -23,9 +28,10 @@ function watchLoadingBar() {
   }).observe(document, { subtree: true, childList: true, attributes: true });
 }
 
-// A page on the slow network, its requests for `refused` clips failed.
+// A page on the slow network, in a browser context of its own (nothing
+// cached, no service worker), its requests for `refused` clips failed.
 async function slowPage(browser, url, { refused = [] } = {}) {
-  const page = await browser.newPage();
+  const page = await (await browser.createBrowserContext()).newPage();
   const log = new ConsoleLog(page);
   const session = await page.createCDPSession();
   await session.send('Network.enable');
@@ -79,10 +85,10 @@ describe('the web edition on a slow network', () => {
     const clips = asked.filter((r) => r.path.startsWith('/res/Video/'));
     assert.equal(clips.length, 6, `clips asked for: ${clips.map((r) => r.path)}`);
     for (const r of clips) assert.ok(r.start > firstFrameAt, `${r.path} was asked for before the first frame`);
-    const worker = asked.find((r) => r.path === '/service-worker.js');
-    assert.ok(worker && worker.start > Math.max(...clips.map((r) => r.end)), 'the offline copy was begun before the clips had come');
+    const offlineCopyAskedAt = await page.evaluate(() => window.offlineCopyAskedAt);
+    assert.ok(offlineCopyAskedAt > Math.max(...clips.map((r) => r.end)), 'the offline copy was begun before the clips had come');
     assert.deepEqual(log.lines.filter((line) => /page error|Aborted|EXCEPTION/.test(line)), []);
-    await page.close();
+    await page.browserContext().close();
   });
 
   test('a touch before its clip has come waits for it and plays it', async () => {
@@ -99,7 +105,7 @@ describe('the web edition on a slow network', () => {
     const touchedAt = await page.evaluate(() => window.touchedAt);
     const horn = (await requests(page)).find((r) => r.path === '/res/Video/horn.avi.3GP');
     assert.ok(horn.end > touchedAt, 'the clip had come before the touch: the test touched too late');
-    await page.close();
+    await page.browserContext().close();
   });
 
   test('a clip that never comes is missing to the program, which goes on: the other parts still play', async () => {
@@ -109,12 +115,12 @@ describe('the web edition on a slow network', () => {
     await page.click('#start');
     const from = log.lines.length;
     await page.evaluate(() => document.querySelector('.target[data-region=horn]').click());
-    await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = [1-9]/, from);
+    await log.waitFor(/ EXCEPTION .*clip not opened: cannot open \/res\/Video\/horn\.avi\.3GP: No such file/, from);
     const neck = log.lines.length;
     await page.evaluate(() => document.querySelector('.target[data-region=neck]').click());
     const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/neck\.avi\.3GP", (true|false)\) = 0/, neck, 30000);
     await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
     assert.deepEqual(log.lines.filter((line) => /page error|Aborted/.test(line)), []);
-    await page.close();
+    await page.browserContext().close();
   });
 });
