@@ -66,7 +66,12 @@ run_tests() {
   local file=$1 selection=$2
   : >"$saved/failed"
   if is_web "$file"; then
-    (cd web/tests && node --test --test-name-pattern="$selection" browser.test.mjs) >"$saved/tests.log" 2>&1
+    # "FILE.test.mjs: PATTERN" names another file than browser.test.mjs.
+    local tests_file=browser.test.mjs
+    if [[ $selection =~ ^([a-z-]+\.test\.mjs):\ (.*)$ ]]; then
+      tests_file=${BASH_REMATCH[1]} selection=${BASH_REMATCH[2]}
+    fi
+    (cd web/tests && node --test --test-name-pattern="$selection" "$tests_file") >"$saved/tests.log" 2>&1
     local status=$?
     # The failed tests themselves, indented under the suites that hold them.
     sed -n 's/^[[:space:]]\{2,\}not ok [0-9]* - //p' "$saved/tests.log" >"$saved/failed"

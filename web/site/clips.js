@@ -1,11 +1,12 @@
 // The clips come after the first frame, so that the program's download has
-// the network to itself. Each goes into the program's files as a whole
-// once it has come; a touch waits until all of them have come or failed,
-// so that the clip it asks for is there. A clip that never comes is
-// missing to the program, which says so and goes on.
+// the network to itself: one file, clips.pack, holds them one after the
+// other. They go into the program's files once it has come; a touch waits
+// until then, so that the clip it asks for is there. Clips that never come
+// are missing to the program, which says so and goes on.
 'use strict';
 
 const MimlowClips = (() => {
+  // Each clip's path in the program's files and in the site, and its size.
   const kClips = @MIMLOW_CLIPS@;
   let waiting = []; // what waits for the clips; null once they are in
   let settle;
@@ -13,22 +14,26 @@ const MimlowClips = (() => {
     settle = resolve;
   });
 
-  async function fetchClip(path) {
-    const response = await fetch(path);
+  async function fetchClips() {
+    const response = await fetch('clips.pack');
     if (!response.ok) throw new Error(`${response.status} from the server`);
-    const bytes = new Uint8Array(await response.arrayBuffer());
-    const file = `/${path}`;
-    Module.FS.mkdirTree(file.slice(0, file.lastIndexOf('/')));
-    Module.FS.writeFile(file, bytes);
+    const pack = new Uint8Array(await response.arrayBuffer());
+    const total = kClips.reduce((sum, [, size]) => sum + size, 0);
+    if (pack.length !== total) throw new Error(`${pack.length} bytes, not ${total}`);
+    let at = 0;
+    for (const [path, size] of kClips) {
+      const file = `/${path}`;
+      Module.FS.mkdirTree(file.slice(0, file.lastIndexOf('/')));
+      Module.FS.writeFile(file, pack.subarray(at, at + size));
+      at += size;
+    }
   }
 
   return {
-    settled, // resolves once every clip has come or failed
+    settled, // resolves once the clips have come or failed
     // Fetches the clips into the program's files.
     fetchAll() {
-      Promise.all(
-        kClips.map((path) => fetchClip(path).catch((error) => console.warn(`clip ${path} did not come: ${error.message || error}`))),
-      ).then(() => {
+      fetchClips().catch((error) => console.warn(`the clips did not come: ${error.message || error}`)).then(() => {
         const queued = waiting;
         waiting = null;
         for (const run of queued) run();

@@ -1,8 +1,8 @@
 // The web edition loading on a slow network (Chromium's throttling, at a
 // phone's 1.6 Mbit/s and 150 ms): the loading bar from the page's first
 // paint until the first frame, the clips and the offline copy only after
-// it, a touch that comes before its clip waits for it, and a clip that
-// never comes is missing to the program, which goes on.
+// it, a touch that comes before its clip waits for it, and clips that
+// never come are missing to the program, which goes on.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -29,7 +29,7 @@ function watchLoadingBar() {
 }
 
 // A page on the slow network, in a browser context of its own (nothing
-// cached, no service worker), its requests for `refused` clips failed.
+// cached, no service worker), its requests for the `refused` files failed.
 async function slowPage(browser, url, { refused = [] } = {}) {
   const page = await (await browser.createBrowserContext()).newPage();
   const log = new ConsoleLog(page);
@@ -38,7 +38,7 @@ async function slowPage(browser, url, { refused = [] } = {}) {
   await session.send('Network.emulateNetworkConditions', kSlowNetwork);
   if (refused.length) {
     await page.setRequestInterception(true);
-    page.on('request', (request) => (refused.some((clip) => request.url().endsWith(clip)) ? request.abort() : request.continue()));
+    page.on('request', (request) => (refused.includes(new URL(request.url()).pathname) ? request.abort() : request.continue()));
   }
   await page.evaluateOnNewDocument(watchLoadingBar);
   await page.goto(url, { waitUntil: 'domcontentloaded' });
@@ -82,11 +82,11 @@ describe('the web edition on a slow network', () => {
 
     await page.waitForFunction(() => navigator.serviceWorker.controller, { timeout: 60000 });
     const asked = await requests(page);
-    const clips = asked.filter((r) => r.path.startsWith('/res/Video/'));
-    assert.equal(clips.length, 6, `clips asked for: ${clips.map((r) => r.path)}`);
-    for (const r of clips) assert.ok(r.start > firstFrameAt, `${r.path} was asked for before the first frame`);
+    const clips = asked.filter((r) => r.path === '/clips.pack');
+    assert.equal(clips.length, 1, `asked for: ${asked.map((r) => r.path)}`);
+    assert.ok(clips[0].start > firstFrameAt, 'the clips were asked for before the first frame');
     const offlineCopyAskedAt = await page.evaluate(() => window.offlineCopyAskedAt);
-    assert.ok(offlineCopyAskedAt > Math.max(...clips.map((r) => r.end)), 'the offline copy was begun before the clips had come');
+    assert.ok(offlineCopyAskedAt > clips[0].end, 'the offline copy was begun before the clips had come');
     assert.deepEqual(log.lines.filter((line) => /page error|Aborted|EXCEPTION/.test(line)), []);
     await page.browserContext().close();
   });
@@ -103,23 +103,22 @@ describe('the web edition on a slow network', () => {
     const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, from, 30000);
     await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
     const touchedAt = await page.evaluate(() => window.touchedAt);
-    const horn = (await requests(page)).find((r) => r.path === '/res/Video/horn.avi.3GP');
-    assert.ok(horn.end > touchedAt, 'the clip had come before the touch: the test touched too late');
+    const clips = (await requests(page)).find((r) => r.path === '/clips.pack');
+    assert.ok(clips.end > touchedAt, 'the clips had come before the touch: the test touched too late');
     await page.browserContext().close();
   });
 
-  test('a clip that never comes is missing to the program, which goes on: the other parts still play', async () => {
-    const { page, log } = await slowPage(browser, `${server.url}?test&trace`, { refused: ['horn.avi.3GP'] });
+  test('clips that never come are missing to the program, which says so and goes on', async () => {
+    const { page, log } = await slowPage(browser, `${server.url}?test&trace`, { refused: ['/clips.pack'] });
     await log.waitFor(/^first frame at \d+ ms$/, 0, 30000);
-    await log.waitFor(/^clip res\/Video\/horn\.avi\.3GP did not come: /, 0, 30000);
+    await log.waitFor(/^the clips did not come: /, 0, 30000);
     await page.click('#start');
-    const from = log.lines.length;
-    await page.evaluate(() => document.querySelector('.target[data-region=horn]').click());
-    await log.waitFor(/ EXCEPTION .*clip not opened: cannot open \/res\/Video\/horn\.avi\.3GP: No such file/, from);
-    const neck = log.lines.length;
-    await page.evaluate(() => document.querySelector('.target[data-region=neck]').click());
-    const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/neck\.avi\.3GP", (true|false)\) = 0/, neck, 30000);
-    await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
+    for (const [region, clip] of [['horn', 'horn'], ['neck', 'neck']]) {
+      const from = log.lines.length;
+      await page.evaluate((name) => document.querySelector(`.target[data-region=${name}]`).click(), region);
+      await log.waitFor(new RegExp(` EXCEPTION .*clip not opened: cannot open /res/Video/${clip}\\.avi\\.3GP: No such file`), from);
+      await log.waitFor(/event IPlayerEventListener::OnPlayerOpened\(\d+\)/, from);
+    }
     assert.deepEqual(log.lines.filter((line) => /page error|Aborted/.test(line)), []);
     await page.browserContext().close();
   });
