@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Lighthouse's mobile performance score of the web edition (its simulated
-# phone on a slow network), run after run, on Debian's Chromium, headless,
-# with the flags the web tests give it, on the site as scripts/serve-web.sh
-# serves it on the loopback address. Lighthouse is the version pinned in
+# The web edition's loading: the site's size as sent, navigation to the
+# first frame on a phone's slow network (bench/web-load.mjs), and
+# Lighthouse's mobile performance score (its simulated phone on a slow
+# network), run after run, on Debian's Chromium, headless, with the flags
+# the web tests give it, on the site as scripts/serve-web.sh serves it on
+# the loopback address. Lighthouse is the version pinned in
 # bench/lighthouse/. Needs a built site (scripts/web.sh).
-# Usage: bench/web-lighthouse.sh [runs]
+# Usage: bench/web-load.sh [first-frame-runs] [lighthouse-runs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-3}
-[ -f build-web/site/index.html ] || { echo "bench/web-lighthouse: build the site first: bash scripts/web.sh" >&2; exit 2; }
+runs=${2:-3}
+[ -f build-web/site/index.html ] || { echo "bench/web-load: build the site first: bash scripts/web.sh" >&2; exit 2; }
+[ -d web/tests/node_modules ] || (cd web/tests && npm ci --no-audit --no-fund)
 [ -d bench/lighthouse/node_modules ] || (cd bench/lighthouse && npm ci --no-audit --no-fund)
+node bench/web-load.mjs "${1:-5}"
+
 flags="--headless=new --use-fake-ui-for-media-stream --use-fake-device-for-media-stream --autoplay-policy=no-user-gesture-required --mute-audio"
 # Chromium's sandbox refuses to run as root.
 [ "$(id -u)" != 0 ] || flags="$flags --no-sandbox"
