@@ -12,35 +12,34 @@ const mb = (bytes) => `${(bytes / 1e6).toFixed(3)} MB`;
 const sizes = siteSizes();
 console.log(`site (${sizes.files} files): whole ${mb(sizes.whole)}, with gzip ${mb(sizes.gzip)}, with Brotli ${mb(sizes.brotli)}`);
 
+async function slow(session) {
+  await session.send('Network.enable');
+  await session.send('Network.emulateNetworkConditions', { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8 });
+}
+
 const server = await serveSite();
 const silence = silentWav(10);
 try {
   const firstFrames = [];
-  const before = [];
   for (let i = 0; i < runs; ++i) {
     const browser = await launchBrowser(silence);
     try {
+      // A service worker's own requests are throttled apart from the page's:
+      // the worker is put on the slow network too, as it would share it.
+      browser.on('targetcreated', async (target) => {
+        if (target.type() === 'service_worker') await slow(await target.createCDPSession()).catch(() => {});
+      });
       const page = await browser.newPage();
       const log = new ConsoleLog(page);
-      const session = await page.createCDPSession();
-      await session.send('Network.enable');
-      await session.send('Network.emulateNetworkConditions', { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8 });
+      await slow(await page.createCDPSession());
       await page.goto(`${server.url}?test`, { waitUntil: 'domcontentloaded' });
       await log.waitFor(/^first frame at \d+ ms$/, 0, 60000);
-      const { at, bytes } = await page.evaluate(() => ({
-        at: MimlowPage.firstFrameAt,
-        bytes: performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
-          .filter((entry) => entry.startTime < MimlowPage.firstFrameAt)
-          .reduce((sum, entry) => sum + entry.transferSize, 0),
-      }));
-      firstFrames.push(Math.round(at));
-      before.push(bytes);
+      firstFrames.push(Math.round(await page.evaluate(() => MimlowPage.firstFrameAt)));
     } finally {
       await browser.close();
     }
   }
   console.log(`navigation to the first frame at 1.6 Mbit/s, 150 ms: median ${median(firstFrames)} ms of ${runs} fresh browsers (${firstFrames.join(', ')})`);
-  console.log(`sent before the first frame: ${mb(median(before))}`);
 } finally {
   server.stop();
 }
