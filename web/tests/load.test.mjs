@@ -100,7 +100,9 @@ describe('the web edition on a slow network', () => {
       window.touchedAt = performance.now();
       document.querySelector('.target[data-region=horn]').click();
     });
-    const opened = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, from, 30000);
+    const opening = await log.waitFor(/call Player::OpenFile\("\/Res\/240x400\/Video\/horn\.avi\.3GP", (true|false)\) = 0/, from, 30000);
+    const opened = await log.waitFor(/event IPlayerEventListener::OnPlayerOpened\(/, opening, 20000);
+    assert.match(log.lines[opened], /OnPlayerOpened\(0\)$/, 'the clip did not open');
     await log.waitFor(/event IPlayerEventListener::OnPlayerEndOfClip\(\)/, opened, 20000);
     const touchedAt = await page.evaluate(() => window.touchedAt);
     const clips = (await requests(page)).find((r) => r.path === '/clips.pack');
