@@ -531,6 +531,7 @@ async function loadProgram() {
   Module.mainScriptUrlOrBlob = source;
   const script = document.createElement('script');
   script.src = URL.createObjectURL(source);
+  script.onload = () => URL.revokeObjectURL(script.src);
   script.onerror = () => cannotRun(words.notLoaded);
   document.body.appendChild(script);
 }
