@@ -36,6 +36,7 @@ types = {
     ".html": "text/html; charset=utf-8",
     ".css": "text/css",
     ".txt": "text/plain; charset=utf-8",
+    ".3gp": "video/3gpp",
 }
 # The server's copies, best first when the request likes them as much.
 codings = (("br", ".br"), ("gzip", ".gz"))
@@ -121,12 +122,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if chosen:
             status, path = chosen_status, chosen_path
         modified = int(status.st_mtime)
+        # The tag tells apart files changed within the second that
+        # Last-Modified is given in, and the copies of one file.
+        tag = f'"{status.st_mtime_ns:x}-{status.st_size:x}{"-" + chosen if chosen else ""}"'
         since = self.headers.get("If-Modified-Since")
-        if since:
+        tags = self.headers.get("If-None-Match")
+        if tags is not None:
+            if tags.strip() == "*" or tag in (t.strip().removeprefix("W/") for t in tags.split(",")):
+                self.send_response(304)
+                self.common_headers(modified, tag)
+                self.end_headers()
+                return
+        elif since:
             try:
                 if int(email.utils.parsedate_to_datetime(since).timestamp()) >= modified:
                     self.send_response(304)
-                    self.common_headers(modified)
+                    self.common_headers(modified, tag)
                     self.end_headers()
                     return
             except (TypeError, ValueError, OverflowError):
@@ -142,7 +153,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if chosen:
                 self.send_header("Content-Encoding", chosen)
             self.send_header("Content-Length", str(status.st_size))
-            self.common_headers(modified)
+            self.common_headers(modified, tag)
             self.end_headers()
             if send_body:
                 try:
@@ -154,7 +165,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         while chunk := source.read(64 * 1024):
             self.wfile.write(chunk)
 
-    def common_headers(self, modified):
+    def common_headers(self, modified, tag):
         # Shared memory between the page and its threads is given only to a
         # page isolated from other origins.
         self.send_header("Cross-Origin-Opener-Policy", "same-origin")
@@ -163,6 +174,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # Which copy is sent depends on the request's Accept-Encoding.
         self.send_header("Vary", "Accept-Encoding")
         self.send_header("Last-Modified", email.utils.formatdate(modified, usegmt=True))
+        self.send_header("ETag", tag)
 
     def log_message(self, format, *args):
         pass

@@ -20,8 +20,10 @@ features=(
 # memory, FFmpeg's too. FFmpeg starts no threads here, but its locks and
 # one-time set-ups must be real ones: a clip is decoded on a thread of its
 # own while the event thread converts and frees its pictures, which go back
-# to the decoder's buffer pool.
-cflags="-O2 -pthread"
+# to the decoder's buffer pool. It is built for size: the clips are small
+# and their decoding is a small part of a frame's time, while every byte of
+# the program is downloaded before the first frame.
+cflags="-pthread"
 # Any change to this script's settings builds FFmpeg again.
 stamp="$(emcc --version | sed -n 1p) $(sha256sum <"$0")"
 if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; then
@@ -40,6 +42,7 @@ emconfigure "$src/configure" --prefix="$prefix" \
   --disable-x86asm --disable-inline-asm --disable-stripping \
   --disable-programs --disable-doc --disable-debug \
   --disable-autodetect --disable-everything --enable-pthreads --disable-network \
+  --enable-small --optflags=-Oz \
   "${features[@]}" \
   --cc=emcc --cxx=em++ --ar=emar --ranlib=emranlib --nm=emnm \
   --extra-cflags="$cflags" --extra-ldflags=-pthread > "$work/configure.log" 2>&1 || {

@@ -46,6 +46,7 @@ fullScreen.title = words.fullScreen;
 retry.textContent = words.tryAgain;
 noticeClose.setAttribute('aria-label', words.close);
 update.textContent = words.update;
+document.getElementById('progress').setAttribute('aria-label', words.loading);
 const listeningSign = new ListeningSign(document.getElementById('listening'), {
   off: words.signOff,
   listening: words.signListening,
@@ -140,26 +141,31 @@ function screenPoint(event) {
   return { x: Math.min(kWidth - 1, Math.max(0, x)), y: Math.min(kHeight - 1, Math.max(0, y)) };
 }
 
+// A touch waits for the clips, which come after the first frame (clips.js).
+function touch(phase, x, y) {
+  MimlowClips.whenIn(() => Module._mimlow_touch(phase, x, y));
+}
+
 let fingerDown = false;
 screenCanvas.addEventListener('pointerdown', (event) => {
   if (!ready || !event.isPrimary || fingerDown) return;
   fingerDown = true;
   screenCanvas.setPointerCapture(event.pointerId);
   const p = screenPoint(event);
-  Module._mimlow_touch(0, p.x, p.y);
+  touch(0, p.x, p.y);
   event.preventDefault();
 });
 screenCanvas.addEventListener('pointermove', (event) => {
   if (!fingerDown || !event.isPrimary) return;
   const p = screenPoint(event);
-  Module._mimlow_touch(1, p.x, p.y);
+  touch(1, p.x, p.y);
 });
 for (const type of ['pointerup', 'pointercancel']) {
   screenCanvas.addEventListener(type, (event) => {
     if (!fingerDown || !event.isPrimary) return;
     fingerDown = false;
     const p = screenPoint(event);
-    Module._mimlow_touch(2, p.x, p.y);
+    touch(2, p.x, p.y);
   });
 }
 
@@ -181,8 +187,8 @@ for (const region of kHotRegions) {
   const y = Math.floor((region.top + region.bottom) / 2);
   target.addEventListener('click', () => {
     if (!ready || fingerDown) return;
-    Module._mimlow_touch(0, x, y);
-    Module._mimlow_touch(2, x, y);
+    touch(0, x, y);
+    touch(2, x, y);
   });
   frame.insertBefore(target, controls);
 }
@@ -508,6 +514,7 @@ const MimlowPage = {
       letterboxFrom(shownFrame);
       MimlowPage.firstFrameAt = performance.now();
       console.log(`first frame at ${Math.round(MimlowPage.firstFrameAt)} ms`);
+      MimlowLoading.frameShown();
     }
   },
   openSpeaker(stream) {
@@ -559,6 +566,7 @@ var Module = {
   printErr(text) {
     console.warn(text);
   },
+  instantiateWasm: (imports, receive) => MimlowLoading.instantiate(imports, receive, () => cannotRun(words.notLoaded)),
 };
 
 // What the program needs of the browser and this browser lacks, in words.
@@ -574,14 +582,29 @@ function missingFeatures() {
 // Stops before the program: says why and what to do, with no start layer.
 function cannotRun(text) {
   startLayer.hidden = true;
+  MimlowLoading.hide();
   say(text);
   console.error(`Mimlow cannot run here: ${text}`);
 }
 
-function loadProgram() {
+// The program's threads start from its script too: given it whole, they
+// need not ask the server for it again once the program has come.
+async function loadProgram() {
+  MimlowLoading.start();
+  let source;
+  try {
+    const response = await (await mimlowDownloads).script;
+    if (!response.ok) throw new Error(`mimlow.js: ${response.status} from the server`);
+    source = new Blob([await response.arrayBuffer()], { type: 'text/javascript' });
+  } catch (error) {
+    console.error(`${error.message || error}`);
+    cannotRun(words.notLoaded);
+    return;
+  }
+  Module.mainScriptUrlOrBlob = source;
   const script = document.createElement('script');
-  script.src = 'mimlow.js';
-  script.async = true;
+  script.src = URL.createObjectURL(source);
+  script.onload = () => URL.revokeObjectURL(script.src);
   script.onerror = () => cannotRun(words.notLoaded);
   document.body.appendChild(script);
 }
@@ -640,6 +663,16 @@ function controlled(registration) {
   });
 }
 
+async function registerServiceWorker() {
+  if (!('serviceWorker' in navigator)) return null;
+  try {
+    return await navigator.serviceWorker.register('service-worker.js');
+  } catch (error) {
+    console.warn(`no offline copy: ${error.message || error}`);
+    return null;
+  }
+}
+
 async function boot() {
   // Browsers keep audio worklets and the microphone from pages on an
   // insecure address: that, not the browser, would be what lacks them.
@@ -654,25 +687,24 @@ async function boot() {
       ' the page in a current Firefox, Chrome or Safari.');
     return;
   }
-  let registration = null;
-  if ('serviceWorker' in navigator) {
-    try {
-      registration = await navigator.serviceWorker.register('service-worker.js');
-    } catch (error) {
-      console.warn(`no offline copy: ${error.message || error}`);
-    }
-  }
-  if (!crossOriginIsolated) {
-    if (registration && (await controlled(registration)) && reloadOnceForIsolation()) return;
-    cannotRun('The server sends this page without the headers that isolate it ' +
-      '(Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp), ' +
-      (registration ? 'and this browser did not isolate it all the same. ' : 'and this browser has no service worker here to add them (a private window may have none). ') +
-      'Mimlow needs them for its shared memory: serve it with those headers.');
+  if (crossOriginIsolated) {
+    sessionStorage.removeItem(kIsolationReload);
+    loadProgram();
+    // The clips, then the offline copy, come after the first frame: until
+    // then the program has the network to itself.
+    await MimlowLoading.finished;
+    MimlowClips.fetchAll();
+    await MimlowClips.settled;
+    const registration = await registerServiceWorker();
+    if (registration) watchForNewBuilds(registration);
     return;
   }
-  sessionStorage.removeItem(kIsolationReload);
-  if (registration) watchForNewBuilds(registration);
-  loadProgram();
+  const registration = await registerServiceWorker();
+  if (registration && (await controlled(registration)) && reloadOnceForIsolation()) return;
+  cannotRun('The server sends this page without the headers that isolate it ' +
+    '(Cross-Origin-Opener-Policy: same-origin, Cross-Origin-Embedder-Policy: require-corp), ' +
+    (registration ? 'and this browser did not isolate it all the same. ' : 'and this browser has no service worker here to add them (a private window may have none). ') +
+    'Mimlow needs them for its shared memory: serve it with those headers.');
 }
 
 boot();

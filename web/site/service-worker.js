@@ -23,13 +23,14 @@ function isolated(response, body = response.body) {
   return new Response(body, { status: response.status, statusText: response.statusText, headers });
 }
 
-// Fetches every file of the build past the browser's cache; throws unless
+// Fetches every file of the build as the server has it now (a file the
+// page has just loaded is only asked after, not sent again); throws unless
 // each is what the manifest says, so that a build still being copied onto
 // the server is never taken.
 async function fetchBuild() {
   const files = [];
   for (const [name, sum] of Object.entries(kManifest)) {
-    const response = await fetch(name, { cache: 'reload' });
+    const response = await fetch(name, { cache: 'no-cache' });
     if (!response.ok) throw new Error(`${name}: ${response.status} from the server`);
     const body = await response.arrayBuffer();
     const got = hex(await crypto.subtle.digest('SHA-256', body));

@@ -5,6 +5,7 @@
 const kWords = {
   en: {
     start: 'Tap to start',
+    loading: 'Loading',
     why: 'The cow listens through the microphone, to repeat what you say.',
     turn: 'Turn the phone sideways: the cow is bigger.',
     fullScreen: 'Full screen',
@@ -35,6 +36,7 @@ const kWords = {
   },
   es: {
     start: 'Toca para empezar',
+    loading: 'Cargando',
     why: 'La vaca escucha por el micrófono para repetir lo que dices.',
     turn: 'Gira el teléfono: la vaca se ve más grande.',
     fullScreen: 'Pantalla completa',
@@ -65,6 +67,7 @@ const kWords = {
   },
   pt: {
     start: 'Toque para começar',
+    loading: 'Carregando',
     why: 'A vaca ouve pelo microfone para repetir o que você diz.',
     turn: 'Vire o telefone de lado: a vaca fica maior.',
     fullScreen: 'Tela cheia',
@@ -95,6 +98,7 @@ const kWords = {
   },
   fr: {
     start: 'Touchez pour commencer',
+    loading: 'Chargement',
     why: 'La vache écoute par le micro pour répéter ce que vous dites.',
     turn: 'Tournez le téléphone : la vache est plus grande.',
     fullScreen: 'Plein écran',
@@ -125,6 +129,7 @@ const kWords = {
   },
   de: {
     start: 'Tippen zum Starten',
+    loading: 'Wird geladen',
     why: 'Die Kuh hört über das Mikrofon zu, um nachzusprechen, was du sagst.',
     turn: 'Dreh das Telefon quer: Dann ist die Kuh größer.',
     fullScreen: 'Vollbild',
@@ -155,6 +160,7 @@ const kWords = {
   },
   ja: {
     start: 'タップしてはじめる',
+    loading: '読み込み中',
     why: 'ウシはマイクできいて、あなたの言ったことをくりかえします。',
     turn: 'スマホを横にすると、ウシが大きくなります。',
     fullScreen: '全画面',

@@ -4,28 +4,12 @@
 // sent whole, with gzip and with Brotli.
 //   node figures.mjs        (after bash scripts/web.sh)
 import fs from 'node:fs';
-import path from 'node:path';
 
 import { engines } from './engines.mjs';
-import { ConsoleLog, serveSite, siteDir, startDisplay, startSoundServer } from './support.mjs';
+import { ConsoleLog, serveSite, siteSizes, startDisplay, startSoundServer } from './support.mjs';
 
 const rounds = 5;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-function siteSizes() {
-  const sizes = { whole: 0, gzip: 0, brotli: 0, files: 0 };
-  for (const file of fs.readdirSync(siteDir, { recursive: true })) {
-    const full = path.join(siteDir, file);
-    if (!fs.statSync(full).isFile() || /\.(br|gz)$/.test(file)) continue;
-    const size = fs.statSync(full).size;
-    const copy = (suffix) => (fs.existsSync(full + suffix) ? fs.statSync(full + suffix).size : size);
-    sizes.files += 1;
-    sizes.whole += size;
-    sizes.gzip += copy('.gz');
-    sizes.brotli += copy('.br');
-  }
-  return sizes;
-}
 
 const display = await startDisplay();
 const sound = await startSoundServer();

@@ -96,6 +96,27 @@ describe('the site server', () => {
     assert.equal(response.body.toString(), 'console.log("new");\n');
   });
 
+  test('a file asked after is sent again only when it changed, even within the second of its time, and per copy', async () => {
+    const file = path.join(site, 'changing.js');
+    fs.writeFileSync(file, 'console.log(1);\n');
+    const first = await request(server.port, '/changing.js');
+    const tag = first.headers.etag;
+    assert.ok(tag, 'no ETag');
+    const again = await request(server.port, '/changing.js', { headers: { 'If-None-Match': tag } });
+    assert.equal(again.status, 304);
+    assert.equal(again.body.length, 0);
+    assert.notEqual((await request(server.port, '/page.js', { headers: { 'Accept-Encoding': 'br' } })).headers.etag,
+      (await request(server.port, '/page.js', { headers: { 'Accept-Encoding': 'gzip' } })).headers.etag);
+    // The same size, a few milliseconds later: Last-Modified alone would not tell.
+    const { mtime } = fs.statSync(file);
+    fs.writeFileSync(file, 'console.log(2);\n');
+    const within = new Date(Math.floor(mtime.getTime() / 1000) * 1000 + 500);
+    fs.utimesSync(file, within, within);
+    const changed = await request(server.port, '/changing.js', { headers: { 'If-None-Match': tag, 'If-Modified-Since': first.headers['last-modified'] } });
+    assert.equal(changed.status, 200);
+    assert.equal(changed.body.toString(), 'console.log(2);\n');
+  });
+
   test('the site is served with the isolation headers, its folder address as its index page', async () => {
     const response = await request(server.port, '/', { headers: { 'Accept-Encoding': 'gzip' } });
     assert.equal(response.status, 200);

@@ -10,6 +10,23 @@ import puppeteer from 'puppeteer-core';
 export const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const siteDir = process.env.MIMLOW_WEB_SITE || path.join(sourceDir, 'build-web/site');
 
+// The site's size as sent: whole, and as its gzip and Brotli copies (a
+// file without one is sent whole).
+export function siteSizes(site = siteDir) {
+  const sizes = { whole: 0, gzip: 0, brotli: 0, files: 0 };
+  for (const file of fs.readdirSync(site, { recursive: true })) {
+    const full = path.join(site, file);
+    if (!fs.statSync(full).isFile() || /\.(br|gz)$/.test(file)) continue;
+    const size = fs.statSync(full).size;
+    const copy = (suffix) => (fs.existsSync(full + suffix) ? fs.statSync(full + suffix).size : size);
+    sizes.files += 1;
+    sizes.whole += size;
+    sizes.gzip += copy('.gz');
+    sizes.brotli += copy('.br');
+  }
+  return sizes;
+}
+
 // Serves a site (the built one unless told) with the project's own server;
 // resolves to its address.
 export function serveSite({ site = siteDir, address } = {}) {
