@@ -231,9 +231,10 @@ async function startMicrophone(context, current, onLive) {
 }
 
 // For tests: when the context's `frame` is heard at the output, on the
-// page's clock, as the engine itself tells; not a number while it cannot
-// tell (just after the context resumed).
+// page's clock, as the engine itself tells; not a number where it cannot
+// tell (an engine without the call, or just after the context resumed).
 function heardAtOnPage(context, frame) {
+  if (!context.getOutputTimestamp) return NaN;
   const { contextTime, performanceTime } = context.getOutputTimestamp();
   return performanceTime > 0 ? performanceTime + (frame / kSpeakerRate - contextTime) * 1000 : NaN;
 }
@@ -447,11 +448,12 @@ function letterboxFrom(frame) {
 const MimlowPage = {
   traceWanted: parameters.has('trace'),
   soundState: () => (audio ? audio.context.state : 'not started'),
-  // Test mode only: what the speaker played, in blocks, the context's frame
-  // of each block's first sample and when it was heard; the seconds the microphone gave, and
-  // when their first samples would be heard if played at once; the times
-  // (performance.now()) of the log's lines, of the pictures shown with a
-  // sum of some of their bytes, and of the page's visibility changes.
+  // Test mode only: what the speaker played, in blocks, the context's
+  // frame of each block's first sample and when it was heard; the seconds
+  // the microphone gave, and when their first samples would be heard if
+  // played at once; the times (performance.now()) of the log's lines, of
+  // the pictures shown with a sum of some of their bytes, and of the
+  // page's visibility changes.
   heard: [],
   heardFrames: [],
   heardAt: [],
