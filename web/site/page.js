@@ -230,13 +230,15 @@ async function startMicrophone(context, current, onLive) {
   return { node, stream };
 }
 
-// For tests: when the context's `frame` is heard at the output, on the
-// page's clock, as the engine itself tells; not a number where it cannot
-// tell (an engine without the call, or just after the context resumed).
+// For tests: when the context's `frame`, taken of late, is heard at the
+// output, on the page's clock, as the engine itself tells; not a number
+// where it cannot tell (an engine without the call, or one that gives a
+// stale stamp just after the context resumed).
 function heardAtOnPage(context, frame) {
   if (!context.getOutputTimestamp) return NaN;
   const { contextTime, performanceTime } = context.getOutputTimestamp();
-  return performanceTime > 0 ? performanceTime + (frame / kSpeakerRate - contextTime) * 1000 : NaN;
+  const at = performanceTime + (frame / kSpeakerRate - contextTime) * 1000;
+  return Math.abs(at - performance.now()) < 1500 ? at : NaN;
 }
 
 // Samples from the speaker's worklet to the listener: the engine's own

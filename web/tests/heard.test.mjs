@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { ConsoleLog, findReplay, launchBrowser, serveSite, sourceDir, tapScreen } from './support.mjs';
+import { ConsoleLog, findReplay, launchBrowser, serveSite, sourceDir, tapScreen, writeWav } from './support.mjs';
 
 const kRate = 48000;
 const kHorn = [70, 120];
@@ -25,30 +25,13 @@ const kSpeech = [
 ];
 
 function microphoneWav(seconds) {
-  const wav = Buffer.alloc(44 + seconds * kRate * 2);
-  wav.write('RIFF', 0, 'latin1');
-  wav.writeUInt32LE(wav.length - 8, 4);
-  wav.write('WAVEfmt ', 8, 'latin1');
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(kRate, 24);
-  wav.writeUInt32LE(kRate * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write('data', 36, 'latin1');
-  wav.writeUInt32LE(wav.length - 44, 40);
   let sign = 1;
-  for (let i = 0; i < seconds * kRate; ++i) {
+  return writeWav('microphone.wav', kRate, seconds * kRate, (i) => {
     const t = i / kRate;
-    const loud = kSpeech.some(([from, to]) => t >= from && t < to);
     // Loud in every sample, its sign drawn anew every 2 ms.
     if (i % 96 === 0 && Math.random() < 0.5) sign = -sign;
-    wav.writeInt16LE(loud ? sign * 20000 : Math.floor(Math.random() * 5) - 2, 44 + i * 2);
-  }
-  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-heard-')), 'microphone.wav');
-  fs.writeFileSync(out, wav);
-  return out;
+    return kSpeech.some(([from, to]) => t >= from && t < to) ? sign * 20000 : Math.floor(Math.random() * 5) - 2;
+  });
 }
 
 // How far into a horn's sound its first sample other than zero comes, by
@@ -142,13 +125,8 @@ describe('timed by what is heard, in Chromium', () => {
     assert.ok(found, `no line matching ${pattern}`);
     return found[0];
   };
-  // The first sample other than zero heard from `from` (ms) on, and the
-  // last heard from `from` and before `to`.
+  // The first sample other than zero heard from `from` (ms) on.
   const firstSoundFrom = (from) => heard.samples.findIndex((s, i) => s !== 0 && heard.at(i) >= from);
-  const lastSoundBefore = (from, to) => {
-    for (let i = heard.samples.length - 1; i >= 0; --i) if (heard.samples[i] !== 0 && heard.at(i) < to && heard.at(i) >= from) return i;
-    return -1;
-  };
   // A replay: from the first of `seconds` played whole, the whole
   // utterance, each second as the microphone gave it but where the gate
   // silenced it.
@@ -176,7 +154,8 @@ describe('timed by what is heard, in Chromium', () => {
     server?.stop();
   });
 
-  let touched; // the first horn, over the first speech
+  let touched; // the first horn, over the first speech: the page's first sound
+  let hornFirst; // the first horn's first sample other than zero
   test('the microphone\'s gate begins as the horn\'s first sound is heard, the speech before it kept; the replay is whole and its last chunk ends before its last sample is heard', async () => {
     await untilFileAt(2.3);
     touched = await now();
@@ -195,8 +174,9 @@ describe('timed by what is heard, in Chromium', () => {
       const wrong = played.findIndex((s, i) => s !== given[i] && s !== 0);
       assert.equal(wrong, -1, `replayed second ${k} differs from the microphone's at sample ${wrong}`);
     }
-    const horn = firstSoundFrom(touched);
-    assert.ok(horn >= 0 && horn < at, 'the horn was not heard before the replay');
+    const horn = heard.samples.findIndex((s) => s !== 0);
+    hornFirst = horn;
+    assert.ok(horn >= 0 && horn < at && heard.at(horn) >= touched, 'the horn was not heard before the replay');
     let gate = at;
     while (heard.samples[gate] === 0) ++gate;
     while (gate < at + chunks * 32000 && heard.samples.slice(gate, gate + 32).some((s) => s !== 0)) ++gate;
@@ -216,7 +196,7 @@ describe('timed by what is heard, in Chromium', () => {
     const still = pictures.filter(([at]) => at < touched).pop();
     const first = pictures.find(([at, sum]) => at >= touched && sum !== still[1]);
     assert.ok(first, 'the horn showed no picture');
-    note('clip\'s first sound heard after its first picture, beyond its own silence', heard.at(firstSoundFrom(touched)) - first[0] - lead, -30, 15);
+    note('clip\'s first sound heard after its first picture, beyond its own silence', heard.at(hornFirst) - first[0] - lead, -30, 15);
   });
 
   test('the gate ends a quarter of a second after the horn\'s last sound is heard', async () => {
@@ -238,8 +218,10 @@ describe('timed by what is heard, in Chromium', () => {
     const first = found.second + found.count - chunks;
     assert.equal(first, found.second - 1, 'the utterance\'s first second was not silenced in part');
     const start = found.at - 32000;
-    const horn = lastSoundBefore(at, heard.at(start));
-    assert.ok(horn >= 0, `the horn was not heard from ${Math.round(at)} ms to the replay at ${Math.round(heard.at(start))} ms (its first sound ${Math.round(heard.at(firstSoundFrom(at)))} ms)`);
+    // The horn's last sound: the last before the replay.
+    let horn = start - 1;
+    while (horn >= 0 && heard.samples[horn] === 0) --horn;
+    assert.ok(horn >= firstSoundFrom(at), 'the horn was not heard before the replay');
     let open = start;
     while (open < found.at && heard.samples[open] === 0) ++open;
     assert.ok(open > start && open < found.at, 'the utterance\'s first second was not silenced in part');
