@@ -1,8 +1,7 @@
 // The speaker and the microphone on the audio rendering thread.
 
 // Plays the program's 16-bit samples in the order they came, and tells how
-// many have been played, about a hundredth of a second at a time, so that
-// the program's reckoning of when a sample is heard is never far behind.
+// many have been played, a few hundredths of a second at a time.
 class MimlowSpeaker extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -45,7 +44,7 @@ class MimlowSpeaker extends AudioWorkletProcessor {
     out.fill(0, filled);
     if (filled) {
       this.unreported += filled;
-      if (this.unreported >= 480 || !this.queue.length) {
+      if (this.unreported >= 1200 || !this.queue.length) {
         this.port.postMessage({ stream: this.stream, played: this.unreported });
         this.unreported = 0;
       }

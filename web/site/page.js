@@ -234,11 +234,15 @@ async function startMicrophone(context, current, onLive) {
 // output, on the page's clock, as the engine itself tells; not a number
 // where it cannot tell (an engine without the call, or one that gives a
 // stale stamp just after the context resumed).
+// The stamp is asked for a few times a second only: in some engines the
+// call is slow.
+let outputStamp = { at: -Infinity };
 function heardAtOnPage(context, frame) {
   if (!context.getOutputTimestamp) return NaN;
-  const { contextTime, performanceTime } = context.getOutputTimestamp();
-  const at = performanceTime + (frame / kSpeakerRate - contextTime) * 1000;
-  return Math.abs(at - performance.now()) < 1500 ? at : NaN;
+  const now = performance.now();
+  if (now - outputStamp.at > 100) outputStamp = { at: now, ...context.getOutputTimestamp() };
+  const heard = outputStamp.performanceTime + (frame / kSpeakerRate - outputStamp.contextTime) * 1000;
+  return Math.abs(heard - now) < 1500 ? heard : NaN;
 }
 
 // Samples from the speaker's worklet to the listener: the engine's own

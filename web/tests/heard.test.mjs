@@ -104,16 +104,19 @@ describe('timed by what is heard, in Chromium', () => {
   }
 
   // Waits until the microphone's file has played `seconds`, counted from
-  // where its first speech was taken.
+  // where its first speech was taken. Looked for in the page, whose thread
+  // a look at all it recorded would hold up.
   let origin = null;
   async function untilFileAt(seconds) {
     while (origin === null) {
       await new Promise((resolve) => setTimeout(resolve, 100));
-      await look();
-      for (let s = 0; s < captured.seconds.length && origin === null; ++s) {
-        const j = captured.seconds[s].findIndex((b) => Math.abs(b - 128) > 48);
-        if (j >= 0) origin = captured.at(s, j) - kSpeech[0][0] * 1000;
-      }
+      origin = await page.evaluate((lead) => {
+        for (let s = 0; s < MimlowPage.captured.length; ++s) {
+          const j = MimlowPage.captured[s].findIndex((b) => Math.abs(b - 128) > 48);
+          if (j >= 0) return MimlowPage.capturedAt[s] - MimlowPage.engineLatency() + j / 32 - lead;
+        }
+        return null;
+      }, kSpeech[0][0] * 1000);
     }
     const wait = origin + seconds * 1000 - (await now());
     if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
@@ -225,7 +228,7 @@ describe('timed by what is heard, in Chromium', () => {
     let open = start;
     while (open < found.at && heard.samples[open] === 0) ++open;
     assert.ok(open > start && open < found.at, 'the utterance\'s first second was not silenced in part');
-    note('gate end after the horn\'s last sound heard and a quarter of a second', captured.at(first, open - start) - (heard.at(horn) + 1000 / kRate + 250), -20, 25);
+    note('gate end after the horn\'s last sound heard and a quarter of a second', captured.at(first, open - start) - (heard.at(horn) + 1000 / kRate + 250), -20, 30);
   });
 
   test('hidden, the speaker is silent as the page hides', async () => {
