@@ -3,7 +3,6 @@
 // a task; nothing here touches the application.
 #include <emscripten.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -66,13 +65,6 @@ EMSCRIPTEN_KEEPALIVE void mimlow_visible(int visible) {
   });
 }
 
-EMSCRIPTEN_KEEPALIVE void mimlow_rendered(int stream, int samples, int latency) {
-  WebHost* host = pageHost.load();
-  if (host && samples > 0) {
-    host->PostRendered(stream, static_cast<std::size_t>(samples), static_cast<std::size_t>(std::max(0, latency)));
-  }
-}
-
 EMSCRIPTEN_KEEPALIVE void mimlow_played(int stream, int samples) {
   WebHost* host = pageHost.load();
   if (host && samples > 0) host->PostPlayed(stream, static_cast<std::size_t>(samples));
@@ -95,9 +87,9 @@ EMSCRIPTEN_KEEPALIVE void mimlow_microphone_refused(const char* reason) {
   if (host) host->RefuseMicrophone(reason && *reason ? reason : "the microphone was refused");
 }
 
-EMSCRIPTEN_KEEPALIVE void mimlow_sound_started(int latency) {
+EMSCRIPTEN_KEEPALIVE void mimlow_sound_started() {
   WebHost* host = pageHost.load();
-  if (host) host->SoundStarted(static_cast<std::size_t>(std::max(0, latency)));
+  if (host) host->SoundStarted();
 }
 
 }  // extern "C"

@@ -54,8 +54,7 @@ class MimlowSpeaker extends AudioWorkletProcessor {
 }
 
 // Turns what the microphone hears into 32000 Hz unsigned 8-bit mono, and
-// hands it over a whole second at a time, as the program takes it, with
-// the context's frame of its first sample.
+// hands it over a whole second at a time, as the program takes it.
 class MimlowMicrophone extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -64,8 +63,8 @@ class MimlowMicrophone extends AudioWorkletProcessor {
     this.previous = 0;
     this.gathered = new Uint8Array(32000);
     this.count = 0;
+    this.live = false; // input has come
     this.sounding = false; // a sample other than zero has come
-    this.firstFrame = 0; // the context's, of the first sample gathered
     this.port.onmessage = ({ data }) => {
       if (data.reset) this.count = 0;
     };
@@ -74,18 +73,19 @@ class MimlowMicrophone extends AudioWorkletProcessor {
   process(inputs) {
     let input = inputs[0] && inputs[0][0];
     if (!input) return true;
-    let frame = currentFrame; // of input[0]
+    // The page learns when the microphone's sound begins to come.
+    if (!this.live) {
+      this.live = true;
+      this.port.postMessage({ live: true });
+    }
     // A microphone that is not live yet gives exact zeros, which a live one,
     // with its own noise, never does for long: the program hears from its
-    // first sound on, so that a second it takes begins with what was said,
-    // and the page counts the microphone started only then.
+    // first sound on, so that a second it takes begins with what was said.
     if (!this.sounding) {
       const first = input.findIndex((x) => x !== 0);
       if (first < 0) return true;
       this.sounding = true;
-      this.port.postMessage({ live: true });
       input = input.subarray(first);
-      frame += first;
     }
     // Input sample i sits at i + 1 from `previous`.
     while (this.position <= input.length) {
@@ -94,10 +94,9 @@ class MimlowMicrophone extends AudioWorkletProcessor {
       const a = i === 0 ? this.previous : input[i - 1];
       const b = i < input.length ? input[i] : a;
       const x = a + (b - a) * frac;
-      if (this.count === 0) this.firstFrame = frame + this.position - 1;
       this.gathered[this.count++] = Math.max(0, Math.min(255, Math.round(x * 128) + 128));
       if (this.count === this.gathered.length) {
-        this.port.postMessage({ second: this.gathered, frame: this.firstFrame }, [this.gathered.buffer]);
+        this.port.postMessage(this.gathered, [this.gathered.buffer]);
         this.gathered = new Uint8Array(32000);
         this.count = 0;
       }
@@ -109,15 +108,14 @@ class MimlowMicrophone extends AudioWorkletProcessor {
   }
 }
 
-// For tests: hands back what the speaker played, as 16-bit samples, with
-// the context's frame of the first.
+// For tests: hands back what the speaker played, as 16-bit samples.
 class MimlowRecorder extends AudioWorkletProcessor {
   process(inputs) {
     const input = inputs[0] && inputs[0][0];
     if (input) {
       const samples = new Int16Array(input.length);
       for (let i = 0; i < input.length; ++i) samples[i] = Math.max(-32768, Math.min(32767, Math.round(input[i] * 32768)));
-      this.port.postMessage({ frame: currentFrame, samples }, [samples.buffer]);
+      this.port.postMessage(samples, [samples.buffer]);
     }
     return true;
   }

@@ -76,10 +76,10 @@ export function paddedWav(file, seconds, leadingSeconds = 0) {
   return out;
 }
 
-// A 16-bit mono PCM WAV file of `count` samples at `rate`, sample i being
-// `sampleAt(i)`; returns its path.
-export function writeWav(name, rate, count, sampleAt) {
-  const wav = Buffer.alloc(44 + count * 2);
+// A WAV file of silence, for a microphone that hears nothing.
+export function silentWav(seconds) {
+  const rate = 16000;
+  const wav = Buffer.alloc(44 + rate * 2 * seconds);
   wav.write('RIFF', 0, 'latin1');
   wav.writeUInt32LE(wav.length - 8, 4);
   wav.write('WAVEfmt ', 8, 'latin1');
@@ -92,15 +92,9 @@ export function writeWav(name, rate, count, sampleAt) {
   wav.writeUInt16LE(16, 34);
   wav.write('data', 36, 'latin1');
   wav.writeUInt32LE(wav.length - 44, 40);
-  for (let i = 0; i < count; ++i) wav.writeInt16LE(sampleAt(i), 44 + i * 2);
-  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), name);
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), 'silence.wav');
   fs.writeFileSync(out, wav);
   return out;
-}
-
-// A WAV file of silence, for a microphone that hears nothing.
-export function silentWav(seconds) {
-  return writeWav('silence.wav', 16000, 16000 * seconds, () => 0);
 }
 
 // A plain static server, as most hosts of static sites are: no headers of
@@ -151,42 +145,19 @@ function aroundScript(script) {
   });
 }
 
-// A WAV file of a room's faint noise, a step or two of 16-bit either way:
-// what a live microphone hears in a quiet room, never exact zeros, and
-// silence still to the program's 8-bit samples.
-export function roomNoiseWav(seconds) {
-  return writeWav('room.wav', 16000, 16000 * seconds, () => Math.floor(Math.random() * 5) - 2);
-}
-
 // A private sound server of its own (scripts/with-pulse.sh), with a
-// microphone that hears what is played into its feed over a quiet room's
-// noise (a null sink's monitor alone gives exact zeros, as a microphone
-// that is not live yet does). Resolves to the environment that reaches it,
-// a way to say a WAV file into the microphone, and a way to stop it.
+// microphone that hears what is played into its feed. Resolves to the
+// environment that reaches it, a way to say a WAV file into the
+// microphone, and a way to stop it.
 export async function startSoundServer() {
   const server = await aroundScript('with-pulse.sh');
   const { env } = server;
-  const play = (wav) => spawn('paplay', [`--device=${env.MIMLOW_PULSE_MIC_FEED}`, wav], { env, stdio: 'ignore' });
-  const roomWav = roomNoiseWav(10);
-  let room = null;
-  const keepRoom = () => {
-    room = play(roomWav);
-    // Played to its end, it starts again; a player that fails is not retried.
-    room.on('exit', (code) => room && code === 0 && keepRoom());
-  };
-  keepRoom();
   return {
     ...server,
     say: (wav) => new Promise((done, fail) => {
-      const player = play(wav);
+      const player = spawn('paplay', [`--device=${env.MIMLOW_PULSE_MIC_FEED}`, wav], { env, stdio: 'ignore' });
       player.on('exit', (code) => (code === 0 ? done() : fail(new Error(`paplay ended with ${code}`))));
     }),
-    stop: () => {
-      const last = room;
-      room = null;
-      last.kill('SIGTERM');
-      return server.stop();
-    },
   };
 }
 
