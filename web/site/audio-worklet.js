@@ -63,7 +63,6 @@ class MimlowMicrophone extends AudioWorkletProcessor {
     this.previous = 0;
     this.gathered = new Uint8Array(32000);
     this.count = 0;
-    this.live = false; // input has come
     this.sounding = false; // a sample other than zero has come
     this.port.onmessage = ({ data }) => {
       if (data.reset) this.count = 0;
@@ -73,18 +72,15 @@ class MimlowMicrophone extends AudioWorkletProcessor {
   process(inputs) {
     let input = inputs[0] && inputs[0][0];
     if (!input) return true;
-    // The page learns when the microphone's sound begins to come.
-    if (!this.live) {
-      this.live = true;
-      this.port.postMessage({ live: true });
-    }
     // A microphone that is not live yet gives exact zeros, which a live one,
     // with its own noise, never does for long: the program hears from its
-    // first sound on, so that a second it takes begins with what was said.
+    // first sound on, so that a second it takes begins with what was said,
+    // and the page counts the microphone started only then.
     if (!this.sounding) {
       const first = input.findIndex((x) => x !== 0);
       if (first < 0) return true;
       this.sounding = true;
+      this.port.postMessage({ live: true });
       input = input.subarray(first);
     }
     // Input sample i sits at i + 1 from `previous`.

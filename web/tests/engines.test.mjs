@@ -88,38 +88,51 @@ for (const engine of engines) {
     });
 
     // The tap, and the try again that a start which has not come in time
-    // offers, as a visitor would tap it; whether sound and microphone came.
+    // offers, as a visitor would tap it; which of sound and microphone came.
     async function startByTapping() {
       await page.click('#start');
-      const startedNow = () => page.evaluate(() => Boolean(MimlowPage.started?.sound && MimlowPage.started?.microphone));
+      const started = () => page.evaluate(() => ({ sound: Boolean(MimlowPage.started?.sound), microphone: Boolean(MimlowPage.started?.microphone) }));
       for (let tries = 1; tries <= 5; ++tries) {
         const outcome = await page.waitForFunction(
           () => (MimlowPage.started?.sound && MimlowPage.started?.microphone && 'started') || (!document.getElementById('retry').hidden && document.getElementById('notice-text').textContent),
           { timeout: 10000 },
         );
         const said = await outcome.jsonValue();
-        if (said === 'started') return true;
+        if (said === 'started') return started();
         assert.match(said, /has not started/);
+        // A microphone granted but not live yet gives dead seconds first
+        // (Firefox's do): the notice says so, and a visitor who waits a
+        // moment sees it go by itself once the microphone sounds.
+        if ((await started()).sound) {
+          const cameAlone = await page
+            .waitForFunction(() => MimlowPage.started?.microphone, { timeout: 3000 })
+            .then(() => true, () => false);
+          if (cameAlone) {
+            console.log(`# ${engine.name}: ${said} It went by itself.`);
+            return started();
+          }
+        }
         console.log(`# ${engine.name}: ${said} Trying again.`);
         // A late start takes the notice and its button away by itself.
         await page.click('#retry').catch(async (error) => {
-          if (!(await startedNow())) throw error;
+          if (!(await started()).microphone) throw error;
         });
       }
-      return startedNow();
+      return started();
     }
 
     test('the tap starts the sound and the microphone, or says it has not and a try again does', async () => {
       let started = await startByTapping();
-      if (!started && engine.soundMayNeverStart) {
+      if (!started.sound && engine.soundMayNeverStart) {
         // The page said so every time, as it must; this launch of the
-        // browser has no sound at all, and the next one may.
+        // browser has no sound at all, and the next one may. A microphone
+        // that never came once sound had is no such launch: it fails.
         console.log(`# ${engine.name}: five tries did not start sound in this launch; launching it again`);
         await browser.close();
         await launchAndLoad();
         started = await startByTapping();
       }
-      assert.ok(started, 'five tries did not start the sound and the microphone');
+      assert.deepEqual(started, { sound: true, microphone: true }, 'five tries did not start the sound and the microphone');
       await page.waitForFunction(() => document.getElementById('notice').hidden);
       await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/);
     });

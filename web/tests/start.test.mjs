@@ -65,7 +65,9 @@ describe('the start tap', () => {
 });
 
 // Some browsers' microphones give only exact zeros for a few seconds after
-// they were granted, as if live: the program hears from the first sound on.
+// they were granted, as if live: the program hears from the first sound on,
+// and the page counts the microphone started only then, so that a visitor
+// is told of dead seconds past the start's two.
 describe('a microphone that is not live yet', () => {
   const kDeadSeconds = 3;
   let server;
@@ -81,26 +83,40 @@ describe('a microphone that is not live yet', () => {
     server?.stop();
   });
 
-  test('fills no buffer of the program until it sounds, and the sentence it then hears is replayed whole', async () => {
-    const page = await browser.newPage();
-    const log = new ConsoleLog(page);
-    await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
-    await log.waitFor(/first frame at/);
-    await page.click('#start');
-    const stopped = await log.waitFor(/ INFO .*StopRecording, 0$/);
-    const replay = await log.waitFor(/ INFO .*StartPlayBack\(\) .*> Prepared OK$/, stopped);
-    await log.waitFor(/ INFO .*StopPlayBack$/, replay, 40000);
-    const { heard, captured } = await page.evaluate(() => ({
-      heard: MimlowPage.heard.flatMap((chunk) => Array.from(chunk)),
-      captured: MimlowPage.captured.map((second) => Array.from(second)),
-    }));
-    // The sentence grows loud 75 ms into its file: the program's first
-    // second holds that, where the dead seconds would come first.
-    const firstLoud = captured.flat().findIndex((b) => Math.abs(b - 128) > 48);
-    assert.ok(firstLoud >= 0 && firstLoud < 0.2 * 32000, `the sentence grew loud ${(firstLoud / 32000).toFixed(2)} s into what the program heard`);
-    const { at, matched } = findReplay(heard, captured);
-    assert.ok(at >= 0, 'no second that the microphone gave was played whole');
-    assert.ok(matched >= 2 * 32000, `only ${matched} samples of the sentence were replayed whole`);
-    await page.close();
-  });
+  for (const [how, retry] of [
+    ['left alone', false],
+    ['tried again', true],
+  ]) {
+    test(`says it has not started, ${how} takes the notice back once it sounds, and the sentence it then hears is replayed whole`, async () => {
+      const page = await browser.newPage();
+      const log = new ConsoleLog(page);
+      await page.goto(`${server.url}?test&trace`, { waitUntil: 'load' });
+      await log.waitFor(/first frame at/);
+      await page.click('#start');
+      await page.waitForFunction(() => !document.getElementById('retry').hidden, { timeout: 10000 });
+      assert.match(await page.$eval('#notice-text', (e) => e.textContent), /^The microphone has not started/);
+      const said = await page.evaluate(() => ({ sound: Boolean(MimlowPage.started.sound), captured: MimlowPage.captured.length }));
+      assert.deepEqual(said, { sound: true, captured: 0 });
+      if (retry) await page.click('#retry');
+      await page.waitForFunction(() => document.getElementById('notice').hidden, { timeout: 10000 });
+      // Started once it sounded, not when its dead seconds began to come.
+      const started = await page.evaluate(() => MimlowPage.started.microphone - MimlowPage.started.tap);
+      assert.ok(started >= (kDeadSeconds - 0.5) * 1000, `the microphone counted started ${Math.round(started)} ms after the tap`);
+      const stopped = await log.waitFor(/ INFO .*StopRecording, 0$/);
+      const replay = await log.waitFor(/ INFO .*StartPlayBack\(\) .*> Prepared OK$/, stopped);
+      await log.waitFor(/ INFO .*StopPlayBack$/, replay, 40000);
+      const { heard, captured } = await page.evaluate(() => ({
+        heard: MimlowPage.heard.flatMap((chunk) => Array.from(chunk)),
+        captured: MimlowPage.captured.map((second) => Array.from(second)),
+      }));
+      // The sentence grows loud 75 ms into its file: the program's first
+      // second holds that, where the dead seconds would come first.
+      const firstLoud = captured.flat().findIndex((b) => Math.abs(b - 128) > 48);
+      assert.ok(firstLoud >= 0 && firstLoud < 0.2 * 32000, `the sentence grew loud ${(firstLoud / 32000).toFixed(2)} s into what the program heard`);
+      const { at, matched } = findReplay(heard, captured);
+      assert.ok(at >= 0, 'no second that the microphone gave was played whole');
+      assert.ok(matched >= 2 * 32000, `only ${matched} samples of the sentence were replayed whole`);
+      await page.close();
+    });
+  }
 });

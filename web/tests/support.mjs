@@ -145,19 +145,46 @@ function aroundScript(script) {
   });
 }
 
+// A WAV file of a room's faint noise, a step or two of 16-bit either way:
+// what a live microphone hears in a quiet room, never exact zeros, and
+// silence still to the program's 8-bit samples.
+export function roomNoiseWav(seconds) {
+  const wav = fs.readFileSync(silentWav(seconds));
+  for (let at = 44; at + 1 < wav.length; at += 2) wav.writeInt16LE(Math.floor(Math.random() * 5) - 2, at);
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), 'room.wav');
+  fs.writeFileSync(out, wav);
+  return out;
+}
+
 // A private sound server of its own (scripts/with-pulse.sh), with a
-// microphone that hears what is played into its feed. Resolves to the
-// environment that reaches it, a way to say a WAV file into the
-// microphone, and a way to stop it.
+// microphone that hears what is played into its feed over a quiet room's
+// noise (a null sink's monitor alone gives exact zeros, as a microphone
+// that is not live yet does). Resolves to the environment that reaches it,
+// a way to say a WAV file into the microphone, and a way to stop it.
 export async function startSoundServer() {
   const server = await aroundScript('with-pulse.sh');
   const { env } = server;
+  const play = (wav) => spawn('paplay', [`--device=${env.MIMLOW_PULSE_MIC_FEED}`, wav], { env, stdio: 'ignore' });
+  const roomWav = roomNoiseWav(10);
+  let room = null;
+  const keepRoom = () => {
+    room = play(roomWav);
+    // Played to its end, it starts again; a player that fails is not retried.
+    room.on('exit', (code) => room && code === 0 && keepRoom());
+  };
+  keepRoom();
   return {
     ...server,
     say: (wav) => new Promise((done, fail) => {
-      const player = spawn('paplay', [`--device=${env.MIMLOW_PULSE_MIC_FEED}`, wav], { env, stdio: 'ignore' });
+      const player = play(wav);
       player.on('exit', (code) => (code === 0 ? done() : fail(new Error(`paplay ended with ${code}`))));
     }),
+    stop: () => {
+      const last = room;
+      room = null;
+      last.kill('SIGTERM');
+      return server.stop();
+    },
   };
 }
 
