@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { ConsoleLog, findReplay, launchBrowser, paddedWav, serveSite, silentWav, sourceDir, tapScreen } from './support.mjs';
+import { alignedError, ConsoleLog, findReplay, launchBrowser, paddedWav, serveSite, silentWav, sourceDir, tapScreen } from './support.mjs';
 
 describe('the web edition', () => {
   let server;
@@ -518,27 +518,15 @@ function wavSamples(wav) {
   throw new Error('no data in the WAV file');
 }
 
-// How far one sound is from another, as the RMS of their difference over
-// the RMS of `want`, from where each begins to sound, with the best
-// alignment within a millisecond and a half.
+// How far one sound is from another, from where each begins to sound,
+// aligned within a millisecond and a half.
 function soundError(have, want) {
   const start = (samples) => samples.findIndex((s) => s !== 0);
   const a = start(have);
   const b = start(want);
   assert.ok(a >= 0 && b >= 0, 'no sound to compare');
   const length = Math.min(have.length - a, want.length - b, 48000) - 80;
-  let best = Infinity;
-  for (let d = -72; d <= 72; ++d) {
-    let error = 0;
-    let signal = 0;
-    for (let i = 80; i < length; ++i) {
-      const w = want[b + i];
-      error += (have[a + i + d] - w) ** 2;
-      signal += w * w;
-    }
-    best = Math.min(best, Math.sqrt(error / signal));
-  }
-  return best;
+  return alignedError(have, a, want, b, { length, skip: 80, shift: 72 });
 }
 
 describe('the web edition beside the headless backend', () => {

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { frameAt, framesOf, pictureDifference, soundOf, soundOnsets, streamsOf } from './recordings.mjs';
-import { ConsoleLog, launchBrowser, paddedWav, serveSite, silentWav, sourceDir } from './support.mjs';
+import { alignedError, ConsoleLog, launchBrowser, paddedWav, serveSite, silentWav, sourceDir } from './support.mjs';
 
 // [width, height, device pixel ratio], each held upright and sideways.
 const phones = [
@@ -216,23 +216,11 @@ describe('the web edition on a phone, its buttons and its microphone sign', () =
 });
 
 // How far a second of one sound is from another's, from the given onsets,
-// as the RMS of their difference over the RMS of `want`, at the best
-// alignment within five milliseconds.
+// aligned within five milliseconds.
 function soundError(have, haveFrom, want, wantFrom) {
   const a = Math.round(haveFrom * 48000);
   const b = Math.round(wantFrom * 48000);
-  let best = Infinity;
-  for (let d = -240; d <= 240; d += 2) {
-    let error = 0;
-    let signal = 0;
-    for (let i = 480; i < 48000; ++i) {
-      const w = want[b + i];
-      error += ((have[a + i + d] ?? 0) - w) ** 2;
-      signal += w * w;
-    }
-    best = Math.min(best, Math.sqrt(error / signal));
-  }
-  return best;
+  return alignedError(have, a, want, b, { length: 48000, skip: 480, shift: 240, step: 2 });
 }
 
 describe('the web edition on a phone, recording', () => {

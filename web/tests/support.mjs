@@ -288,3 +288,22 @@ export function findReplay(heard, captured) {
   }
   return { at: -1, matched: 0, from: 0, count: 0 };
 }
+
+// How far `want` is from `have`, sample `b` of the one against sample `a` of
+// the other: the RMS of their difference over the RMS of `want`, over
+// `length` samples after the first `skip`, at the best alignment within
+// `shift` samples either way (tried every `step`).
+export function alignedError(have, a, want, b, { length, skip, shift, step = 1 }) {
+  let best = Infinity;
+  for (let d = -shift; d <= shift; d += step) {
+    let error = 0;
+    let signal = 0;
+    for (let i = skip; i < length; ++i) {
+      const w = want[b + i];
+      error += ((have[a + i + d] ?? 0) - w) ** 2;
+      signal += w * w;
+    }
+    best = Math.min(best, Math.sqrt(error / signal));
+  }
+  return best;
+}
