@@ -57,8 +57,10 @@ class Speaker final : public runtime::PlaybackConsumer {
   // What the real clock's loop may take to answer a played chunk. A
   // chunk's end comes that much before it is heard (the last one too, which
   // the platform cannot tell from the others), so it is kept short: an event
-  // thread held up longer than this is heard as a gap.
-#if defined(__SANITIZE_THREAD__)
+  // thread held up longer than this is heard as a gap. In the browser what
+  // the output played reaches the loop by way of the page's thread, which a
+  // busy page holds up, so there (and under ThreadSanitizer) it is longer.
+#if defined(__SANITIZE_THREAD__) || defined(__EMSCRIPTEN__)
   static constexpr std::size_t kRealTimeAnswer = runtime::kSpeakerRate / 10;
 #else
   static constexpr std::size_t kRealTimeAnswer = runtime::kSpeakerRate / 25;
