@@ -8,7 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { alignedError, ConsoleLog, findReplay, launchBrowser, paddedWav, serveSite, silentWav, sourceDir, tapScreen } from './support.mjs';
+import { alignedError, clipRecords, ConsoleLog, findReplay, launchBrowser, logRecords, paddedWav, serveSite, silentWav, sourceDir, tapScreen } from './support.mjs';
 
 describe('the web edition', () => {
   let server;
@@ -638,24 +638,11 @@ describe('the web edition beside the headless backend', () => {
 
   test('logs what the headless backend logs for the same events, record for record', (t) => {
     if (!webLog) return t.skip('the moments were not played');
-    // Records only, without their times; the trace's lines are not records.
-    const records = (lines) => lines.filter((l) => /^\d+\.\d{3} (INFO|EXCEPTION) /.test(l)).map((l) => l.replace(/^\S+ /, ''));
-    const web = records(webLog);
-    const headless = records(headlessLog);
+    const web = logRecords(webLog);
+    const headless = logRecords(headlessLog);
     assert.equal(web[0], headless[0], 'the first record, the entry function\'s');
-    // Each touch clip, from its open to its end.
-    const clips = (list) => {
-      const found = [];
-      for (let from = list.findIndex((r) => / > openVideo\(\)$/.test(r)); from >= 0; ) {
-        const end = list.findIndex((r, i) => i > from && / > OnPlayerEndOfClip\(\)$/.test(r));
-        if (end < 0) break;
-        found.push(list.slice(from, end + 1));
-        from = list.findIndex((r, i) => i > end && / > openVideo\(\)$/.test(r));
-      }
-      return found;
-    };
     const touches = moments.filter(([, touch]) => touch).length;
-    assert.equal(clips(headless).length, touches);
-    assert.deepEqual(clips(web), clips(headless));
+    assert.equal(clipRecords(headless).length, touches);
+    assert.deepEqual(clipRecords(web), clipRecords(headless));
   });
 });

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { frameAt, framesOf, pictureDifference, soundOf, soundOnsets, streamsOf } from './recordings.mjs';
-import { alignedError, ConsoleLog, launchBrowser, paddedWav, serveSite, silentWav, sourceDir } from './support.mjs';
+import { alignedError, clipRecords, ConsoleLog, launchBrowser, logRecords, paddedWav, serveSite, silentWav, sourceDir } from './support.mjs';
 
 // [width, height, device pixel ratio], each held upright and sideways.
 const phones = [
@@ -367,18 +367,7 @@ describe('the web edition on a phone, recording', () => {
 
     // Recording changed nothing the application did: each clip's records,
     // from its open to its end, are the headless run's.
-    const records = (lines) => lines.filter((l) => /^\d+\.\d{3} (INFO|EXCEPTION) /.test(l)).map((l) => l.replace(/^\S+ /, ''));
-    const clips = (list) => {
-      const found = [];
-      for (let at = list.findIndex((r) => / > openVideo\(\)$/.test(r)); at >= 0; ) {
-        const end = list.findIndex((r, i) => i > at && / > OnPlayerEndOfClip\(\)$/.test(r));
-        if (end < 0) break;
-        found.push(list.slice(at, end + 1));
-        at = list.findIndex((r, i) => i > end && / > openVideo\(\)$/.test(r));
-      }
-      return found;
-    };
-    assert.deepEqual(clips(records(log.lines.slice(from))), clips(records(headless.log)));
+    assert.deepEqual(clipRecords(logRecords(log.lines.slice(from))), clipRecords(logRecords(headless.log)));
     await page.close();
   });
 

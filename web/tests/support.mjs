@@ -307,3 +307,21 @@ export function alignedError(have, a, want, b, { length, skip, shift, step = 1 }
   }
   return best;
 }
+
+// The application's records of log lines, without their times (the
+// trace's lines are not records).
+export function logRecords(lines) {
+  return lines.filter((l) => /^\d+\.\d{3} (INFO|EXCEPTION) /.test(l)).map((l) => l.replace(/^\S+ /, ''));
+}
+
+// Each clip's records, from its open to its end.
+export function clipRecords(records) {
+  const found = [];
+  for (let at = records.findIndex((r) => / > openVideo\(\)$/.test(r)); at >= 0; ) {
+    const end = records.findIndex((r, i) => i > at && / > OnPlayerEndOfClip\(\)$/.test(r));
+    if (end < 0) break;
+    found.push(records.slice(at, end + 1));
+    at = records.findIndex((r, i) => i > end && / > openVideo\(\)$/.test(r));
+  }
+  return found;
+}
