@@ -18,6 +18,13 @@ void WebHost::PostEvent(std::function<void(HostEvents&)> event) {
   });
 }
 
+void WebHost::PostRendered(int stream, std::size_t samples, std::size_t latency) {
+  Post([this, stream, samples, latency] {
+    outputLatency_ = latency;
+    if (playback_ && playback_->Id() == stream) playback_->Rendered(samples, latency);
+  });
+}
+
 void WebHost::PostPlayed(int stream, std::size_t samples) {
   Post([this, stream, samples] {
     if (playback_ && playback_->Id() == stream) playback_->Played(samples);
@@ -44,11 +51,12 @@ void WebHost::RefuseMicrophone(std::string reason) {
   });
 }
 
-void WebHost::SoundStarted() {
+void WebHost::SoundStarted(std::size_t latency) {
   {
     std::lock_guard lock(loopMutex_);
     soundStarted_ = true;
   }
+  Post([this, latency] { outputLatency_ = latency; });
   PostEvent([](HostEvents& events) { events.OnPlaybackDeviceAdded(); });
 }
 

@@ -8,7 +8,7 @@
 namespace mimlow::web {
 
 WebPlaybackStream::WebPlaybackStream(WebHost& host, osp::runtime::PlaybackConsumer& consumer, int id)
-    : host_(host), consumer_(consumer), id_(id) {
+    : host_(host), consumer_(consumer), id_(id), latency_(host.outputLatency_) {
   page::OpenSpeaker(id_);
 }
 
@@ -22,11 +22,17 @@ void WebPlaybackStream::Write(std::span<const std::int16_t> samples) {
   page::WriteSpeaker(id_, samples);
 }
 
+void WebPlaybackStream::Rendered(std::size_t samples, std::size_t latency) {
+  unheard_ = std::min(unheard_ + samples, queued_);
+  latency_ = latency;
+}
+
 void WebPlaybackStream::Played(std::size_t samples) {
   // The page never reports more than it was given; a stale count must not
   // wrap the queue around all the same.
   samples = std::min(samples, queued_);
   queued_ -= samples;
+  unheard_ -= std::min(unheard_, samples);
   consumer_.OnPlayed(samples);
 }
 

@@ -2,6 +2,7 @@
 // number of its own, which the page's reports carry.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,8 +20,15 @@ class WebPlaybackStream final : public osp::runtime::PlaybackStream {
 
   void Write(std::span<const std::int16_t> samples) override;
   std::size_t Queued() const override { return queued_; }
+  // The engine's output holds what its latency spans once the worklet has
+  // rendered it; of that, what is not ours yet is silence.
+  std::size_t TakenAhead() const override { return latency_; }
+  std::size_t SilenceAhead() const override { return latency_ - std::min(latency_, unheard_); }
 
   int Id() const { return id_; }
+  // The worklet rendered `samples`, to be heard after `latency` more; and
+  // later, that many were heard.
+  void Rendered(std::size_t samples, std::size_t latency);
   void Played(std::size_t samples);
 
  private:
@@ -28,6 +36,8 @@ class WebPlaybackStream final : public osp::runtime::PlaybackStream {
   osp::runtime::PlaybackConsumer& consumer_;
   int id_;
   std::size_t queued_ = 0;
+  std::size_t unheard_ = 0;  // rendered, not yet heard
+  std::size_t latency_;
 };
 
 class WebCaptureStream final : public osp::runtime::CaptureStream {

@@ -225,6 +225,7 @@ function runSoundOnlyWhenUsed() {
 }
 
 document.addEventListener('visibilitychange', () => {
+  if (testMode) MimlowPage.shown.push([performance.now(), document.visibilityState]);
   if (ready) Module._mimlow_visible(document.visibilityState === 'visible' ? 1 : 0);
   // Hidden, the recording ends and is kept.
   if (document.visibilityState !== 'visible') recording.stop();
@@ -256,11 +257,15 @@ async function startMicrophone(context, current, onLive) {
       return;
     }
     if (!microphoneStream) return;
-    const copy = Module._malloc(data.length);
+    const { second } = data;
+    const copy = Module._malloc(second.length);
     if (!copy) return;
-    Module.HEAPU8.set(data, copy);
-    if (testMode) MimlowPage.captured.push(data.slice());
-    Module._mimlow_captured(microphoneStream, copy, data.length);
+    Module.HEAPU8.set(second, copy);
+    if (testMode) {
+      MimlowPage.captured.push(second.slice());
+      MimlowPage.capturedAt.push(heardAtOnPage(context, data.frame));
+    }
+    Module._mimlow_captured(microphoneStream, copy, second.length);
   };
   source.connect(node);
   for (const track of stream.getAudioTracks()) {
@@ -274,13 +279,34 @@ async function startMicrophone(context, current, onLive) {
   return { node, stream, source };
 }
 
+// For tests: when the context's `frame`, taken of late, is heard at the
+// output, on the page's clock, as the engine itself tells; not a number
+// where it cannot tell (an engine without the call, or one that gives a
+// stale stamp just after the context resumed).
+// The stamp is asked for a few times a second only: in some engines the
+// call is slow.
+let outputStamp = { at: -Infinity };
+function heardAtOnPage(context, frame) {
+  if (!context.getOutputTimestamp) return NaN;
+  const now = performance.now();
+  if (now - outputStamp.at > 100) outputStamp = { at: now, ...context.getOutputTimestamp() };
+  const heard = outputStamp.performanceTime + (frame / kSpeakerRate - outputStamp.contextTime) * 1000;
+  return Math.abs(heard - now) < 1500 ? heard : NaN;
+}
+
+// Samples from the speaker's worklet to the listener: the engine's own
+// processing and its output device's, where it tells them.
+function latencyFrames(context) {
+  return Math.round(((context.outputLatency || 0) + (context.baseLatency || 0)) * kSpeakerRate);
+}
+
 // The program may open the speaker from now on. It may not run yet (a tap
 // before it has loaded): then it is told as soon as it does.
 let soundIsOn = false;
 function soundStarted() {
   if (soundIsOn) return;
   soundIsOn = true;
-  if (ready) Module._mimlow_sound_started();
+  if (ready) Module._mimlow_sound_started(latencyFrames(audio.context));
   showListening();
 }
 
@@ -373,14 +399,19 @@ async function startSound(start, current, arrived) {
     // Tests hear what the speaker played inside the page, and what the
     // microphone gave the program.
     const recorder = new AudioWorkletNode(context, 'mimlow-recorder', { numberOfInputs: 1, numberOfOutputs: 0 });
-    recorder.port.onmessage = ({ data }) => MimlowPage.heard.push(data);
+    recorder.port.onmessage = ({ data }) => {
+      MimlowPage.heard.push(data.samples);
+      MimlowPage.heardFrames.push(data.frame);
+      MimlowPage.heardAt.push(heardAtOnPage(context, data.frame));
+    };
     speaker.connect(recorder);
   }
   speaker.port.onmessage = ({ data }) => {
-    // Samples leave the worklet a little before they are heard.
-    const delay = Math.max(0, (context.outputLatency || 0) * 1000);
+    // What the worklet rendered is heard once the engine's latency has passed.
+    const latency = latencyFrames(context);
+    Module._mimlow_rendered(data.stream, data.played, latency);
     const report = () => Module._mimlow_played(data.stream, data.played);
-    if (delay > 0) setTimeout(report, delay);
+    if (latency > 0) setTimeout(report, (latency * 1000) / kSpeakerRate);
     else report();
   };
   audio = { context, speaker, microphone: null };
@@ -500,8 +531,26 @@ function letterboxFrom(frame) {
 const MimlowPage = {
   traceWanted: parameters.has('trace'),
   soundState: () => (audio ? audio.context.state : 'not started'),
-  heard: [], // test mode only
-  captured: [], // test mode only
+  // Test mode only: what the speaker played, in blocks, the context's
+  // frame of each block's first sample and when it was heard; the seconds
+  // the microphone gave, and when their first samples would be heard if
+  // played at once; the times (performance.now()) of the log's lines, of
+  // the pictures shown with a sum of some of their bytes, and of the
+  // page's visibility changes.
+  heard: [],
+  heardFrames: [],
+  heardAt: [],
+  captured: [],
+  capturedAt: [],
+  logged: [],
+  pictures: [],
+  shown: [],
+  // How long after the worklets take a sample it is heard, as the
+  // engine's clocks tell.
+  engineLatency() {
+    const { contextTime, performanceTime } = audio.context.getOutputTimestamp();
+    return (audio.context.currentTime - contextTime) * 1000 - (performance.now() - performanceTime);
+  },
   consoleLines, // test mode only
   // The pixels are the program's, valid only during the call. One picture
   // is kept and refilled, rather than a new one each frame for the garbage
@@ -510,6 +559,11 @@ const MimlowPage = {
     if (!shownFrame || shownFrame.width !== width || shownFrame.height !== height) shownFrame = new ImageData(width, height);
     shownFrame.data.set(pixels);
     screenContext.putImageData(shownFrame, 0, 0);
+    if (testMode) {
+      let sum = 0;
+      for (let i = 0; i < pixels.length; i += 1009) sum += pixels[i];
+      MimlowPage.pictures.push([performance.now(), sum]);
+    }
     if (!MimlowPage.firstFrameAt) {
       letterboxFrom(shownFrame);
       MimlowPage.firstFrameAt = performance.now();
@@ -544,13 +598,14 @@ const MimlowPage = {
     runSoundOnlyWhenUsed();
   },
   log(line, isError) {
+    if (testMode) MimlowPage.logged.push([performance.now(), line]);
     if (isError) console.error(line);
     else console.log(line);
   },
   // The program runs and takes calls: it hears what happened before.
   connected() {
     ready = true;
-    if (soundIsOn) Module._mimlow_sound_started();
+    if (soundIsOn) Module._mimlow_sound_started(audio ? latencyFrames(audio.context) : 0);
     if (microphoneRefused) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
     if (document.visibilityState !== 'visible') Module._mimlow_visible(0);
     showListening();
