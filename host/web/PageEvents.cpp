@@ -73,11 +73,6 @@ EMSCRIPTEN_KEEPALIVE void mimlow_rendered(int stream, int samples, int latency) 
   }
 }
 
-EMSCRIPTEN_KEEPALIVE void mimlow_played(int stream, int samples) {
-  WebHost* host = pageHost.load();
-  if (host && samples > 0) host->PostPlayed(stream, static_cast<std::size_t>(samples));
-}
-
 // Takes the page's malloc'd samples and frees them.
 EMSCRIPTEN_KEEPALIVE void mimlow_captured(int stream, std::uint8_t* samples, int count) {
   WebHost* host = pageHost.load();

@@ -25,12 +25,6 @@ void WebHost::PostRendered(int stream, std::size_t samples, std::size_t latency)
   });
 }
 
-void WebHost::PostPlayed(int stream, std::size_t samples) {
-  Post([this, stream, samples] {
-    if (playback_ && playback_->Id() == stream) playback_->Played(samples);
-  });
-}
-
 void WebHost::PostCaptured(int stream, std::vector<std::uint8_t> samples) {
   Post([this, stream, samples = std::move(samples)] {
     if (capture_ && capture_->Id() == stream) capture_->Captured(samples);
@@ -100,6 +94,10 @@ std::unique_ptr<CaptureStream> WebHost::OpenCapture(CaptureConsumer& consumer, s
 std::unique_ptr<PlaybackStream> WebHost::OpenPlayback(PlaybackConsumer& consumer, std::string& error) {
   if (playback_) {
     error = "the speaker is already open";
+    return nullptr;
+  }
+  if (!poster_) {
+    error = "no application is attached";
     return nullptr;
   }
   {

@@ -32,8 +32,8 @@ class WebHost final : public osp::runtime::Host {
   // while no application is attached. Streams are named by the number the
   // page was given when they opened, so reports for a closed one are dropped.
   void PostEvent(std::function<void(osp::runtime::HostEvents&)> event);
+  // The speaker's worklet rendered `samples`, heard `latency` samples later.
   void PostRendered(int stream, std::size_t samples, std::size_t latency);
-  void PostPlayed(int stream, std::size_t samples);
   void PostCaptured(int stream, std::vector<std::uint8_t> samples);
   void PostCaptureLost(int stream, std::string reason);
   // The page may not have the microphone: the open stream is lost, and

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
 namespace mimlow::web {
@@ -26,18 +27,21 @@ class WebPlaybackStream final : public osp::runtime::PlaybackStream {
   std::size_t SilenceAhead() const override { return latency_ - std::min(latency_, unheard_); }
 
   int Id() const { return id_; }
-  // The worklet rendered `samples`, to be heard after `latency` more; and
-  // later, that many were heard.
+  // The worklet rendered `samples`, to be heard after `latency` more. They
+  // are reported played then, by a timer of the loop's own: a page's
+  // timer waits behind whatever else a busy page does.
   void Rendered(std::size_t samples, std::size_t latency);
-  void Played(std::size_t samples);
 
  private:
+  void Heard(std::size_t samples);
+
   WebHost& host_;
   osp::runtime::PlaybackConsumer& consumer_;
   int id_;
   std::size_t queued_ = 0;
   std::size_t unheard_ = 0;  // rendered, not yet heard
   std::size_t latency_;
+  osp::runtime::GuardedPoster heard_;  // the stream's timers, dropped with it
 };
 
 class WebCaptureStream final : public osp::runtime::CaptureStream {

@@ -208,17 +208,36 @@ window.addEventListener('keyup', (event) => onKey(event, false));
 // Web Audio runs only while Mimlow plays or listens: an audio context that
 // runs for nothing wakes hundreds of times a second. Hidden, Mimlow does
 // neither. A change takes a while, and the context's state tells only once
-// it is done, so each look waits for the change before it.
+// it is done, so each look waits for the change before it. Shown, the
+// context rests only once it has been unused for a moment: the speaker
+// opens just after the microphone closes when a replay starts, and an
+// engine may take a second to resume its output and then render that
+// second at once, faster than the program can refill the speaker (found
+// in WebKitGTK: gaps in a replay's first second).
+const kRestAfterMs = 1000;
 let soundChange = Promise.resolve();
+let restTimer = 0;
 function runSoundOnlyWhenUsed() {
   showListening();
   if (!audio) return;
+  clearTimeout(restTimer);
+  restTimer = 0;
+  const visible = document.visibilityState === 'visible';
+  const used = visible && (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null) || recording.recording);
+  if (!used && visible) {
+    restTimer = setTimeout(() => changeSound(false), kRestAfterMs);
+    return;
+  }
+  changeSound(used);
+}
+
+function changeSound(used) {
+  const context = audio && audio.context;
+  if (!context) return;
   soundChange = soundChange
     .then(() => {
-      const used =
-        document.visibilityState === 'visible' && (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null) || recording.recording);
-      if (used && audio.context.state === 'suspended') return audio.context.resume();
-      if (!used && audio.context.state === 'running') return audio.context.suspend();
+      if (used && context.state === 'suspended') return context.resume();
+      if (!used && context.state === 'running') return context.suspend();
       return undefined;
     })
     .catch(() => {});
@@ -407,12 +426,9 @@ async function startSound(start, current, arrived) {
     speaker.connect(recorder);
   }
   speaker.port.onmessage = ({ data }) => {
-    // What the worklet rendered is heard once the engine's latency has passed.
-    const latency = latencyFrames(context);
-    Module._mimlow_rendered(data.stream, data.played, latency);
-    const report = () => Module._mimlow_played(data.stream, data.played);
-    if (latency > 0) setTimeout(report, (latency * 1000) / kSpeakerRate);
-    else report();
+    // What the worklet rendered is heard once the engine's latency has
+    // passed: the program is told at once, with that latency.
+    Module._mimlow_rendered(data.stream, data.played, latencyFrames(context));
   };
   audio = { context, speaker, microphone: null };
   if (speakerStream) openSpeakerNode(speakerStream);
