@@ -404,6 +404,7 @@ function stopSound() {
 
 async function startSound(start, current, arrived) {
   const context = new AudioContext({ sampleRate: kSpeakerRate, latencyHint: 'interactive' });
+  if (testMode) context.addEventListener('statechange', () => MimlowPage.soundStates.push([performance.now(), context.state]));
   await context.audioWorklet.addModule('audio-worklet.js');
   if (!current()) {
     context.close().catch(() => {});
@@ -551,8 +552,8 @@ const MimlowPage = {
   // frame of each block's first sample and when it was heard; the seconds
   // the microphone gave, and when their first samples would be heard if
   // played at once; the times (performance.now()) of the log's lines, of
-  // the pictures shown with a sum of some of their bytes, and of the
-  // page's visibility changes.
+  // the pictures shown with a sum of some of their bytes, of the page's
+  // visibility changes and of its audio context's changes of state.
   heard: [],
   heardFrames: [],
   heardAt: [],
@@ -561,6 +562,7 @@ const MimlowPage = {
   logged: [],
   pictures: [],
   shown: [],
+  soundStates: [],
   // How long after the worklets take a sample it is heard, as the
   // engine's clocks tell.
   engineLatency() {

@@ -169,6 +169,12 @@ describe('timed by what is heard, in Chromium', () => {
     const chunks = log.lines.slice(replay, ended).filter((line) => /event IAudioOutEventListener::OnAudioOutBufferEndReached/.test(line)).length;
     await new Promise((resolve) => setTimeout(resolve, 500));
     await look();
+    // The audio keeps running from the microphone's close to the replay's
+    // speaker: an engine resumed just then may hold its output and render
+    // it at once, faster than the speaker is refilled.
+    const listenedUntil = await loggedAt(/ INFO .*StopRecording, 0$/, touched);
+    const rested = (await page.evaluate(() => MimlowPage.soundStates)).find(([t, state]) => t >= listenedUntil && state !== 'running');
+    assert.equal(rested, undefined, 'the audio rested between the microphone and the replay');
     const { at, second } = replayOf(captured.seconds, 0);
     // Gap-free, and each sample as it was taken or silenced.
     for (let k = 0; k < chunks; ++k) {
@@ -188,9 +194,12 @@ describe('timed by what is heard, in Chromium', () => {
     note('gate start after the horn\'s first sound heard', gatedAt - heard.at(horn), -25, 25);
     // Gap-free, the end of a chunk comes while the output still has enough
     // to play for the next one to come: the last one too, which cannot be
-    // told from the others.
+    // told from the others. That is the engine's latency, a report (1280
+    // samples) and the loop's answer (a tenth of a second) before its last
+    // sample is heard, reckoned from what is heard: from what the worklet
+    // rendered it would come the latency earlier still.
     const endedAt = await loggedAt(/ INFO .*StopPlayBack$/, touched);
-    note('last chunk end after the last replayed sample heard', endedAt - (heard.at(at + chunks * 32000 - 1) + 1000 / kRate), -200, 0);
+    note('last chunk end after the last replayed sample heard', endedAt - (heard.at(at + chunks * 32000 - 1) + 1000 / kRate), -175, -90);
   });
 
   test('a clip\'s first sound is heard as its first picture is shown', async (t) => {
