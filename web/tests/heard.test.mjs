@@ -18,10 +18,12 @@ const kRate = 48000;
 const kHorn = [70, 120];
 // The microphone's file: a quiet room throughout, and a loud signal of
 // unequal seconds at these times: the first is spoken over by the horn,
-// the second begins while the horn's gate holds.
+// the second begins while the horn's gate holds, the third comes with
+// nothing playing.
 const kSpeech = [
   [1.0, 5.0],
   [13.5, 17.5],
+  [26.0, 28.0],
 ];
 
 function microphoneWav(seconds) {
@@ -169,12 +171,6 @@ describe('timed by what is heard, in Chromium', () => {
     const chunks = log.lines.slice(replay, ended).filter((line) => /event IAudioOutEventListener::OnAudioOutBufferEndReached/.test(line)).length;
     await new Promise((resolve) => setTimeout(resolve, 500));
     await look();
-    // The audio keeps running from the microphone's close to the replay's
-    // speaker: an engine resumed just then may hold its output and render
-    // it at once, faster than the speaker is refilled.
-    const listenedUntil = await loggedAt(/ INFO .*StopRecording, 0$/, touched);
-    const rested = (await page.evaluate(() => MimlowPage.soundStates)).find(([t, state]) => t >= listenedUntil && state !== 'running');
-    assert.equal(rested, undefined, 'the audio rested between the microphone and the replay');
     const { at, second } = replayOf(captured.seconds, 0);
     // Gap-free, and each sample as it was taken or silenced.
     for (let k = 0; k < chunks; ++k) {
@@ -240,8 +236,25 @@ describe('timed by what is heard, in Chromium', () => {
     note('gate end after the horn\'s last sound heard and a quarter of a second', captured.at(first, open - start) - (heard.at(horn) + 1000 / kRate + 250), -20, 30);
   });
 
+  test('the audio runs on from the microphone to the replay\'s speaker', async () => {
+    // With nothing playing before it, the speaker opens just after the
+    // microphone closes: an engine whose audio rested and resumed then may
+    // hold its output and render it at once, faster than the speaker is
+    // refilled.
+    const from = log.lines.length;
+    const fromAt = await now();
+    await untilFileAt(kSpeech[2][0]);
+    const stopped = await log.waitFor(/ INFO .*StopRecording, 0$/, from, 20000);
+    const ended = await log.waitFor(/ INFO .*StopPlayBack$/, stopped, 40000);
+    await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, ended);
+    const listenedUntil = await loggedAt(/ INFO .*StopRecording, 0$/, fromAt);
+    const replayed = await loggedAt(/ INFO .*StopPlayBack$/, listenedUntil);
+    const rested = (await page.evaluate(() => MimlowPage.soundStates)).find(([t, state]) => t >= listenedUntil && t <= replayed && state !== 'running');
+    assert.equal(rested, undefined, 'the audio rested between the microphone and the replay');
+  });
+
   test('hidden, the speaker is silent as the page hides', async () => {
-    await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, log.find(/StopPlayBack$/, log.find(/StopPlayBack$/) + 1));
+    await log.waitFor(/ INFO .*StartRecording\(\) .*> Added buffer$/, log.lines.findLastIndex((line) => /StopPlayBack$/.test(line)));
     const at = await now();
     await tapScreen(page, ...kHorn);
     await page.waitForFunction((from) => MimlowPage.heard.length > 0 && MimlowPage.heardAt.some((t, b) => t >= from && MimlowPage.heard[b].some((s) => s !== 0)), {}, at);
