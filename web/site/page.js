@@ -217,15 +217,24 @@ window.addEventListener('keyup', (event) => onKey(event, false));
 const kRestAfterMs = 1000;
 let soundChange = Promise.resolve();
 let restTimer = 0;
+function soundUsed() {
+  return (
+    document.visibilityState === 'visible' &&
+    (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null) || recording.recording)
+  );
+}
+
 function runSoundOnlyWhenUsed() {
   showListening();
   if (!audio) return;
   clearTimeout(restTimer);
   restTimer = 0;
-  const visible = document.visibilityState === 'visible';
-  const used = visible && (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null) || recording.recording);
-  if (!used && visible) {
-    restTimer = setTimeout(() => changeSound(false), kRestAfterMs);
+  const used = soundUsed();
+  if (!used && document.visibilityState === 'visible') {
+    restTimer = setTimeout(() => {
+      restTimer = 0;
+      if (audio && !soundUsed()) changeSound(false);
+    }, kRestAfterMs);
     return;
   }
   changeSound(used);
