@@ -8,7 +8,8 @@
 #   bash scripts/mutants.sh [NAME-PATTERN]
 # With a pattern (an extended regular expression), only the faults whose
 # names match. Native faults use the plain build (build/); faults in the
-# web page use the web build (build-web/) and Debian's Chromium.
+# web page or the browser backend use the web build (build-web/) and
+# Debian's Chromium.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 2
 pattern=${1:-}
@@ -43,7 +44,7 @@ done <"$table"
 add_block
 [ ${#names[@]} -gt 0 ] || { echo "mutants: no fault matches '$pattern'" >&2; exit 2; }
 
-is_web() { [[ $1 == web/* ]]; }
+is_web() { [[ $1 == web/* || $1 == host/web/* ]]; }
 needs_web=0 needs_native=0
 for f in "${files[@]}"; do if is_web "$f"; then needs_web=1; else needs_native=1; fi; done
 
@@ -66,12 +67,12 @@ run_tests() {
   local file=$1 selection=$2
   : >"$saved/failed"
   if is_web "$file"; then
-    # "FILE.test.mjs: PATTERN" names another file of the web tests.
-    local tests_file=browser.test.mjs
-    if [[ $selection =~ ^([a-z-]+\.test\.mjs):\ (.*)$ ]]; then
-      tests_file=${BASH_REMATCH[1]} selection=${BASH_REMATCH[2]}
+    # "FILE.test.mjs: PATTERN" names another file of web/tests.
+    local tests=browser.test.mjs
+    if [[ $selection =~ ^([a-z.-]+\.test\.mjs):\ (.*)$ ]]; then
+      tests=${BASH_REMATCH[1]} selection=${BASH_REMATCH[2]}
     fi
-    (cd web/tests && node --test --test-name-pattern="$selection" "$tests_file") >"$saved/tests.log" 2>&1
+    (cd web/tests && node --test --test-concurrency=1 --test-name-pattern="$selection" "$tests") >"$saved/tests.log" 2>&1
     local status=$?
     # The failed tests themselves, indented under the suites that hold them.
     sed -n 's/^[[:space:]]\{2,\}not ok [0-9]* - //p' "$saved/tests.log" >"$saved/failed"

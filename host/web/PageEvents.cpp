@@ -3,6 +3,7 @@
 // a task; nothing here touches the application.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -65,9 +66,11 @@ EMSCRIPTEN_KEEPALIVE void mimlow_visible(int visible) {
   });
 }
 
-EMSCRIPTEN_KEEPALIVE void mimlow_played(int stream, int samples) {
+EMSCRIPTEN_KEEPALIVE void mimlow_rendered(int stream, int samples, int latency) {
   WebHost* host = pageHost.load();
-  if (host && samples > 0) host->PostPlayed(stream, static_cast<std::size_t>(samples));
+  if (host && samples > 0) {
+    host->PostRendered(stream, static_cast<std::size_t>(samples), static_cast<std::size_t>(std::max(0, latency)));
+  }
 }
 
 // Takes the page's malloc'd samples and frees them.
@@ -87,9 +90,9 @@ EMSCRIPTEN_KEEPALIVE void mimlow_microphone_refused(const char* reason) {
   if (host) host->RefuseMicrophone(reason && *reason ? reason : "the microphone was refused");
 }
 
-EMSCRIPTEN_KEEPALIVE void mimlow_sound_started() {
+EMSCRIPTEN_KEEPALIVE void mimlow_sound_started(int latency) {
   WebHost* host = pageHost.load();
-  if (host) host->SoundStarted();
+  if (host) host->SoundStarted(static_cast<std::size_t>(std::max(0, latency)));
 }
 
 }  // extern "C"

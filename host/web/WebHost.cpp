@@ -18,9 +18,10 @@ void WebHost::PostEvent(std::function<void(HostEvents&)> event) {
   });
 }
 
-void WebHost::PostPlayed(int stream, std::size_t samples) {
-  Post([this, stream, samples] {
-    if (playback_ && playback_->Id() == stream) playback_->Played(samples);
+void WebHost::PostRendered(int stream, std::size_t samples, std::size_t latency) {
+  Post([this, stream, samples, latency] {
+    outputLatency_ = latency;
+    if (playback_ && playback_->Id() == stream) playback_->Rendered(samples, latency);
   });
 }
 
@@ -44,11 +45,12 @@ void WebHost::RefuseMicrophone(std::string reason) {
   });
 }
 
-void WebHost::SoundStarted() {
+void WebHost::SoundStarted(std::size_t latency) {
   {
     std::lock_guard lock(loopMutex_);
     soundStarted_ = true;
   }
+  Post([this, latency] { outputLatency_ = latency; });
   PostEvent([](HostEvents& events) { events.OnPlaybackDeviceAdded(); });
 }
 
@@ -92,6 +94,10 @@ std::unique_ptr<CaptureStream> WebHost::OpenCapture(CaptureConsumer& consumer, s
 std::unique_ptr<PlaybackStream> WebHost::OpenPlayback(PlaybackConsumer& consumer, std::string& error) {
   if (playback_) {
     error = "the speaker is already open";
+    return nullptr;
+  }
+  if (!poster_) {
+    error = "no application is attached";
     return nullptr;
   }
   {

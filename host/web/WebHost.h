@@ -32,7 +32,8 @@ class WebHost final : public osp::runtime::Host {
   // while no application is attached. Streams are named by the number the
   // page was given when they opened, so reports for a closed one are dropped.
   void PostEvent(std::function<void(osp::runtime::HostEvents&)> event);
-  void PostPlayed(int stream, std::size_t samples);
+  // The speaker's worklet rendered `samples`, heard `latency` samples later.
+  void PostRendered(int stream, std::size_t samples, std::size_t latency);
   void PostCaptured(int stream, std::vector<std::uint8_t> samples);
   void PostCaptureLost(int stream, std::string reason);
   // The page may not have the microphone: the open stream is lost, and
@@ -40,8 +41,9 @@ class WebHost final : public osp::runtime::Host {
   void RefuseMicrophone(std::string reason);
   // Browsers start sound only after a gesture on the page; until then the
   // speaker cannot be opened, so the platform plays into silence at the
-  // output's pace, and leaves that for the page's speaker once it starts.
-  void SoundStarted();
+  // output's pace, and leaves that for the page's speaker once it starts,
+  // whose output takes `latency` samples to be heard.
+  void SoundStarted(std::size_t latency);
 
   // osp::runtime::Host
   osp::runtime::Clock& GetClock() override { return clock_; }
@@ -73,6 +75,8 @@ class WebHost final : public osp::runtime::Host {
   WebPlaybackStream* playback_ = nullptr;
   WebCaptureStream* capture_ = nullptr;
   int nextStream_ = 1;
+  // Samples from the worklet to the listener, as the page last said.
+  std::size_t outputLatency_ = 0;
 };
 
 }  // namespace mimlow::web

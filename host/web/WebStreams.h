@@ -2,10 +2,12 @@
 // number of its own, which the page's reports carry.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
 namespace mimlow::web {
@@ -19,15 +21,27 @@ class WebPlaybackStream final : public osp::runtime::PlaybackStream {
 
   void Write(std::span<const std::int16_t> samples) override;
   std::size_t Queued() const override { return queued_; }
+  // The engine's output holds what its latency spans once the worklet has
+  // rendered it; of that, what is not ours yet is silence.
+  std::size_t TakenAhead() const override { return latency_; }
+  std::size_t SilenceAhead() const override { return latency_ - std::min(latency_, unheard_); }
 
   int Id() const { return id_; }
-  void Played(std::size_t samples);
+  // The worklet rendered `samples`, to be heard after `latency` more. They
+  // are reported played then, by a timer of the loop's own: a page's
+  // timer waits behind whatever else a busy page does.
+  void Rendered(std::size_t samples, std::size_t latency);
 
  private:
+  void Heard(std::size_t samples);
+
   WebHost& host_;
   osp::runtime::PlaybackConsumer& consumer_;
   int id_;
   std::size_t queued_ = 0;
+  std::size_t unheard_ = 0;  // rendered, not yet heard
+  std::size_t latency_;
+  osp::runtime::GuardedPoster heard_;  // the stream's timers, dropped with it
 };
 
 class WebCaptureStream final : public osp::runtime::CaptureStream {

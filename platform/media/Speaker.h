@@ -47,9 +47,12 @@ class Speaker final : public runtime::PlaybackConsumer {
   // it covers what the device holds (a sound server's few tens of
   // milliseconds) and an event thread held up for a few frames; a build
   // instrumented for ThreadSanitizer runs several times slower (stalls of
-  // 200 ms while video frames are shown) and keeps more.
+  // 200 ms while video frames are shown) and keeps more, as does the
+  // browser, whose engine on a busy machine was seen to hold its audio
+  // thread up for a quarter of a second and then render all it missed at
+  // once, faster than the speaker is refilled.
   static constexpr std::size_t kVirtualLead = runtime::kSpeakerRate / 10;
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || defined(__EMSCRIPTEN__)
   static constexpr std::size_t kRealTimeLead = runtime::kSpeakerRate / 2;
 #else
   static constexpr std::size_t kRealTimeLead = runtime::kSpeakerRate / 4;

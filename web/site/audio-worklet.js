@@ -54,7 +54,8 @@ class MimlowSpeaker extends AudioWorkletProcessor {
 }
 
 // Turns what the microphone hears into 32000 Hz unsigned 8-bit mono, and
-// hands it over a whole second at a time, as the program takes it.
+// hands it over a whole second at a time, as the program takes it, with
+// the context's frame of its first sample.
 class MimlowMicrophone extends AudioWorkletProcessor {
   constructor() {
     super();
@@ -64,6 +65,7 @@ class MimlowMicrophone extends AudioWorkletProcessor {
     this.gathered = new Uint8Array(32000);
     this.count = 0;
     this.sounding = false; // a sample other than zero has come
+    this.firstFrame = 0; // the context's, of the first sample gathered
     this.port.onmessage = ({ data }) => {
       if (data.reset) this.count = 0;
     };
@@ -72,6 +74,7 @@ class MimlowMicrophone extends AudioWorkletProcessor {
   process(inputs) {
     let input = inputs[0] && inputs[0][0];
     if (!input) return true;
+    let frame = currentFrame; // of input[0]
     // A microphone that is not live yet gives exact zeros, which a live one,
     // with its own noise, never does for long: the program hears from its
     // first sound on, so that a second it takes begins with what was said,
@@ -82,6 +85,7 @@ class MimlowMicrophone extends AudioWorkletProcessor {
       this.sounding = true;
       this.port.postMessage({ live: true });
       input = input.subarray(first);
+      frame += first;
     }
     // Input sample i sits at i + 1 from `previous`.
     while (this.position <= input.length) {
@@ -90,9 +94,10 @@ class MimlowMicrophone extends AudioWorkletProcessor {
       const a = i === 0 ? this.previous : input[i - 1];
       const b = i < input.length ? input[i] : a;
       const x = a + (b - a) * frac;
+      if (this.count === 0) this.firstFrame = frame + this.position - 1;
       this.gathered[this.count++] = Math.max(0, Math.min(255, Math.round(x * 128) + 128));
       if (this.count === this.gathered.length) {
-        this.port.postMessage(this.gathered, [this.gathered.buffer]);
+        this.port.postMessage({ second: this.gathered, frame: this.firstFrame }, [this.gathered.buffer]);
         this.gathered = new Uint8Array(32000);
         this.count = 0;
       }
@@ -104,14 +109,15 @@ class MimlowMicrophone extends AudioWorkletProcessor {
   }
 }
 
-// For tests: hands back what the speaker played, as 16-bit samples.
+// For tests: hands back what the speaker played, as 16-bit samples, with
+// the context's frame of the first.
 class MimlowRecorder extends AudioWorkletProcessor {
   process(inputs) {
     const input = inputs[0] && inputs[0][0];
     if (input) {
       const samples = new Int16Array(input.length);
       for (let i = 0; i < input.length; ++i) samples[i] = Math.max(-32768, Math.min(32767, Math.round(input[i] * 32768)));
-      this.port.postMessage(samples, [samples.buffer]);
+      this.port.postMessage({ frame: currentFrame, samples }, [samples.buffer]);
     }
     return true;
   }

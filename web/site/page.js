@@ -208,23 +208,52 @@ window.addEventListener('keyup', (event) => onKey(event, false));
 // Web Audio runs only while Mimlow plays or listens: an audio context that
 // runs for nothing wakes hundreds of times a second. Hidden, Mimlow does
 // neither. A change takes a while, and the context's state tells only once
-// it is done, so each look waits for the change before it.
+// it is done, so each look waits for the change before it. Shown, the
+// context rests only once it has been unused for a moment: the speaker
+// opens just after the microphone closes when a replay starts, and an
+// engine may take a second to resume its output and then render that
+// second at once, faster than the program can refill the speaker (found
+// in WebKitGTK: gaps in a replay's first second).
+const kRestAfterMs = 1000;
 let soundChange = Promise.resolve();
+let restTimer = 0;
+function soundUsed() {
+  return (
+    document.visibilityState === 'visible' &&
+    (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null) || recording.recording)
+  );
+}
+
 function runSoundOnlyWhenUsed() {
   showListening();
   if (!audio) return;
+  clearTimeout(restTimer);
+  restTimer = 0;
+  const used = soundUsed();
+  if (!used && document.visibilityState === 'visible') {
+    restTimer = setTimeout(() => {
+      restTimer = 0;
+      if (audio && !soundUsed()) changeSound(false);
+    }, kRestAfterMs);
+    return;
+  }
+  changeSound(used);
+}
+
+function changeSound(used) {
+  const context = audio && audio.context;
+  if (!context) return;
   soundChange = soundChange
     .then(() => {
-      const used =
-        document.visibilityState === 'visible' && (speakerStream !== 0 || (microphoneStream !== 0 && audio.microphone !== null) || recording.recording);
-      if (used && audio.context.state === 'suspended') return audio.context.resume();
-      if (!used && audio.context.state === 'running') return audio.context.suspend();
+      if (used && context.state === 'suspended') return context.resume();
+      if (!used && context.state === 'running') return context.suspend();
       return undefined;
     })
     .catch(() => {});
 }
 
 document.addEventListener('visibilitychange', () => {
+  if (testMode) MimlowPage.shown.push([performance.now(), document.visibilityState]);
   if (ready) Module._mimlow_visible(document.visibilityState === 'visible' ? 1 : 0);
   // Hidden, the recording ends and is kept.
   if (document.visibilityState !== 'visible') recording.stop();
@@ -256,11 +285,15 @@ async function startMicrophone(context, current, onLive) {
       return;
     }
     if (!microphoneStream) return;
-    const copy = Module._malloc(data.length);
+    const { second } = data;
+    const copy = Module._malloc(second.length);
     if (!copy) return;
-    Module.HEAPU8.set(data, copy);
-    if (testMode) MimlowPage.captured.push(data.slice());
-    Module._mimlow_captured(microphoneStream, copy, data.length);
+    Module.HEAPU8.set(second, copy);
+    if (testMode) {
+      MimlowPage.captured.push(second.slice());
+      MimlowPage.capturedAt.push(heardAtOnPage(context, data.frame));
+    }
+    Module._mimlow_captured(microphoneStream, copy, second.length);
   };
   source.connect(node);
   for (const track of stream.getAudioTracks()) {
@@ -274,13 +307,34 @@ async function startMicrophone(context, current, onLive) {
   return { node, stream, source };
 }
 
+// For tests: when the context's `frame`, taken of late, is heard at the
+// output, on the page's clock, as the engine itself tells; not a number
+// where it cannot tell (an engine without the call, or one that gives a
+// stale stamp just after the context resumed).
+// The stamp is asked for a few times a second only: in some engines the
+// call is slow.
+let outputStamp = { at: -Infinity };
+function heardAtOnPage(context, frame) {
+  if (!context.getOutputTimestamp) return NaN;
+  const now = performance.now();
+  if (now - outputStamp.at > 100) outputStamp = { at: now, ...context.getOutputTimestamp() };
+  const heard = outputStamp.performanceTime + (frame / kSpeakerRate - outputStamp.contextTime) * 1000;
+  return Math.abs(heard - now) < 1500 ? heard : NaN;
+}
+
+// Samples from the speaker's worklet to the listener: the engine's own
+// processing and its output device's, where it tells them.
+function latencyFrames(context) {
+  return Math.round(((context.outputLatency || 0) + (context.baseLatency || 0)) * kSpeakerRate);
+}
+
 // The program may open the speaker from now on. It may not run yet (a tap
 // before it has loaded): then it is told as soon as it does.
 let soundIsOn = false;
 function soundStarted() {
   if (soundIsOn) return;
   soundIsOn = true;
-  if (ready) Module._mimlow_sound_started();
+  if (ready) Module._mimlow_sound_started(latencyFrames(audio.context));
   showListening();
 }
 
@@ -359,6 +413,7 @@ function stopSound() {
 
 async function startSound(start, current, arrived) {
   const context = new AudioContext({ sampleRate: kSpeakerRate, latencyHint: 'interactive' });
+  if (testMode) context.addEventListener('statechange', () => MimlowPage.soundStates.push([performance.now(), context.state]));
   await context.audioWorklet.addModule('audio-worklet.js');
   if (!current()) {
     context.close().catch(() => {});
@@ -373,15 +428,17 @@ async function startSound(start, current, arrived) {
     // Tests hear what the speaker played inside the page, and what the
     // microphone gave the program.
     const recorder = new AudioWorkletNode(context, 'mimlow-recorder', { numberOfInputs: 1, numberOfOutputs: 0 });
-    recorder.port.onmessage = ({ data }) => MimlowPage.heard.push(data);
+    recorder.port.onmessage = ({ data }) => {
+      MimlowPage.heard.push(data.samples);
+      MimlowPage.heardFrames.push(data.frame);
+      MimlowPage.heardAt.push(heardAtOnPage(context, data.frame));
+    };
     speaker.connect(recorder);
   }
   speaker.port.onmessage = ({ data }) => {
-    // Samples leave the worklet a little before they are heard.
-    const delay = Math.max(0, (context.outputLatency || 0) * 1000);
-    const report = () => Module._mimlow_played(data.stream, data.played);
-    if (delay > 0) setTimeout(report, delay);
-    else report();
+    // What the worklet rendered is heard once the engine's latency has
+    // passed: the program is told at once, with that latency.
+    Module._mimlow_rendered(data.stream, data.played, latencyFrames(context));
   };
   audio = { context, speaker, microphone: null };
   if (speakerStream) openSpeakerNode(speakerStream);
@@ -500,8 +557,27 @@ function letterboxFrom(frame) {
 const MimlowPage = {
   traceWanted: parameters.has('trace'),
   soundState: () => (audio ? audio.context.state : 'not started'),
-  heard: [], // test mode only
-  captured: [], // test mode only
+  // Test mode only: what the speaker played, in blocks, the context's
+  // frame of each block's first sample and when it was heard; the seconds
+  // the microphone gave, and when their first samples would be heard if
+  // played at once; the times (performance.now()) of the log's lines, of
+  // the pictures shown with a sum of some of their bytes, of the page's
+  // visibility changes and of its audio context's changes of state.
+  heard: [],
+  heardFrames: [],
+  heardAt: [],
+  captured: [],
+  capturedAt: [],
+  logged: [],
+  pictures: [],
+  shown: [],
+  soundStates: [],
+  // How long after the worklets take a sample it is heard, as the
+  // engine's clocks tell.
+  engineLatency() {
+    const { contextTime, performanceTime } = audio.context.getOutputTimestamp();
+    return (audio.context.currentTime - contextTime) * 1000 - (performance.now() - performanceTime);
+  },
   consoleLines, // test mode only
   // The pixels are the program's, valid only during the call. One picture
   // is kept and refilled, rather than a new one each frame for the garbage
@@ -510,6 +586,11 @@ const MimlowPage = {
     if (!shownFrame || shownFrame.width !== width || shownFrame.height !== height) shownFrame = new ImageData(width, height);
     shownFrame.data.set(pixels);
     screenContext.putImageData(shownFrame, 0, 0);
+    if (testMode) {
+      let sum = 0;
+      for (let i = 0; i < pixels.length; i += 1009) sum += pixels[i];
+      MimlowPage.pictures.push([performance.now(), sum]);
+    }
     if (!MimlowPage.firstFrameAt) {
       letterboxFrom(shownFrame);
       MimlowPage.firstFrameAt = performance.now();
@@ -544,13 +625,14 @@ const MimlowPage = {
     runSoundOnlyWhenUsed();
   },
   log(line, isError) {
+    if (testMode) MimlowPage.logged.push([performance.now(), line]);
     if (isError) console.error(line);
     else console.log(line);
   },
   // The program runs and takes calls: it hears what happened before.
   connected() {
     ready = true;
-    if (soundIsOn) Module._mimlow_sound_started();
+    if (soundIsOn) Module._mimlow_sound_started(audio ? latencyFrames(audio.context) : 0);
     if (microphoneRefused) Module.ccall('mimlow_microphone_refused', null, ['string'], [microphoneRefused]);
     if (document.visibilityState !== 'visible') Module._mimlow_visible(0);
     showListening();

@@ -76,10 +76,10 @@ export function paddedWav(file, seconds, leadingSeconds = 0) {
   return out;
 }
 
-// A WAV file of silence, for a microphone that hears nothing.
-export function silentWav(seconds) {
-  const rate = 16000;
-  const wav = Buffer.alloc(44 + rate * 2 * seconds);
+// A 16-bit mono PCM WAV file of `count` samples at `rate`, sample i being
+// `sampleAt(i)`; returns its path.
+export function writeWav(name, rate, count, sampleAt) {
+  const wav = Buffer.alloc(44 + count * 2);
   wav.write('RIFF', 0, 'latin1');
   wav.writeUInt32LE(wav.length - 8, 4);
   wav.write('WAVEfmt ', 8, 'latin1');
@@ -92,9 +92,15 @@ export function silentWav(seconds) {
   wav.writeUInt16LE(16, 34);
   wav.write('data', 36, 'latin1');
   wav.writeUInt32LE(wav.length - 44, 40);
-  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), 'silence.wav');
+  for (let i = 0; i < count; ++i) wav.writeInt16LE(sampleAt(i), 44 + i * 2);
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'mimlow-web-')), name);
   fs.writeFileSync(out, wav);
   return out;
+}
+
+// A WAV file of silence, for a microphone that hears nothing.
+export function silentWav(seconds) {
+  return writeWav('silence.wav', 16000, 16000 * seconds, () => 0);
 }
 
 // A plain static server, as most hosts of static sites are: no headers of
