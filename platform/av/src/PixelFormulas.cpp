@@ -111,13 +111,18 @@ bool YuvToRgba(const AVFrame& frame, Image& out) {
 
 namespace {
 
+// Weights in 1/16384ths.
+constexpr int kWeightBits = 14;
+// What the first pass keeps of a pixel's fraction, so that the second
+// pass's sums fit in 32 bits.
+constexpr int kKeptBits = 7;
+
 // For each output position along one side, the source positions it takes
 // and their weights, which add up to one.
 struct Taps {
   std::vector<int> first;  // the first source position of each output position
   std::vector<int> count;
-  std::vector<float> weights;  // count[i] weights per output position, in order
-  int widest = 0;
+  std::vector<int> weights;  // count[i] weights per output position, in order
 };
 
 Taps TentTaps(int from, int to) {
@@ -128,21 +133,25 @@ Taps TentTaps(int from, int to) {
     const double centre = (i + 0.5) * scale - 0.5;
     const int first = static_cast<int>(std::ceil(centre - radius + 1e-9));
     const int last = static_cast<int>(std::floor(centre + radius - 1e-9));
-    std::vector<double> w;
-    double sum = 0;
-    for (int j = first; j <= last; ++j) {
-      w.push_back(std::max(0.0, 1 - std::abs(j - centre) / radius));
-      sum += w.back();
-    }
     // Positions past an edge take the edge's pixel.
     const int lo = std::clamp(first, 0, from - 1);
     const int hi = std::clamp(last, 0, from - 1);
     std::vector<double> folded(hi - lo + 1, 0.0);
-    for (int j = first; j <= last; ++j) folded[std::clamp(j, 0, from - 1) - lo] += w[j - first];
+    double sum = 0;
+    for (int j = first; j <= last; ++j) {
+      const double w = std::max(0.0, 1 - std::abs(j - centre) / radius);
+      folded[std::clamp(j, 0, from - 1) - lo] += w;
+      sum += w;
+    }
+    // Whole numbers that add up to one exactly: the rounding's rest goes to
+    // the largest weight.
+    std::vector<int> whole;
+    int given = 0;
+    for (double f : folded) given += whole.emplace_back(static_cast<int>(std::lround(f / sum * (1 << kWeightBits))));
+    *std::max_element(whole.begin(), whole.end()) += (1 << kWeightBits) - given;
     taps.first.push_back(lo);
-    taps.count.push_back(static_cast<int>(folded.size()));
-    for (double f : folded) taps.weights.push_back(static_cast<float>(f / sum));
-    taps.widest = std::max(taps.widest, static_cast<int>(folded.size()));
+    taps.count.push_back(static_cast<int>(whole.size()));
+    taps.weights.insert(taps.weights.end(), whole.begin(), whole.end());
   }
   return taps;
 }
@@ -152,34 +161,37 @@ Taps TentTaps(int from, int to) {
 Image ResizeTent(const Image& src, int width, int height) {
   const Taps across = TentTaps(src.width, width);
   const Taps down = TentTaps(src.height, height);
-  // Rows first, into floats, then columns.
-  std::vector<float> rows(static_cast<std::size_t>(src.height) * width * 4);
+  // Rows first, with kKeptBits of fraction, then columns.
+  std::vector<std::int32_t> rows(static_cast<std::size_t>(src.height) * width * 4);
   for (int y = 0; y < src.height; ++y) {
     const std::uint8_t* in = src.Pixel(0, y);
-    float* outRow = rows.data() + static_cast<std::size_t>(y) * width * 4;
-    std::size_t w = 0;
+    std::int32_t* outRow = rows.data() + static_cast<std::size_t>(y) * width * 4;
+    const int* weight = across.weights.data();
     for (int x = 0; x < width; ++x) {
-      float sum[4] = {0, 0, 0, 0};
-      for (int t = 0; t < across.count[x]; ++t, ++w) {
-        const std::uint8_t* p = in + static_cast<std::size_t>(across.first[x] + t) * 4;
-        for (int c = 0; c < 4; ++c) sum[c] += across.weights[w] * p[c];
-      }
-      std::copy_n(sum, 4, outRow + static_cast<std::size_t>(x) * 4);
+      std::int32_t sum[4] = {0, 0, 0, 0};
+      const std::uint8_t* p = in + static_cast<std::size_t>(across.first[x]) * 4;
+      for (int t = 0; t < across.count[x]; ++t, ++weight, p += 4)
+        for (int c = 0; c < 4; ++c) sum[c] += *weight * p[c];
+      for (int c = 0; c < 4; ++c)
+        outRow[x * 4 + c] = (sum[c] + (1 << (kWeightBits - kKeptBits - 1))) >> (kWeightBits - kKeptBits);
     }
   }
   Image out;
   out.width = width;
   out.height = height;
   out.rgba.resize(out.Stride() * static_cast<std::size_t>(height));
-  std::size_t w = 0;
+  const std::size_t rowValues = static_cast<std::size_t>(width) * 4;
+  std::vector<std::int32_t> sum(rowValues);
+  const int* weight = down.weights.data();
   for (int y = 0; y < height; ++y) {
-    std::vector<float> sum(static_cast<std::size_t>(width) * 4, 0.0f);
-    for (int t = 0; t < down.count[y]; ++t, ++w) {
-      const float* in = rows.data() + static_cast<std::size_t>(down.first[y] + t) * width * 4;
-      for (std::size_t i = 0; i < sum.size(); ++i) sum[i] += down.weights[w] * in[i];
+    std::fill(sum.begin(), sum.end(), 0);
+    for (int t = 0; t < down.count[y]; ++t, ++weight) {
+      const std::int32_t* in = rows.data() + static_cast<std::size_t>(down.first[y] + t) * rowValues;
+      for (std::size_t i = 0; i < rowValues; ++i) sum[i] += *weight * in[i];
     }
     std::uint8_t* outRow = out.Pixel(0, y);
-    for (std::size_t i = 0; i < sum.size(); ++i) outRow[i] = Clamp(static_cast<int>(std::lround(sum[i])));
+    constexpr int shift = kWeightBits + kKeptBits;
+    for (std::size_t i = 0; i < rowValues; ++i) outRow[i] = Clamp((sum[i] + (1 << (shift - 1))) >> shift);
   }
   return out;
 }
