@@ -26,6 +26,8 @@ if [ "${1:-}" = web ]; then
   packages+=(emscripten chromium python3 xz-utils)
   # The other engines the page is tested on, and the site's compressors.
   packages+=(firefox-esr webkit2gtk-driver brotli gzip)
+  # What makes the site's icons small.
+  packages+=(pngquant)
   # What reads the page's recordings back in its tests.
   packages+=(ffmpeg)
   # A Node.js from elsewhere brings its own npm, which Debian's would displace.

@@ -15,6 +15,10 @@ features=(
   --enable-parser=mpeg4video,aac,mjpeg
   --enable-protocol=file
   --enable-swscale --enable-swresample
+  # Left out: the character sets of subtitles (their tables are a sixth of
+  # the program as sent), the precise DCT no decoder here takes unless asked, and
+  # the libraries Mimlow does not link.
+  --disable-iconv --disable-faan --disable-avdevice --disable-avfilter --disable-postproc
 )
 # Every object of a threaded WebAssembly program must be built for shared
 # memory, FFmpeg's too. FFmpeg starts no threads here, but its locks and

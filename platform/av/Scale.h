@@ -1,7 +1,7 @@
 #pragma once
-// Resizing RGBA pictures with bilinear filtering (libswscale). Each channel,
-// alpha included, is filtered independently; results are reproducible
-// across machines.
+// Resizing RGBA pictures with bilinear filtering (libswscale; in the web
+// edition, the formulas of PixelFormulas.h). Each channel, alpha included,
+// is filtered independently; results are reproducible across machines.
 
 #include "av/Image.h"
 

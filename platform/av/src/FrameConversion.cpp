@@ -7,6 +7,7 @@ extern "C" {
 }
 
 #include "Limits.h"
+#include "PixelFormulas.h"
 
 namespace osp::av {
 namespace {
@@ -43,7 +44,8 @@ bool CanConvert(const AVFrame& frame, std::string& error) {
     return false;
   }
   const auto format = static_cast<AVPixelFormat>(frame.format);
-  if (format != AV_PIX_FMT_RGBA && !sws_isSupportedInput(format)) {
+  const bool convertible = kOwnPixels ? YuvFormatConvertible(format) : sws_isSupportedInput(format) > 0;
+  if (format != AV_PIX_FMT_RGBA && !convertible) {
     const char* name = av_get_pix_fmt_name(format);
     error = std::string("cannot convert pixels from ") + (name ? name : "an unknown format");
     return false;
@@ -78,6 +80,10 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
     for (int y = 0; y < frame.height; ++y)
       std::memcpy(out.Pixel(0, y),
                   frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0], out.Stride());
+    return true;
+  }
+  if constexpr (kOwnPixels) {
+    YuvToRgba(frame, out);
     return true;
   }
   scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height, format,

@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between decoded AVFrames and our RGBA Image, through a cached
-// libswscale context. Private to the media layer.
+// libswscale context (or, in the web edition, PixelFormulas.h into RGBA).
+// Private to the media layer.
 
 #include <string>
 

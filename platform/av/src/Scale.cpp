@@ -3,12 +3,14 @@
 #include "FfmpegError.h"
 #include "FfmpegHandles.h"
 #include "Limits.h"
+#include "PixelFormulas.h"
 
 namespace osp::av {
 
 Image Resize(const Image& src, int width, int height) {
   if (!src.IsValid() || !PictureSizeAllowed(width, height)) return {};
   if (src.width == width && src.height == height) return src;
+  if constexpr (kOwnPixels) return ResizeTent(src, width, height);
   SilenceFfmpegLog();
   SwsPtr scaler(sws_getContext(src.width, src.height, AV_PIX_FMT_RGBA, width, height,
                                AV_PIX_FMT_RGBA, SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT,
