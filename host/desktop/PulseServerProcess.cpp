@@ -35,7 +35,9 @@ bool PulseServerIsPipeWire() {
   if (!path || path->size() >= sizeof address.sun_path) return false;
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path->c_str(), path->size() + 1);
-  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not waiting on a server too busy to take the connection: a local
+  // connection is made at once or not at all.
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   ucred peer{};
   socklen_t size = sizeof peer;
