@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "DeviceRemoval.h"
-#include "PulseServerProcess.h"
 
 namespace mimlow::desktop {
 
@@ -45,16 +44,11 @@ std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::G
   stream->held_ = have.samples + (server > 0 ? server : have.samples);
   // PulseAudio mixes a new stream into its idle output over up to the
   // latency asked of it (10 ms of 20, 22 of 30, 29 of 40 were lost), and
-  // that much of the start is never heard, so the stream starts with as
-  // much silence. PipeWire's pulse server plays a new stream from its first
-  // frame (a burst written at once was heard whole, every time), where
-  // silence first would only hold the sound back; SDL cannot tell the two
-  // apart, the process serving the socket can. Another driver that mixes
-  // gets one buffer; one that writes what it is given plays ours from the
-  // first frame.
-  if (server > 0 && PulseServerIsPipeWire()) {
-    stream->primer_ = 0;
-  } else if (server > 0) {
+  // that much of the start is never heard; PipeWire's pulse server plays it
+  // whole, but the two cannot be told apart through SDL. Another driver
+  // that mixes gets one buffer; one that writes what it is given plays ours
+  // from the first frame.
+  if (server > 0) {
     stream->primer_ = server;
   } else if (DriverMixesIntoRunningOutput()) {
     stream->primer_ = have.samples;
