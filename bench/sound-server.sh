@@ -79,15 +79,19 @@ wait_for() {  # file, text, count
   return 1
 }
 
-# Half a second of a faint tone, three seconds of a loud one, two faint.
-# Faint is quiet to the application but not silence, so that the replay's
-# first sample can be told wherever the utterance's first second begins.
+# A second and a half of a faint tone, three seconds of a loud one, two
+# faint. Faint is quiet to the application but not silence, so that the
+# replay's first sample can be told. The replay begins with the whole
+# microphone buffer (a second) in which the loud tone begins, so the faint
+# lead is longer than a buffer: that buffer then begins within it, never
+# in the silence before it, which the replay would play first and the
+# figure would count as delay.
 python3 - say.wav <<'PY'
 import math, struct, sys, wave
 with wave.open(sys.argv[1], "wb") as w:
     w.setnchannels(1); w.setsampwidth(2); w.setframerate(48000)
-    level = lambda i: 20000 if 24000 <= i < 168000 else 2000
-    s = [int(level(i) * math.sin(i * 2 * math.pi * 400 / 48000)) for i in range(264000)]
+    level = lambda i: 20000 if 72000 <= i < 216000 else 2000
+    s = [int(level(i) * math.sin(i * 2 * math.pi * 400 / 48000)) for i in range(312000)]
     w.writeframes(struct.pack(f"<{len(s)}h", *s))
 PY
 
