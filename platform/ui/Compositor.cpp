@@ -275,6 +275,36 @@ void Render(const std::vector<Layer>& layers, av::Image& target) {
   }
 }
 
+void RenderOver(const std::vector<Layer>& before, const std::vector<Layer>& layers, av::Image& target) {
+  const auto onlyFramesChanged = [&] {
+    if (target.width != runtime::kScreenWidth || target.height != runtime::kScreenHeight || !target.IsValid() ||
+        before.size() != layers.size()) {
+      return false;
+    }
+    for (size_t i = 0; i < layers.size(); ++i) {
+      const Layer& layer = layers[i];
+      if (layer == before[i]) continue;
+      if (!layer.picture || !before[i].picture || layer.area != before[i].area || layer.place != before[i].place ||
+          layer.picture->Width() != layer.place.width || layer.picture->Height() != layer.place.height ||
+          !layer.picture->Opaque()) {
+        return false;
+      }
+      for (size_t j = i + 1; j < layers.size(); ++j) {
+        const Rectangle overlap = Intersect(layers[j].area, layer.area);
+        if (overlap.width > 0 && overlap.height > 0) return false;
+      }
+    }
+    return true;
+  };
+  if (!onlyFramesChanged()) {
+    Render(layers, target);
+    return;
+  }
+  for (size_t i = 0; i < layers.size(); ++i) {
+    if (!(layers[i] == before[i])) DrawImage(target, layers[i].picture->Pixels(), layers[i].place, layers[i].area, true);
+  }
+}
+
 void ComposeForm(const Osp::Ui::Controls::Form& form, av::Image& target) { Render(LayOut(form), target); }
 
 }  // namespace osp::ui
