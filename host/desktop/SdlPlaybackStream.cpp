@@ -13,10 +13,11 @@ namespace {
 // (ServerLatencyFrames), so a wake-up of SDL's thread that comes late by
 // less than that is not heard.
 constexpr Uint16 kPlaybackFrames = 256;
-// Played samples are told in reports of about 20 ms or more, not one for
+// Played samples are told in reports of about 10 ms or more, not one for
 // each of the device's buffers: the event thread need not wake that often,
-// and the speaker keeps a far longer lead queued.
-constexpr std::size_t kReportFrames = 960;
+// and the speaker keeps a far longer lead queued. Longer, and a clip's
+// pictures, which wait for the report of its first sound, would wait too.
+constexpr std::size_t kReportFrames = 512;
 }  // namespace
 
 std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::GuardedPoster::Handle& loop,
