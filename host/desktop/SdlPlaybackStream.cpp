@@ -13,6 +13,11 @@ namespace {
 // (ServerLatencyFrames), so a wake-up of SDL's thread that comes late by
 // less than that is not heard.
 constexpr Uint16 kPlaybackFrames = 256;
+// Played samples are told in reports of about 10 ms or more, not one for
+// each of the device's buffers: the event thread need not wake that often,
+// and the speaker keeps a far longer lead queued. Longer, and a clip's
+// pictures, which wait for the report of its first sound, would wait too.
+constexpr std::size_t kReportFrames = 512;
 }  // namespace
 
 std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::GuardedPoster::Handle& loop,
@@ -86,7 +91,7 @@ void SdlPlaybackStream::Write(std::span<const std::int16_t> samples) {
 
 std::size_t SdlPlaybackStream::Queued() const {
   std::lock_guard lock(mutex_);
-  return queue_.size() + takenCount_;
+  return queue_.size() + takenCount_ + unreported_;
 }
 
 std::size_t SdlPlaybackStream::SilenceAhead() const {
@@ -96,7 +101,9 @@ std::size_t SdlPlaybackStream::SilenceAhead() const {
   // taken anything yet takes its first buffer as soon as it starts.
   const std::size_t primer = flowing_ ? 0 : primer_ - static_cast<std::size_t>(std::min<std::uint64_t>(primer_, handed_));
   const std::size_t atOnce = handed_ == 0 ? buffer_ : 0;
-  return primer + held_ - std::min(held_, takenCount_) - atOnce;
+  // Played samples not yet told still count as queued, so the silence is
+  // told that much shorter, as far as there is any.
+  return primer + held_ - std::min(held_, takenCount_ + unreported_) - atOnce;
 }
 
 std::size_t SdlPlaybackStream::Drop() {
@@ -154,9 +161,15 @@ void SdlPlaybackStream::FillFromQueue(std::int16_t* out, std::size_t frames) {
     // The device keeps going, silence after our samples, so each of them is
     // reported played after the same delay.
     while (!taken_.empty() && taken_.front().end + held_ <= handed_) {
-      played += taken_.front().count;
+      unreported_ += taken_.front().count;
       takenCount_ -= taken_.front().count;
       taken_.pop_front();
+    }
+    // The last of what was written is told at once: nothing else would
+    // come to report it.
+    if (unreported_ >= kReportFrames || (unreported_ > 0 && taken_.empty() && queue_.empty())) {
+      played = unreported_;
+      unreported_ = 0;
     }
   }
   if (played > 0) {

@@ -84,6 +84,7 @@ class SdlPlaybackStream final : public osp::runtime::PlaybackStream {
   std::deque<std::int16_t> queue_;  // guarded by mutex_
   std::deque<Taken> taken_;         // guarded by mutex_; not yet reported played
   std::size_t takenCount_ = 0;      // guarded by mutex_; the sum of taken_
+  std::size_t unreported_ = 0;      // guarded by mutex_; played, not yet told
   std::uint64_t handed_ = 0;        // guarded by mutex_
   bool flowing_ = false;            // guarded by mutex_: ours have begun
 };

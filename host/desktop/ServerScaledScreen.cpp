@@ -45,31 +45,45 @@ int ShiftOf(unsigned long mask) {
 
 }  // namespace
 
+// Pictures go over in turn from a few buffers of shared memory: the server
+// reads one while the next is written, and the program waits for the server
+// (a round trip) once for every few pictures rather than for each.
+constexpr int kSharedBuffers = 3;
+
 struct ServerScaledScreen::Server {
+  struct Buffer {
+    XImage* image = nullptr;
+    XShmSegmentInfo shm{};
+    // The request that last put the picture from this buffer: until the
+    // server has carried it out, the memory is still being read.
+    unsigned long lastPut = 0;
+  };
+
   Display* display = nullptr;
   ::Window window = 0;
   Pixmap pixmap = 0;
   GC gc = nullptr;
   Picture source = 0;
   Picture target = 0;
-  XImage* image = nullptr;
-  XShmSegmentInfo shm{};
+  Buffer buffers[kSharedBuffers];
+  int buffersMade = 0;  // one without shared memory
+  int next = 0;         // the buffer the next picture goes into
   bool shared = false;
-  // The request that last put the picture from shared memory: until the
-  // server has carried it out, the memory is still being read.
-  unsigned long lastPut = 0;
   int red = 0, green = 0, blue = 0;  // channel shifts
   int factor = 0;                    // of the source's scaling
   Size barsFor;                      // the drawable the bars were drawn for
 
   ~Server() {
-    if (shared) {
-      XShmDetach(display, &shm);
-      XSync(display, False);
-      shmdt(shm.shmaddr);
-      image->data = nullptr;
+    for (int i = 0; i < buffersMade; ++i) {
+      Buffer& buffer = buffers[i];
+      if (shared) {
+        XShmDetach(display, &buffer.shm);
+        XSync(display, False);
+        shmdt(buffer.shm.shmaddr);
+        buffer.image->data = nullptr;
+      }
+      XDestroyImage(buffer.image);
     }
-    if (image) XDestroyImage(image);
     if (target) XRenderFreePicture(display, target);
     if (source) XRenderFreePicture(display, source);
     if (gc) XFreeGC(display, gc);
@@ -78,17 +92,29 @@ struct ServerScaledScreen::Server {
   }
 
   // Shared memory when the server can reach ours (not over a network).
-  bool ShareImage(Visual* visual, int depth) {
+  bool ShareImages(Visual* visual, int depth) {
     if (!XShmQueryExtension(display)) return false;
-    image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm, kW, kH);
-    if (!image) return false;
-    shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * kH, IPC_CREAT | 0600);
-    if (shm.shmid < 0) return DropImage();
-    shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+    shared = true;
+    while (buffersMade < kSharedBuffers) {
+      if (!ShareImage(buffers[buffersMade], visual, depth)) break;
+      ++buffersMade;
+    }
+    if (buffersMade > 0) return true;
+    shared = false;
+    return false;
+  }
+
+  bool ShareImage(Buffer& buffer, Visual* visual, int depth) {
+    XShmSegmentInfo& shm = buffer.shm;
+    buffer.image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &shm, kW, kH);
+    if (!buffer.image) return false;
+    shm.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(buffer.image->bytes_per_line) * kH, IPC_CREAT | 0600);
+    if (shm.shmid < 0) return DropImage(buffer);
+    shm.shmaddr = buffer.image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
     if (shm.shmaddr == reinterpret_cast<char*>(-1)) {
       shmctl(shm.shmid, IPC_RMID, nullptr);
-      image->data = nullptr;
-      return DropImage();
+      buffer.image->data = nullptr;
+      return DropImage(buffer);
     }
     shm.readOnly = False;
     failed = false;
@@ -100,16 +126,15 @@ struct ServerScaledScreen::Server {
     shmctl(shm.shmid, IPC_RMID, nullptr);
     if (failed) {
       shmdt(shm.shmaddr);
-      image->data = nullptr;
-      return DropImage();
+      buffer.image->data = nullptr;
+      return DropImage(buffer);
     }
-    shared = true;
     return true;
   }
 
-  bool DropImage() {
-    XDestroyImage(image);
-    image = nullptr;
+  static bool DropImage(Buffer& buffer) {
+    XDestroyImage(buffer.image);
+    buffer.image = nullptr;
     return false;
   }
 };
@@ -139,15 +164,19 @@ std::unique_ptr<ServerScaledScreen> ServerScaledScreen::Open(SDL_Window* window)
   if (server->red < 0 || server->green < 0 || server->blue < 0) return nullptr;
   XRenderPictFormat* format = XRenderFindVisualFormat(display, visual);
   if (!format) return nullptr;
-  if (!server->ShareImage(visual, attributes.depth)) {
-    server->image = XCreateImage(display, visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0, nullptr, kW,
-                                 kH, 32, 0);
-    if (!server->image) return nullptr;
-    server->image->data = static_cast<char*>(std::calloc(static_cast<size_t>(server->image->bytes_per_line), kH));
+  if (!server->ShareImages(visual, attributes.depth)) {
+    XImage*& image = server->buffers[0].image;
+    image = XCreateImage(display, visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0, nullptr, kW, kH, 32, 0);
+    if (!image) return nullptr;
+    server->buffersMade = 1;
+    image->data = static_cast<char*>(std::calloc(static_cast<size_t>(image->bytes_per_line), kH));
   }
   // Pixels are written as this machine's 32-bit words.
   const int order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-  if (server->image->bits_per_pixel != 32 || server->image->byte_order != order || !server->image->data) return nullptr;
+  for (int i = 0; i < server->buffersMade; ++i) {
+    const XImage* image = server->buffers[i].image;
+    if (image->bits_per_pixel != 32 || image->byte_order != order || !image->data) return nullptr;
+  }
   server->pixmap = XCreatePixmap(display, server->window, kW, kH, static_cast<unsigned>(attributes.depth));
   server->gc = XCreateGC(display, server->pixmap, 0, nullptr);
   server->source = XRenderCreatePicture(display, server->pixmap, format, 0, nullptr);
@@ -158,12 +187,15 @@ std::unique_ptr<ServerScaledScreen> ServerScaledScreen::Open(SDL_Window* window)
 
 void ServerScaledScreen::Upload(const osp::av::Image& screen) {
   Server& s = *server_;
-  if (s.shared && s.lastPut != 0 && LastKnownRequestProcessed(s.display) < s.lastPut) XSync(s.display, False);
+  Server::Buffer& buffer = s.buffers[s.next];
+  s.next = (s.next + 1) % s.buffersMade;
+  if (s.shared && buffer.lastPut != 0 && LastKnownRequestProcessed(s.display) < buffer.lastPut) XSync(s.display, False);
+  XImage* image = buffer.image;
   // Most displays, on a little-endian machine: a loop the compiler vectorises.
   const bool common = s.red == 16 && s.green == 8 && s.blue == 0 && std::endian::native == std::endian::little;
   for (int y = 0; y < kH; ++y) {
     const std::uint8_t* from = screen.Pixel(0, y);
-    auto* to = reinterpret_cast<std::uint32_t*>(s.image->data + static_cast<std::ptrdiff_t>(y) * s.image->bytes_per_line);
+    auto* to = reinterpret_cast<std::uint32_t*>(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line);
     if (common) {
       for (int x = 0; x < kW; ++x) {
         std::uint32_t rgba;
@@ -178,10 +210,10 @@ void ServerScaledScreen::Upload(const osp::av::Image& screen) {
     }
   }
   if (s.shared) {
-    s.lastPut = NextRequest(s.display);
-    XShmPutImage(s.display, s.pixmap, s.gc, s.image, 0, 0, 0, 0, kW, kH, False);
+    buffer.lastPut = NextRequest(s.display);
+    XShmPutImage(s.display, s.pixmap, s.gc, image, 0, 0, 0, 0, kW, kH, False);
   } else {
-    XPutImage(s.display, s.pixmap, s.gc, s.image, 0, 0, 0, 0, kW, kH);
+    XPutImage(s.display, s.pixmap, s.gc, image, 0, 0, 0, 0, kW, kH);
   }
 }
 

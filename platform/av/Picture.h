@@ -16,12 +16,15 @@ class Picture {
  public:
   Picture() = default;
   explicit Picture(Image rgba);
-  // `convert` gives the width x height pixels when they are first needed.
-  Picture(int width, int height, std::function<Image()> convert);
+  // `convert` gives the width x height pixels when they are first needed;
+  // `opaque` says beforehand that every one of them will be.
+  Picture(int width, int height, std::function<Image()> convert, bool opaque = false);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   const Image& Pixels() const;
+  // True when every pixel is opaque; worked out once.
+  bool Opaque() const;
 
   // Equal pixels.
   bool operator==(const Picture& other) const { return Pixels() == other.Pixels(); }
@@ -30,6 +33,7 @@ class Picture {
   struct State {
     std::function<Image()> convert;
     std::optional<Image> rgba;
+    std::optional<bool> opaque;
   };
   int width_ = 0;
   int height_ = 0;

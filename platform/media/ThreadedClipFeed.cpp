@@ -1,5 +1,7 @@
 #include "media/ThreadedClipFeed.h"
 
+#include <iterator>
+
 namespace osp::media {
 
 ThreadedClipFeed::ThreadedClipFeed(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened,
@@ -36,14 +38,31 @@ void ThreadedClipFeed::Run() {
   std::uint64_t epoch = 0;
   bool roundOver = false;
   bool failed = false;
+  bool filling = true;
+  std::vector<FeedItem> batch;
+  const auto send = [&] {
+    if (batch.empty()) return;
+    later_.Post([this, epoch, items = std::move(batch)]() mutable { Arrive(epoch, std::move(items)); });
+    batch.clear();
+  };
   for (;;) {
     bool rewind = false;
     {
       std::unique_lock lock(mutex_);
+      const auto canDecode = [&] { return !failed && (!roundOver || looping_) && queued_ < kQueueLimit; };
+      // What was decoded goes over before the thread sleeps, and at once
+      // while the loop is short of items.
+      if (!batch.empty() && (epoch_ != epoch || !canDecode() || queued_ - batch.size() < kShort)) {
+        lock.unlock();
+        send();
+        lock.lock();
+      }
+      if (!canDecode()) filling = false;
       wake_.wait(lock, [&] {
-        return stop_ || epoch_ != epoch || (!failed && (!roundOver || looping_) && queued_ < kQueueLimit);
+        return stop_ || epoch_ != epoch || (canDecode() && (filling || queued_ <= kRefillAt));
       });
       if (stop_) return;
+      filling = true;
       if (epoch_ != epoch) {
         epoch = epoch_;
         rewind = true;
@@ -57,16 +76,16 @@ void ThreadedClipFeed::Run() {
     if (!item) item = reader_->Next();
     roundOver = item->kind == FeedItem::Kind::RoundEnd;
     failed = item->kind == FeedItem::Kind::Failed;
-    later_.Post([this, epoch, item = std::move(*item)]() mutable { Arrive(epoch, std::move(item)); });
+    batch.push_back(std::move(*item));
   }
 }
 
-void ThreadedClipFeed::Arrive(std::uint64_t epoch, FeedItem item) {
+void ThreadedClipFeed::Arrive(std::uint64_t epoch, std::vector<FeedItem> items) {
   if (epoch != takenEpoch_) {
-    Release(1);  // from before a restart
+    Release(items.size());  // from before a restart
     return;
   }
-  items_.push_back(std::move(item));
+  std::move(items.begin(), items.end(), std::back_inserter(items_));
   if (wanted_) {
     wanted_ = false;
     ready_();
@@ -103,11 +122,14 @@ void ThreadedClipFeed::Restart() {
 }
 
 void ThreadedClipFeed::Release(std::size_t count) {
+  bool refill = false;
   {
     std::lock_guard lock(mutex_);
+    refill = queued_ > kRefillAt && queued_ - count <= kRefillAt;
     queued_ -= count;
   }
-  wake_.notify_all();
+  // The thread waits for the queue to fall to half, not for each item.
+  if (refill) wake_.notify_all();
 }
 
 }  // namespace osp::media

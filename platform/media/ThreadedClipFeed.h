@@ -1,6 +1,8 @@
 // A clip feed that opens and decodes on a thread of its own, a bounded number
-// of items ahead of the player, and posts each item to the event loop. Used
-// with the real clock, so that decoding never holds up the event thread.
+// of items ahead of the player, and posts them to the event loop. Used with
+// the real clock, so that decoding never holds up the event thread. The
+// thread decodes in bursts, from half full to full, and posts each burst as
+// one task, so that neither thread wakes for every item.
 #pragma once
 
 #include <condition_variable>
@@ -18,6 +20,10 @@ class ThreadedClipFeed final : public ClipFeed {
  public:
   // Items decoded and not yet taken, at most.
   static constexpr std::size_t kQueueLimit = 32;
+  // The thread starts decoding again once no more than this many are left.
+  static constexpr std::size_t kRefillAt = kQueueLimit / 2;
+  // While the loop has fewer than this many, each item goes over at once.
+  static constexpr std::size_t kShort = 4;
 
   ThreadedClipFeed(runtime::EventLoop& loop, std::filesystem::path path, OpenedHandler opened, ReadyHandler ready);
   ThreadedClipFeed(runtime::EventLoop& loop, av::ClipDecoder opened, ReadyHandler ready);
@@ -34,7 +40,7 @@ class ThreadedClipFeed final : public ClipFeed {
  private:
   void Open(const std::filesystem::path& path);
   void Run();
-  void Arrive(std::uint64_t epoch, FeedItem item);
+  void Arrive(std::uint64_t epoch, std::vector<FeedItem> items);
   void Release(std::size_t count);
 
   OpenedHandler opened_;

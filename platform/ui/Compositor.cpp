@@ -102,8 +102,14 @@ const av::Image* ImageOf(const Layer& layer) {
   return nullptr;
 }
 
-// `image` stretched over `place`, within `area`.
-void DrawImage(av::Image& target, const av::Image& image, const Rectangle& place, const Rectangle& area) {
+bool IsOpaqueLayer(const Layer& layer) {
+  return layer.image ? IsOpaqueImage(layer.image) : layer.picture && layer.picture->Opaque();
+}
+
+// `image` stretched over `place`, within `area`; an `opaque` one at its own
+// size is copied row by row without looking at its pixels.
+void DrawImage(av::Image& target, const av::Image& image, const Rectangle& place, const Rectangle& area,
+               bool opaque) {
   if (image.width <= 0 || image.height <= 0 || place.width <= 0 || place.height <= 0) return;
   const av::Image* source = &image;
   av::Image scaled;
@@ -114,7 +120,11 @@ void DrawImage(av::Image& target, const av::Image& image, const Rectangle& place
   }
   for (int y = area.y; y < area.y + area.height; ++y) {
     const std::uint8_t* src = source->Pixel(area.x - place.x, y - place.y);
-    BlendRow(At(target, area.x, y), src, area.width);
+    if (opaque && source == &image) {
+      std::memcpy(At(target, area.x, y), src, static_cast<size_t>(area.width) * 4);
+    } else {
+      BlendRow(At(target, area.x, y), src, area.width);
+    }
   }
 }
 
@@ -236,7 +246,7 @@ void Render(const std::vector<Layer>& layers, av::Image& target) {
       // A picture drawn at its own size covers its area when each of its pixels is opaque.
       const av::Image* image = ImageOf(layer);
       opaque[i] = image ? image->width == layer.place.width && image->height == layer.place.height &&
-                              (layer.image ? IsOpaqueImage(layer.image) : IsOpaque(*image))
+                              IsOpaqueLayer(layer)
                         : layer.color.GetAlpha() == 255;
     }
     return *opaque[i];
@@ -258,10 +268,40 @@ void Render(const std::vector<Layer>& layers, av::Image& target) {
     if (hidden(i)) continue;
     const Layer& layer = layers[i];
     if (const av::Image* image = ImageOf(layer)) {
-      DrawImage(target, *image, layer.place, layer.area);
+      DrawImage(target, *image, layer.place, layer.area, IsOpaqueLayer(layer));
     } else {
       FillRect(target, layer.area, layer.color);
     }
+  }
+}
+
+void RenderOver(const std::vector<Layer>& before, const std::vector<Layer>& layers, av::Image& target) {
+  const auto onlyFramesChanged = [&] {
+    if (target.width != runtime::kScreenWidth || target.height != runtime::kScreenHeight || !target.IsValid() ||
+        before.size() != layers.size()) {
+      return false;
+    }
+    for (size_t i = 0; i < layers.size(); ++i) {
+      const Layer& layer = layers[i];
+      if (layer == before[i]) continue;
+      if (!layer.picture || !before[i].picture || layer.area != before[i].area || layer.place != before[i].place ||
+          layer.picture->Width() != layer.place.width || layer.picture->Height() != layer.place.height ||
+          !layer.picture->Opaque()) {
+        return false;
+      }
+      for (size_t j = i + 1; j < layers.size(); ++j) {
+        const Rectangle overlap = Intersect(layers[j].area, layer.area);
+        if (overlap.width > 0 && overlap.height > 0) return false;
+      }
+    }
+    return true;
+  };
+  if (!onlyFramesChanged()) {
+    Render(layers, target);
+    return;
+  }
+  for (size_t i = 0; i < layers.size(); ++i) {
+    if (!(layers[i] == before[i])) DrawImage(target, layers[i].picture->Pixels(), layers[i].place, layers[i].area, true);
   }
 }
 

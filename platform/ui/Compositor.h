@@ -34,6 +34,11 @@ std::vector<Layer> LayOut(const Osp::Ui::Controls::Form& form);
 // The 400 x 240 picture of `layers` on black.
 void Render(const std::vector<Layer>& layers, av::Image& target);
 
+// The same, into `target` holding the picture of `before`: where only
+// opaque video frames with nothing drawn over them changed, only they are
+// drawn again.
+void RenderOver(const std::vector<Layer>& before, const std::vector<Layer>& layers, av::Image& target);
+
 // LayOut and Render in one.
 void ComposeForm(const Osp::Ui::Controls::Form& form, av::Image& target);
 

@@ -28,7 +28,8 @@ void Screen::Compose() {
   Osp::Ui::Controls::Form* form = frame_.GetInternals().current;
   std::vector<Layer> layers = form ? LayOut(*form) : std::vector<Layer>{};
   // An unchanged screen keeps its picture, and the pixels already worked out.
-  if (layers != composed_->Layers()) composed_ = std::make_shared<const Composition>(std::move(layers));
+  if (layers == composed_->Layers()) return;
+  composed_ = std::make_shared<const Composition>(std::move(layers), returns_, returns_->Take());
 }
 
 void Screen::Present() {

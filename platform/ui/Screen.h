@@ -41,6 +41,7 @@ class Screen {
 
   runtime::Host& host_;
   Osp::Ui::Controls::Frame& frame_;
+  std::shared_ptr<PixelReturns> returns_ = std::make_shared<PixelReturns>();
   std::shared_ptr<const Composition> composed_;
   std::shared_ptr<const Composition> shown_;
   bool powered_ = true;

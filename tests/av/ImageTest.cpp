@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "av/Image.h"
+#include "av/Picture.h"
 
 namespace osp::av {
 namespace {
@@ -33,6 +34,31 @@ TEST(Image, ValidNeedsAMatchingBuffer) {
   Image image = Image::Filled(4, 4, 0, 0, 0);
   image.rgba.pop_back();
   EXPECT_FALSE(image.IsValid());
+}
+
+TEST(Picture, OpaqueIsTrueOnlyWhenEveryPixelIs) {
+  Image translucent = Image::Filled(4, 2, 1, 2, 3);
+  translucent.Pixel(3, 1)[3] = 254;
+  struct Case {
+    const char* name;
+    Picture picture;
+    bool opaque;
+  };
+  const Case cases[] = {
+      {"opaque pixels", Picture(Image::Filled(4, 2, 1, 2, 3)), true},
+      {"one translucent pixel", Picture(translucent), false},
+      {"converted, not said beforehand", Picture(4, 2, [=] { return translucent; }), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.picture.Opaque(), c.opaque) << c.name;
+}
+
+TEST(Picture, OneSaidOpaqueBeforehandIsNotConvertedToTellIt) {
+  int conversions = 0;
+  const Picture picture(4, 2, [&] { ++conversions; return Image::Filled(4, 2, 0, 0, 0); }, true);
+  EXPECT_TRUE(picture.Opaque());
+  EXPECT_EQ(conversions, 0);
+  picture.Pixels();
+  EXPECT_EQ(conversions, 1);
 }
 
 }  // namespace

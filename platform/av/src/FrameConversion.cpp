@@ -61,13 +61,19 @@ Picture DeferredPicture(AVFrame& frame) {
     return Picture(Image::Filled(width, height, 0, 0, 0));
   }
   av_frame_move_ref(held.get(), &frame);
-  return Picture(width, height, [held, width, height] {
-    thread_local SwsPtr scaler;
-    Image out;
-    std::string error;
-    if (!FrameToImage(*held, scaler, out, error)) out = Image::Filled(width, height, 0, 0, 0);
-    return out;
-  });
+  // A format without alpha converts to opaque pixels, as does a failure.
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(held->format));
+  const bool opaque = desc && !(desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+  return Picture(
+      width, height,
+      [held, width, height] {
+        thread_local SwsPtr scaler;
+        Image out;
+        std::string error;
+        if (!FrameToImage(*held, scaler, out, error)) out = Image::Filled(width, height, 0, 0, 0);
+        return out;
+      },
+      opaque);
 }
 
 bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string& error) {
@@ -75,11 +81,17 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
   auto format = static_cast<AVPixelFormat>(frame.format);
   out.width = frame.width;
   out.height = frame.height;
-  out.rgba.resize(out.Stride() * static_cast<std::size_t>(out.height));
+  // Row by row onto the end, so that the picture's memory is written once.
+  const auto takeRows = [&out](const std::uint8_t* first, int linesize) {
+    out.rgba.clear();
+    out.rgba.reserve(out.Stride() * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+      const std::uint8_t* row = first + static_cast<std::ptrdiff_t>(y) * linesize;
+      out.rgba.insert(out.rgba.end(), row, row + out.Stride());
+    }
+  };
   if (format == AV_PIX_FMT_RGBA) {
-    for (int y = 0; y < frame.height; ++y)
-      std::memcpy(out.Pixel(0, y),
-                  frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0], out.Stride());
+    takeRows(frame.data[0], frame.linesize[0]);
     return true;
   }
   if constexpr (kOwnPixels) {
@@ -113,18 +125,23 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
     }
   }
   // The SIMD paths write whole vectors, past the end of a row: first into a
-  // padded frame of FFmpeg's own, then row by row into the picture.
-  FramePtr padded = MakeFrame();
-  if (!padded) {
-    error = "out of memory";
-    return false;
-  }
-  padded->format = AV_PIX_FMT_RGBA;
-  padded->width = frame.width;
-  padded->height = frame.height;
-  if (av_frame_get_buffer(padded.get(), 0) < 0) {
-    error = "out of memory";
-    return false;
+  // padded frame of FFmpeg's own, kept for the next picture of the same
+  // size, then row by row into the picture.
+  thread_local FramePtr padded;
+  if (!padded || padded->width != frame.width || padded->height != frame.height) {
+    padded = MakeFrame();
+    if (!padded) {
+      error = "out of memory";
+      return false;
+    }
+    padded->format = AV_PIX_FMT_RGBA;
+    padded->width = frame.width;
+    padded->height = frame.height;
+    if (av_frame_get_buffer(padded.get(), 0) < 0) {
+      padded.reset();
+      error = "out of memory";
+      return false;
+    }
   }
   int rows = sws_scale(scaler.get(), frame.data, frame.linesize, 0, frame.height, padded->data,
                        padded->linesize);
@@ -132,9 +149,7 @@ bool FrameToImage(const AVFrame& frame, SwsPtr& scaler, Image& out, std::string&
     error = "pixel conversion failed";
     return false;
   }
-  for (int y = 0; y < frame.height; ++y)
-    std::memcpy(out.Pixel(0, y), padded->data[0] + static_cast<std::ptrdiff_t>(y) * padded->linesize[0],
-                out.Stride());
+  takeRows(padded->data[0], padded->linesize[0]);
   return true;
 }
 

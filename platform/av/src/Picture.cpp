@@ -6,9 +6,10 @@ Picture::Picture(Image rgba) : width_(rgba.width), height_(rgba.height), state_(
   state_->rgba = std::move(rgba);
 }
 
-Picture::Picture(int width, int height, std::function<Image()> convert)
+Picture::Picture(int width, int height, std::function<Image()> convert, bool opaque)
     : width_(width), height_(height), state_(std::make_shared<State>()) {
   state_->convert = std::move(convert);
+  if (opaque) state_->opaque = true;
 }
 
 const Image& Picture::Pixels() const {
@@ -19,6 +20,15 @@ const Image& Picture::Pixels() const {
     state_->convert = nullptr;  // lets go of the decoded frame
   }
   return *state_->rgba;
+}
+
+bool Picture::Opaque() const {
+  if (state_ && state_->opaque) return *state_->opaque;
+  const Image& image = Pixels();
+  bool opaque = true;
+  for (std::size_t i = 3; i < image.rgba.size() && opaque; i += 4) opaque = image.rgba[i] == 255;
+  if (state_) state_->opaque = opaque;
+  return opaque;
 }
 
 }  // namespace osp::av
