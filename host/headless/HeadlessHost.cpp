@@ -148,7 +148,7 @@ void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
   const std::vector<std::uint8_t>* bytes = nullptr;
   if (same != snapshots_.end()) {
     bytes = &same->file;
-  } else if (auto encoded = osp::av::EncodePng(shown_->Pixels(), error)) {
+  } else if (auto encoded = png_.Encode(shown_->Pixels(), error)) {
     if (snapshots_.size() == kSnapshotsKept) snapshots_.pop_front();
     bytes = &snapshots_.emplace_back(Snapshot{shown_, std::move(*encoded)}).file;
   }

@@ -18,6 +18,7 @@
 #include "Script.h"
 #include "SoundFiles.h"
 #include "SpeakerRecording.h"
+#include "av/PngWriter.h"
 #include "runtime/GuardedPoster.h"
 #include "runtime/Host.h"
 
@@ -115,6 +116,7 @@ class HeadlessHost final : public osp::runtime::Host {
   };
   static constexpr std::size_t kSnapshotsKept = 4;
   std::deque<Snapshot> snapshots_;
+  osp::av::PngEncoder png_;
   // How EndEarly, from any thread, reaches the loop while it is attached;
   // the lock guards the poster's coming and going against it.
   std::mutex endMutex_;
