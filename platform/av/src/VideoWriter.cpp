@@ -99,12 +99,20 @@ struct VideoWriter::State {
   std::string failure;
 
   // In the background: the sound is encoded on one thread, the pictures
-  // encoded and every packet written on another.
+  // converted to the encoder's colours on another, and encoded, with every
+  // packet written, on a third; the last two each take about half of a
+  // picture's time, so the pictures go through twice as fast.
   std::unique_ptr<OrderedJobs> soundJobs;
+  std::unique_ptr<OrderedJobs> convertJobs;
   std::unique_ptr<OrderedJobs> jobs;
+  // Converted pictures the encoder is done with, for the next ones: a
+  // picture's fresh memory would be fresh pages to fault in every time.
+  std::mutex spareMutex;
+  std::vector<FramePtr> spareFrames;
 
   ~State() {
-    soundJobs.reset();  // it hands packets to the other
+    soundJobs.reset();  // these two hand packets and pictures to the last
+    convertJobs.reset();
     jobs.reset();
     if (live) {
       if (live->WholeLength() <= headerEnd) live->Remove();
@@ -131,6 +139,8 @@ struct VideoWriter::State {
   bool Write(const Image& rgba, std::shared_ptr<const Image> shared, std::chrono::nanoseconds pts, bool key,
              std::string& error);
   void Encode(const Image& rgba, std::int64_t ticks, bool key, int quality);
+  void Convert(const Image& rgba, std::int64_t ticks, bool key, int quality);
+  bool Convert(const Image& rgba, AVFrame& frame, std::int64_t ticks, bool key, int quality, std::string& error);
   bool FinishSound(std::string& error);
   void HandSound();
   void Finish(std::int64_t lastDuration);
@@ -438,6 +448,7 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   if (options.live) state->headerEnd = state->live->WholeLength();
   if (options.inBackground) {
     state->jobs = std::make_unique<OrderedJobs>(kQueuedJobs);
+    state->convertJobs = std::make_unique<OrderedJobs>(kQueuedJobs);
     if (options.withAudio) state->soundJobs = std::make_unique<OrderedJobs>(kQueuedJobs);
   }
   state_ = std::move(state);
@@ -478,31 +489,69 @@ bool VideoWriter::State::Write(const Image& rgba, std::shared_ptr<const Image> s
   ++framesWritten;
   if (options.inBackground) {
     if (!shared) shared = std::make_shared<const Image>(rgba);
-    jobs->Add([this, shared = std::move(shared), ticks, key, quality] { Encode(*shared, ticks, key, quality); });
+    convertJobs->Add([this, shared = std::move(shared), ticks, key, quality] { Convert(*shared, ticks, key, quality); });
   } else {
     Encode(rgba, ticks, key, quality);
   }
   return !Failed(error);
 }
 
-void VideoWriter::State::Encode(const Image& rgba, std::int64_t ticks, bool key, int quality) {
-  std::string error;
-  if (Failed(error)) return;
-  int ret = av_frame_make_writable(videoFrame.get());
-  if (ret < 0) {
-    Fail("out of memory (" + ErrorText(ret) + ")", error);
-    return;
-  }
+bool VideoWriter::State::Convert(const Image& rgba, AVFrame& frame, std::int64_t ticks, bool key, int quality,
+                                 std::string& error) {
+  int ret = av_frame_make_writable(&frame);
+  if (ret < 0) return Fail("out of memory (" + ErrorText(ret) + ")", error);
   // A screen recording's pictures take the quicker conversion; the clips
   // the art is made into keep the one their files were made with.
-  if (!ImageToFrame(rgba, scaler, *videoFrame, error, video->codec_id == AV_CODEC_ID_H264)) {
-    Fail(error, error);
-    return;
-  }
-  videoFrame->pts = ticks;
-  videoFrame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-  if (quality > 0) videoFrame->quality = quality;
+  if (!ImageToFrame(rgba, scaler, frame, error, video->codec_id == AV_CODEC_ID_H264)) return Fail(error, error);
+  frame.pts = ticks;
+  frame.pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  if (quality > 0) frame.quality = quality;
+  return true;
+}
+
+void VideoWriter::State::Encode(const Image& rgba, std::int64_t ticks, bool key, int quality) {
+  std::string error;
+  if (Failed(error) || !Convert(rgba, *videoFrame, ticks, key, quality, error)) return;
   Send(video.get(), videoStream, videoFrame.get(), error);
+}
+
+// On the conversion's thread: the picture converted into a frame of its
+// own, which goes on to the encoder's thread and comes back when encoded.
+void VideoWriter::State::Convert(const Image& rgba, std::int64_t ticks, bool key, int quality) {
+  std::string error;
+  if (Failed(error)) return;
+  FramePtr frame;
+  {
+    std::lock_guard lock(spareMutex);
+    if (!spareFrames.empty()) {
+      frame = std::move(spareFrames.back());
+      spareFrames.pop_back();
+    }
+  }
+  if (!frame) {
+    frame = MakeFrame();
+    if (!frame) {
+      Fail("out of memory", error);
+      return;
+    }
+    frame->format = videoFrame->format;
+    frame->width = videoFrame->width;
+    frame->height = videoFrame->height;
+    const int ret = av_frame_get_buffer(frame.get(), 0);
+    if (ret < 0) {
+      Fail("out of memory (" + ErrorText(ret) + ")", error);
+      return;
+    }
+  }
+  if (!Convert(rgba, *frame, ticks, key, quality, error)) return;
+  std::shared_ptr<FramePtr> converted = std::make_shared<FramePtr>(std::move(frame));
+  jobs->Add([this, converted] {
+    std::string ignored;
+    if (Failed(ignored)) return;
+    Send(video.get(), videoStream, converted->get(), ignored);
+    std::lock_guard lock(spareMutex);
+    spareFrames.push_back(std::move(*converted));
+  });
 }
 
 bool VideoWriter::State::FinishSound(std::string& error) {
@@ -616,6 +665,7 @@ bool VideoWriter::Close(std::string& error) {
       });
       s.soundJobs->Wait();
     }
+    s.convertJobs->Wait();
     s.jobs->Add([&s, lastDuration] { s.Finish(lastDuration); });
     s.jobs->Wait();
   } else {
