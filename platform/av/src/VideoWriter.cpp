@@ -10,7 +10,7 @@
 #include "FfmpegError.h"
 #include "FrameConversion.h"
 #include "GrowingFile.h"
-#include "OrderedJobs.h"
+#include "av/OrderedJobs.h"
 #include "av/DisplayName.h"
 
 namespace osp::av {
