@@ -12,8 +12,6 @@ namespace {
 constexpr std::size_t kQueued = 4;
 }  // namespace
 
-Snapshots::Snapshots() : jobs_(kQueued) {}
-
 bool Snapshots::Take(std::shared_ptr<const osp::runtime::ScreenPicture> shown, const std::filesystem::path& file,
                      std::string& error) {
   if (!Finish(error)) return false;
@@ -26,7 +24,8 @@ bool Snapshots::Take(std::shared_ptr<const osp::runtime::ScreenPicture> shown, c
     if (kept_.size() == kKept) kept_.pop_front();
     same = kept_.insert(kept_.end(), Kept{shown, std::make_shared<Encoded>()});
   }
-  jobs_.Add([this, shown = std::move(shown), encoded = same->encoded, fresh, file] {
+  if (!jobs_) jobs_ = std::make_unique<osp::av::OrderedJobs>(kQueued);
+  jobs_->Add([this, shown = std::move(shown), encoded = same->encoded, fresh, file] {
     Write(*shown, *encoded, fresh, file);
   });
   return true;
@@ -48,7 +47,7 @@ void Snapshots::Write(const osp::runtime::ScreenPicture& shown, Encoded& encoded
 }
 
 bool Snapshots::Finish(std::string& error) {
-  jobs_.Wait();
+  if (jobs_) jobs_->Wait();
   if (error_.empty()) return true;
   error = error_;
   return false;

@@ -18,8 +18,6 @@ namespace mimlow::headless {
 
 class Snapshots {
  public:
-  Snapshots();
-
   // Hands over the picture shown now, composed here (on the caller's
   // thread), for `file`. False with the reason when an earlier snapshot
   // failed: a failure shows at the next snapshot or at Finish, never in
@@ -49,8 +47,9 @@ class Snapshots {
   std::deque<Kept> kept_;
   osp::av::PngEncoder png_;  // the writer's thread's
   std::string error_;        // the writer's first failure, read once it is idle
-  // Last: its thread goes first, before what its jobs use.
-  osp::av::OrderedJobs jobs_;
+  // Last: its thread goes first, before what its jobs use. Started by the
+  // first snapshot: most runs take none.
+  std::unique_ptr<osp::av::OrderedJobs> jobs_;
 };
 
 }  // namespace mimlow::headless
