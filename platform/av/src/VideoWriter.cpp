@@ -1,6 +1,7 @@
 #include "av/VideoWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,21 @@ constexpr int kSilenceBeforeCopies = 3;
 // A live file's fragments: a key frame opens the next one once this much of
 // the pictures' time has passed, so a writer that dies loses about this much.
 constexpr AVRational kLiveFragment = {1, 1};
+
+// `to` made a copy of `from` with data of its own. In the background the
+// packets written go to the writer's other thread: one sharing its data with
+// the packet kept for silence would leave the last of them to be freed on
+// whichever thread lets go last.
+bool CopyPacket(AVPacket* to, const AVPacket* from) {
+  av_packet_unref(to);
+  if (av_new_packet(to, from->size) < 0) return false;
+  if (from->size > 0) std::memcpy(to->data, from->data, static_cast<std::size_t>(from->size));
+  if (av_packet_copy_props(to, from) < 0) {
+    av_packet_unref(to);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -101,7 +117,9 @@ struct VideoWriter::State {
   // In the background: the sound is encoded on one thread, the pictures
   // converted to the encoder's colours on another, and encoded, with every
   // packet written, on a third; the last two each take about half of a
-  // picture's time, so the pictures go through twice as fast.
+  // picture's time, so the pictures go through twice as fast. A live file's
+  // pictures are converted where they are encoded: each picture queued on
+  // the way is one more that a crash would lose.
   std::unique_ptr<OrderedJobs> soundJobs;
   std::unique_ptr<OrderedJobs> convertJobs;
   std::unique_ptr<OrderedJobs> jobs;
@@ -272,8 +290,7 @@ bool VideoWriter::State::Send(AVCodecContext* encoder, AVStream* stream, const A
       continue;
     }
     if (silentFramesFed >= kSilenceBeforeCopies) {
-      av_packet_unref(silentPacket.get());
-      if (av_packet_ref(silentPacket.get(), out) < 0) return Fail("out of memory", error);
+      if (!CopyPacket(silentPacket.get(), out)) return Fail("out of memory", error);
       haveSilentPacket = true;
     }
     if (!PassSound(out, encoder->time_base, error)) return false;
@@ -343,8 +360,7 @@ bool VideoWriter::State::EncodeAudio(bool final, std::string& error) {
     } else if (count == frameSize && haveSilentPacket) {
       audioSamplesSent += count;
       used += static_cast<std::size_t>(count);
-      av_packet_unref(soundPacket.get());
-      if (av_packet_ref(soundPacket.get(), silentPacket.get()) < 0) return Fail("out of memory", error);
+      if (!CopyPacket(soundPacket.get(), silentPacket.get())) return Fail("out of memory", error);
       soundPacket->duration = frameSize;
       if (!PassSound(soundPacket.get(), audio->time_base, error)) return false;
       continue;
@@ -448,7 +464,7 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   if (options.live) state->headerEnd = state->live->WholeLength();
   if (options.inBackground) {
     state->jobs = std::make_unique<OrderedJobs>(kQueuedJobs);
-    state->convertJobs = std::make_unique<OrderedJobs>(kQueuedJobs);
+    if (!options.live) state->convertJobs = std::make_unique<OrderedJobs>(kQueuedJobs);
     if (options.withAudio) state->soundJobs = std::make_unique<OrderedJobs>(kQueuedJobs);
   }
   state_ = std::move(state);
@@ -489,7 +505,11 @@ bool VideoWriter::State::Write(const Image& rgba, std::shared_ptr<const Image> s
   ++framesWritten;
   if (options.inBackground) {
     if (!shared) shared = std::make_shared<const Image>(rgba);
-    convertJobs->Add([this, shared = std::move(shared), ticks, key, quality] { Convert(*shared, ticks, key, quality); });
+    if (convertJobs) {
+      convertJobs->Add([this, shared = std::move(shared), ticks, key, quality] { Convert(*shared, ticks, key, quality); });
+    } else {
+      jobs->Add([this, shared = std::move(shared), ticks, key, quality] { Encode(*shared, ticks, key, quality); });
+    }
   } else {
     Encode(rgba, ticks, key, quality);
   }
@@ -665,7 +685,7 @@ bool VideoWriter::Close(std::string& error) {
       });
       s.soundJobs->Wait();
     }
-    s.convertJobs->Wait();
+    if (s.convertJobs) s.convertJobs->Wait();
     s.jobs->Add([&s, lastDuration] { s.Finish(lastDuration); });
     s.jobs->Wait();
   } else {
