@@ -43,8 +43,8 @@ struct VideoWriterOptions {
   // search for the best quantisers: for recordings made as the run goes.
   bool quickSound = false;
   // Encodes and writes on threads of its own (one converting the pictures,
-  // one encoding them, one for the sound), so that a call only hands over its picture or samples,
-  // waiting when many are queued already. The file has the same bytes as
+  // one encoding them, one for the sound), so that a call only hands over
+  // its picture or samples, waiting when many are queued already. The file has the same bytes as
   // without; a failure shows at a later call or at Close.
   bool inBackground = false;
   // MP4 only: the file is made at its own name (which must be free) and

@@ -31,7 +31,7 @@ constexpr std::int64_t kLoneFrameMs = 40;
 constexpr int kH264Threads = 1;
 // Jobs waiting for each of a background writer's threads: enough to ride
 // out a burst of pictures, few enough to bound memory (about 12 MB of
-// 400 x 240 pictures).
+// 400 x 240 pictures, and 5 MB of them converted).
 constexpr std::size_t kQueuedJobs = 32;
 // Samples handed to a background writer's sound thread at a time.
 constexpr std::size_t kSoundStretch = VideoWriter::kAudioRate / 4;
