@@ -1,12 +1,6 @@
 #include "HeadlessHost.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "HeadlessStreams.h"
-#include "av/AtomicFile.h"
-#include "av/DisplayName.h"
-#include "av/PngWriter.h"
 #include "runtime/PacedOutput.h"
 
 namespace mimlow::headless {
@@ -49,6 +43,8 @@ bool HeadlessHost::OpenOutputs(std::string& error) {
 bool HeadlessHost::CloseOutputs(std::string& error) {
   if (outputsClosed_) return true;
   outputsClosed_ = true;
+  std::string snapshotError;
+  if (!snapshots_.Finish(snapshotError) && snapshotError_.empty()) snapshotError_ = snapshotError;
   bool ok = speaker_.Close(clock_.Now(), error);
   std::string screenError;
   if (!recorder_.Close(screenError)) {
@@ -142,18 +138,8 @@ void HeadlessHost::Play(const ScriptEvent& event) {
 
 void HeadlessHost::SaveSnapshot(const std::filesystem::path& file) {
   std::string error;
-  const auto same = std::find_if(snapshots_.begin(), snapshots_.end(), [this](const Snapshot& kept) {
-    return kept.shown == shown_ || kept.shown->Pixels().rgba == shown_->Pixels().rgba;
-  });
-  const std::vector<std::uint8_t>* bytes = nullptr;
-  if (same != snapshots_.end()) {
-    bytes = &same->file;
-  } else if (auto encoded = osp::av::EncodePng(shown_->Pixels(), error)) {
-    if (snapshots_.size() == kSnapshotsKept) snapshots_.pop_front();
-    bytes = &snapshots_.emplace_back(Snapshot{shown_, std::move(*encoded)}).file;
-  }
-  if (!bytes || !osp::av::WriteFileAtomically(file, *bytes, error)) {
-    if (snapshotError_.empty()) snapshotError_ = "snapshot " + osp::av::DisplayName(file) + " not written: " + error;
+  if (!snapshots_.Take(shown_, file, error)) {
+    if (snapshotError_.empty()) snapshotError_ = error;
     EndEarly();
   }
 }

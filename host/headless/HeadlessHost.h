@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "Microphone.h"
 #include "ScreenRecorder.h"
 #include "Script.h"
+#include "Snapshots.h"
 #include "SoundFiles.h"
 #include "SpeakerRecording.h"
 #include "runtime/GuardedPoster.h"
@@ -105,16 +105,8 @@ class HeadlessHost final : public osp::runtime::Host {
   ScreenRecorder recorder_;
   std::optional<EchoPath> echo_;
   bool outputsClosed_ = false;
+  Snapshots snapshots_;
   std::string snapshotError_;
-  // The last few snapshots' pictures and files, the newest last: a snapshot
-  // of the same pixels as one of them (the still picture again, say) is
-  // that file again, not encoded anew.
-  struct Snapshot {
-    std::shared_ptr<const osp::runtime::ScreenPicture> shown;
-    std::vector<std::uint8_t> file;
-  };
-  static constexpr std::size_t kSnapshotsKept = 4;
-  std::deque<Snapshot> snapshots_;
   // How EndEarly, from any thread, reaches the loop while it is attached;
   // the lock guards the poster's coming and going against it.
   std::mutex endMutex_;

@@ -1,5 +1,6 @@
 #include "HeadlessRun.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,9 +77,21 @@ bool CheckFiles(const Options& options, const Script& script, OutputLocks& locks
   return CheckOutputs(outputs, inputs, ResourceFolder(options), error) && locks.Lock(outputs, error);
 }
 
+// A headless run makes and frees pictures, clip frames and encoders' buffers
+// of 100 KB to a few MB all the time. By default the C library maps some of
+// them afresh, or gives the heap's free top back to the kernel, and every
+// page is then faulted in and zeroed again (a sixth of the demo's faults).
+// Kept, they are used again; blocks of more than a few megabytes still go
+// back when freed.
+void KeepPictureSizedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
+}
+
 }  // namespace
 
 int RunHeadless(const Options& options, OspMainFunction entry) {
+  KeepPictureSizedMemory();
   HeadlessConfig config;
   config.duration = osp::runtime::FromSeconds(options.durationSeconds);
   config.tickOrigin = options.tickOrigin;

@@ -42,9 +42,9 @@ struct VideoWriterOptions {
   // The AAC encoder's fast coder, a fraction of the time of its default
   // search for the best quantisers: for recordings made as the run goes.
   bool quickSound = false;
-  // Encodes and writes on threads of its own (one for the pictures, one for
-  // the sound), so that a call only hands over its picture or samples,
-  // waiting when many are queued already. The file has the same bytes as
+  // Encodes and writes on threads of its own (one converting the pictures,
+  // one encoding them, one for the sound), so that a call only hands over
+  // its picture or samples, waiting when many are queued already. The file has the same bytes as
   // without; a failure shows at a later call or at Close.
   bool inBackground = false;
   // MP4 only: the file is made at its own name (which must be free) and

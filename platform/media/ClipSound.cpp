@@ -81,7 +81,9 @@ void ClipSound::MixInto(std::span<std::int32_t> out) {
     firstAt_ = output_.written() + at;
     firstDue_ = start_;
   }
-  for (std::size_t i = 0; i < n; ++i) out[at + i] += samples_[i];
+  // Through an iterator: a deque's operator[] finds the sample's block anew each time.
+  auto sample = samples_.begin();
+  for (std::size_t i = 0; i < n; ++i, ++sample) out[at + i] += *sample;
   samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(n));
   start_ += DurationOf(static_cast<std::int64_t>(n));
   *cursor_ = heard + DurationOf(static_cast<std::int64_t>(out.size()));

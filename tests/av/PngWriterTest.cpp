@@ -55,6 +55,24 @@ TEST(EncodePng, IsReproducible) {
   EXPECT_EQ(EncodePng(test::Pattern(30, 20), error), EncodePng(test::Pattern(30, 20), error));
 }
 
+// One encoder, pictures of other sizes and channels in turn: nothing of one
+// picture's working memory shows up in the next one's file.
+TEST(PngEncoder, EachFileIsThatOfAFreshEncoder) {
+  Image opaque = test::Pattern(40, 30, 7);
+  for (std::size_t i = 3; i < opaque.rgba.size(); i += 4) opaque.rgba[i] = 255;
+  const Image pictures[] = {opaque, test::Pattern(9, 5, 8), test::Pattern(40, 30, 9), opaque};
+  PngEncoder encoder;
+  for (const Image& picture : pictures) {
+    std::string error;
+    auto kept = encoder.Encode(picture, error);
+    ASSERT_TRUE(kept) << error;
+    EXPECT_EQ(*kept, EncodePng(picture, error).value());
+    auto decoded = DecodePictureBytes(*kept, error);
+    ASSERT_TRUE(decoded) << error;
+    EXPECT_TRUE(decoded->rgba == picture.rgba);
+  }
+}
+
 TEST(EncodePng, RejectsBrokenImages) {
   std::string error;
   EXPECT_FALSE(EncodePng(Image{}, error));

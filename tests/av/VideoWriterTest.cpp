@@ -114,6 +114,28 @@ TEST(VideoWriter, WritesTheSameFileWhicheverTrackComesFirst) {
   EXPECT_EQ(test::VideoOf(test::DecodeAll(decoder)).size(), 300u);
 }
 
+// Closed at once after its last picture, a background writer still has
+// pictures on their way from one of its threads to the next: all of them
+// are in the file, in their order.
+TEST(VideoWriter, ABackgroundWriterClosedAtOnceKeepsEveryPicture) {
+  test::ScratchDir dir;
+  for (const VideoCodec codec : {VideoCodec::Mpeg4, VideoCodec::H264}) {
+    SCOPED_TRACE(codec == VideoCodec::H264 ? "H.264" : "MPEG-4");
+    VideoWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Open(dir / "clip.mp4", 400, 240, {.codec = codec, .inBackground = true}, error)) << error;
+    constexpr int kPictures = 60;
+    for (int i = 0; i < kPictures; ++i)
+      ASSERT_TRUE(writer.WriteFrame(test::FrameColour(400, 240, i), 40ms * i, error)) << error;
+    ASSERT_TRUE(writer.Close(error)) << error;
+    ClipDecoder decoder;
+    ASSERT_TRUE(decoder.Open(dir / "clip.mp4", error)) << error;
+    const auto frames = test::VideoOf(test::DecodeAll(decoder));
+    ASSERT_EQ(frames.size(), std::size_t{kPictures});
+    EXPECT_EQ(frames.back().pts, 40ms * (kPictures - 1));
+  }
+}
+
 // Where the file's sound track ends, by the times of its packets.
 double SoundTrackEnd(const std::filesystem::path& clip) {
   AVFormatContext* format = nullptr;

@@ -1,4 +1,4 @@
-#include "OrderedJobs.h"
+#include "av/OrderedJobs.h"
 
 namespace osp::av {
 

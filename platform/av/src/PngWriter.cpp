@@ -56,36 +56,41 @@ std::size_t OpenChunk(std::vector<std::uint8_t>& out) {
 
 // Each row led by its filter type and taken as its difference from the row
 // above (the first from zeros), without alpha where `channels` is 3.
-std::vector<std::uint8_t> FilteredRows(const Image& image, std::size_t channels) {
+void FilterRows(const Image& image, std::size_t channels, std::vector<std::uint8_t>& rows) {
   const auto width = static_cast<std::size_t>(image.width);
   const auto height = static_cast<std::size_t>(image.height);
   const std::size_t rowBytes = 1 + width * channels;
-  // A byte to spare at the end: without alpha, each pixel is copied whole,
-  // its alpha to be written over by the next one.
-  std::vector<std::uint8_t> rows(rowBytes * height + 1);
+  rows.resize(rowBytes * height);
   for (std::size_t y = 0; y < height; ++y) {
     std::uint8_t* to = rows.data() + y * rowBytes;
     *to++ = kFilterUp;
     const std::uint8_t* from = image.Pixel(0, static_cast<int>(y));
-    if (channels == 4) {
-      std::copy_n(from, width * 4, to);
+    if (y == 0) {
+      for (std::size_t x = 0; x < width; ++x) std::copy_n(from + 4 * x, channels, to + channels * x);
       continue;
     }
-    for (std::size_t x = 0; x < width; ++x) std::memcpy(to + 3 * x, from + 4 * x, 4);
+    const std::uint8_t* above = from - image.Stride();
+    if (channels == 4) {
+      for (std::size_t i = 0; i < width * 4; ++i) to[i] = static_cast<std::uint8_t>(from[i] - above[i]);
+      continue;
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+      for (std::size_t c = 0; c < 3; ++c)
+        to[3 * x + c] = static_cast<std::uint8_t>(from[4 * x + c] - above[4 * x + c]);
+    }
   }
-  rows.pop_back();
-  // From the bottom up, so that each row above is still as it was.
-  for (std::size_t y = height; y-- > 1;) {
-    std::uint8_t* row = rows.data() + y * rowBytes + 1;
-    const std::uint8_t* above = row - rowBytes;
-    for (std::size_t i = 0; i + 1 < rowBytes; ++i) row[i] = static_cast<std::uint8_t>(row[i] - above[i]);
-  }
-  return rows;
 }
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image, std::string& error) {
+void PngEncoder::FreeCompressor::operator()(libdeflate_compressor* compressor) const {
+  libdeflate_free_compressor(compressor);
+}
+
+PngEncoder::PngEncoder() = default;
+PngEncoder::~PngEncoder() = default;
+
+std::optional<std::vector<std::uint8_t>> PngEncoder::Encode(const Image& image, std::string& error) {
   if (!image.IsValid()) {
     error = "cannot encode an empty or inconsistent picture (" + std::to_string(image.width) + " x " +
             std::to_string(image.height) + ", " + std::to_string(image.rgba.size()) + " bytes)";
@@ -100,35 +105,39 @@ std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image, std::stri
   // level: on the screen's pictures, half the time of zlib's fastest, and
   // smaller files. Lossless either way.
   const bool opaque = IsOpaque(image);
-  const std::size_t channels = opaque ? 3 : 4;
-  const std::vector<std::uint8_t> rows = FilteredRows(image, channels);
+  FilterRows(image, opaque ? 3 : 4, rows_);
 
-  std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
-      libdeflate_alloc_compressor(1), &libdeflate_free_compressor);
-  if (!compressor) {
+  if (!compressor_) compressor_.reset(libdeflate_alloc_compressor(1));
+  if (!compressor_) {
     error = "out of memory";
     return std::nullopt;
   }
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rows.size());
-  std::vector<std::uint8_t> out(kSignature.begin(), kSignature.end());
+  deflated_.resize(libdeflate_zlib_compress_bound(compressor_.get(), rows_.size()));
+  const std::size_t written =
+      libdeflate_zlib_compress(compressor_.get(), rows_.data(), rows_.size(), deflated_.data(), deflated_.size());
+  if (written == 0) {
+    error = "cannot compress the picture";
+    return std::nullopt;
+  }
+
+  // The file in memory of its own size: the signature, IHDR, IDAT and IEND.
+  std::vector<std::uint8_t> out;
+  out.reserve(kSignature.size() + (8 + 13 + 4) + (8 + written + 4) + (8 + 4));
+  out.assign(kSignature.begin(), kSignature.end());
   std::size_t chunk = OpenChunk(out);
   PutBigEndian(out, static_cast<std::uint32_t>(image.width));
   PutBigEndian(out, static_cast<std::uint32_t>(image.height));
   out.insert(out.end(), {8, opaque ? kColourRgb : kColourRgba, 0, 0, 0});  // depth, colour, deflate, filters, no interlace
   CloseChunk(out, chunk, "IHDR");
-
   chunk = OpenChunk(out);
-  out.resize(chunk + 8 + bound);
-  const std::size_t written =
-      libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), out.data() + chunk + 8, bound);
-  if (written == 0) {
-    error = "cannot compress the picture";
-    return std::nullopt;
-  }
-  out.resize(chunk + 8 + written);
+  out.insert(out.end(), deflated_.begin(), deflated_.begin() + static_cast<std::ptrdiff_t>(written));
   CloseChunk(out, chunk, "IDAT");
   CloseChunk(out, OpenChunk(out), "IEND");
   return out;
+}
+
+std::optional<std::vector<std::uint8_t>> EncodePng(const Image& image, std::string& error) {
+  return PngEncoder().Encode(image, error);
 }
 
 bool WritePng(const Image& image, const std::filesystem::path& path, std::string& error) {

@@ -1,6 +1,7 @@
 #include "av/VideoWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -10,7 +11,7 @@
 #include "FfmpegError.h"
 #include "FrameConversion.h"
 #include "GrowingFile.h"
-#include "OrderedJobs.h"
+#include "av/OrderedJobs.h"
 #include "av/DisplayName.h"
 
 namespace osp::av {
@@ -30,7 +31,7 @@ constexpr std::int64_t kLoneFrameMs = 40;
 constexpr int kH264Threads = 1;
 // Jobs waiting for each of a background writer's threads: enough to ride
 // out a burst of pictures, few enough to bound memory (about 12 MB of
-// 400 x 240 pictures).
+// 400 x 240 pictures, and 5 MB of them converted).
 constexpr std::size_t kQueuedJobs = 32;
 // Samples handed to a background writer's sound thread at a time.
 constexpr std::size_t kSoundStretch = VideoWriter::kAudioRate / 4;
@@ -45,6 +46,21 @@ constexpr int kSilenceBeforeCopies = 3;
 // A live file's fragments: a key frame opens the next one once this much of
 // the pictures' time has passed, so a writer that dies loses about this much.
 constexpr AVRational kLiveFragment = {1, 1};
+
+// `to` made a copy of `from` with data of its own. In the background the
+// packets written go to the writer's other thread: one sharing its data with
+// the packet kept for silence would leave the last of them to be freed on
+// whichever thread lets go last.
+bool CopyPacket(AVPacket* to, const AVPacket* from) {
+  av_packet_unref(to);
+  if (av_new_packet(to, from->size) < 0) return false;
+  if (from->size > 0) std::memcpy(to->data, from->data, static_cast<std::size_t>(from->size));
+  if (av_packet_copy_props(to, from) < 0) {
+    av_packet_unref(to);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -99,12 +115,22 @@ struct VideoWriter::State {
   std::string failure;
 
   // In the background: the sound is encoded on one thread, the pictures
-  // encoded and every packet written on another.
+  // converted to the encoder's colours on another, and encoded, with every
+  // packet written, on a third; the last two each take about half of a
+  // picture's time, so the pictures go through twice as fast. A live file's
+  // pictures are converted where they are encoded: each picture queued on
+  // the way is one more that a crash would lose.
   std::unique_ptr<OrderedJobs> soundJobs;
+  std::unique_ptr<OrderedJobs> convertJobs;
   std::unique_ptr<OrderedJobs> jobs;
+  // Converted pictures the encoder is done with, for the next ones: a
+  // picture's fresh memory would be fresh pages to fault in every time.
+  std::mutex spareMutex;
+  std::vector<FramePtr> spareFrames;
 
   ~State() {
-    soundJobs.reset();  // it hands packets to the other
+    soundJobs.reset();  // these two hand packets and pictures to the last
+    convertJobs.reset();
     jobs.reset();
     if (live) {
       if (live->WholeLength() <= headerEnd) live->Remove();
@@ -131,6 +157,8 @@ struct VideoWriter::State {
   bool Write(const Image& rgba, std::shared_ptr<const Image> shared, std::chrono::nanoseconds pts, bool key,
              std::string& error);
   void Encode(const Image& rgba, std::int64_t ticks, bool key, int quality);
+  void Convert(const Image& rgba, std::int64_t ticks, bool key, int quality);
+  bool Convert(const Image& rgba, AVFrame& frame, std::int64_t ticks, bool key, int quality, std::string& error);
   bool FinishSound(std::string& error);
   void HandSound();
   void Finish(std::int64_t lastDuration);
@@ -262,8 +290,7 @@ bool VideoWriter::State::Send(AVCodecContext* encoder, AVStream* stream, const A
       continue;
     }
     if (silentFramesFed >= kSilenceBeforeCopies) {
-      av_packet_unref(silentPacket.get());
-      if (av_packet_ref(silentPacket.get(), out) < 0) return Fail("out of memory", error);
+      if (!CopyPacket(silentPacket.get(), out)) return Fail("out of memory", error);
       haveSilentPacket = true;
     }
     if (!PassSound(out, encoder->time_base, error)) return false;
@@ -333,8 +360,7 @@ bool VideoWriter::State::EncodeAudio(bool final, std::string& error) {
     } else if (count == frameSize && haveSilentPacket) {
       audioSamplesSent += count;
       used += static_cast<std::size_t>(count);
-      av_packet_unref(soundPacket.get());
-      if (av_packet_ref(soundPacket.get(), silentPacket.get()) < 0) return Fail("out of memory", error);
+      if (!CopyPacket(soundPacket.get(), silentPacket.get())) return Fail("out of memory", error);
       soundPacket->duration = frameSize;
       if (!PassSound(soundPacket.get(), audio->time_base, error)) return false;
       continue;
@@ -438,6 +464,7 @@ bool VideoWriter::Open(const std::filesystem::path& path, int width, int height,
   if (options.live) state->headerEnd = state->live->WholeLength();
   if (options.inBackground) {
     state->jobs = std::make_unique<OrderedJobs>(kQueuedJobs);
+    if (!options.live) state->convertJobs = std::make_unique<OrderedJobs>(kQueuedJobs);
     if (options.withAudio) state->soundJobs = std::make_unique<OrderedJobs>(kQueuedJobs);
   }
   state_ = std::move(state);
@@ -478,31 +505,73 @@ bool VideoWriter::State::Write(const Image& rgba, std::shared_ptr<const Image> s
   ++framesWritten;
   if (options.inBackground) {
     if (!shared) shared = std::make_shared<const Image>(rgba);
-    jobs->Add([this, shared = std::move(shared), ticks, key, quality] { Encode(*shared, ticks, key, quality); });
+    if (convertJobs) {
+      convertJobs->Add([this, shared = std::move(shared), ticks, key, quality] { Convert(*shared, ticks, key, quality); });
+    } else {
+      jobs->Add([this, shared = std::move(shared), ticks, key, quality] { Encode(*shared, ticks, key, quality); });
+    }
   } else {
     Encode(rgba, ticks, key, quality);
   }
   return !Failed(error);
 }
 
-void VideoWriter::State::Encode(const Image& rgba, std::int64_t ticks, bool key, int quality) {
-  std::string error;
-  if (Failed(error)) return;
-  int ret = av_frame_make_writable(videoFrame.get());
-  if (ret < 0) {
-    Fail("out of memory (" + ErrorText(ret) + ")", error);
-    return;
-  }
+bool VideoWriter::State::Convert(const Image& rgba, AVFrame& frame, std::int64_t ticks, bool key, int quality,
+                                 std::string& error) {
+  int ret = av_frame_make_writable(&frame);
+  if (ret < 0) return Fail("out of memory (" + ErrorText(ret) + ")", error);
   // A screen recording's pictures take the quicker conversion; the clips
   // the art is made into keep the one their files were made with.
-  if (!ImageToFrame(rgba, scaler, *videoFrame, error, video->codec_id == AV_CODEC_ID_H264)) {
-    Fail(error, error);
-    return;
-  }
-  videoFrame->pts = ticks;
-  videoFrame->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-  if (quality > 0) videoFrame->quality = quality;
+  if (!ImageToFrame(rgba, scaler, frame, error, video->codec_id == AV_CODEC_ID_H264)) return Fail(error, error);
+  frame.pts = ticks;
+  frame.pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+  if (quality > 0) frame.quality = quality;
+  return true;
+}
+
+void VideoWriter::State::Encode(const Image& rgba, std::int64_t ticks, bool key, int quality) {
+  std::string error;
+  if (Failed(error) || !Convert(rgba, *videoFrame, ticks, key, quality, error)) return;
   Send(video.get(), videoStream, videoFrame.get(), error);
+}
+
+// On the conversion's thread: the picture converted into a frame of its
+// own, which goes on to the encoder's thread and comes back when encoded.
+void VideoWriter::State::Convert(const Image& rgba, std::int64_t ticks, bool key, int quality) {
+  std::string error;
+  if (Failed(error)) return;
+  FramePtr frame;
+  {
+    std::lock_guard lock(spareMutex);
+    if (!spareFrames.empty()) {
+      frame = std::move(spareFrames.back());
+      spareFrames.pop_back();
+    }
+  }
+  if (!frame) {
+    frame = MakeFrame();
+    if (!frame) {
+      Fail("out of memory", error);
+      return;
+    }
+    frame->format = videoFrame->format;
+    frame->width = videoFrame->width;
+    frame->height = videoFrame->height;
+    const int ret = av_frame_get_buffer(frame.get(), 0);
+    if (ret < 0) {
+      Fail("out of memory (" + ErrorText(ret) + ")", error);
+      return;
+    }
+  }
+  if (!Convert(rgba, *frame, ticks, key, quality, error)) return;
+  std::shared_ptr<FramePtr> converted = std::make_shared<FramePtr>(std::move(frame));
+  jobs->Add([this, converted] {
+    std::string ignored;
+    if (Failed(ignored)) return;
+    Send(video.get(), videoStream, converted->get(), ignored);
+    std::lock_guard lock(spareMutex);
+    spareFrames.push_back(std::move(*converted));
+  });
 }
 
 bool VideoWriter::State::FinishSound(std::string& error) {
@@ -616,6 +685,7 @@ bool VideoWriter::Close(std::string& error) {
       });
       s.soundJobs->Wait();
     }
+    if (s.convertJobs) s.convertJobs->Wait();
     s.jobs->Add([&s, lastDuration] { s.Finish(lastDuration); });
     s.jobs->Wait();
   } else {

@@ -2,8 +2,7 @@
 // Jobs run one after another, in the order given, on a thread of their own.
 // Add returns as soon as the job is queued, but waits while `limit` jobs are
 // queued already, so a fast caller cannot pile up memory. One thread, in
-// order: what the jobs make does not depend on timing. Private to the media
-// layer.
+// order: what the jobs make does not depend on timing.
 
 #include <condition_variable>
 #include <cstddef>
