@@ -20,16 +20,6 @@ constexpr int kScaleFlags = SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT;
 // same machine.
 constexpr int kDecodedScaleFlags = SWS_BILINEAR;
 
-// Decoders copy colour fields from the bitstream as they are, so a frame may
-// hold a value no enumerator names; reading it as the enum would be undefined.
-template <typename Enum>
-int RawValue(const Enum& field) {
-  static_assert(sizeof(Enum) == sizeof(int));
-  int value = 0;
-  std::memcpy(&value, &field, sizeof value);
-  return value;
-}
-
 bool IsYuv(AVPixelFormat format) {
   const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
   return desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) && desc->nb_components >= 3;

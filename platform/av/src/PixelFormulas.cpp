@@ -29,16 +29,6 @@ LumaWeights WeightsOf(int space) {
   }
 }
 
-// Decoders copy colour fields from the bitstream as they are, so a frame may
-// hold a value no enumerator names: they are read as numbers.
-template <typename Enum>
-int RawValue(const Enum& field) {
-  static_assert(sizeof(Enum) == sizeof(int));
-  int value = 0;
-  std::memcpy(&value, &field, sizeof value);
-  return value;
-}
-
 std::uint8_t Clamp(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
 }  // namespace

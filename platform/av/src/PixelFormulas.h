@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <cstring>
+
 #include "av/Image.h"
 
 #ifndef OSP_AV_OWN_PIXELS
@@ -19,6 +21,16 @@ extern "C" {
 namespace osp::av {
 
 inline constexpr bool kOwnPixels = OSP_AV_OWN_PIXELS != 0;
+
+// Decoders copy colour fields from the bitstream as they are, so a frame may
+// hold a value no enumerator names; reading it as the enum would be undefined.
+template <typename Enum>
+int RawValue(const Enum& field) {
+  static_assert(sizeof(Enum) == sizeof(int));
+  int value = 0;
+  std::memcpy(&value, &field, sizeof value);
+  return value;
+}
 
 // True for the 8-bit planar YUV and grey formats that YuvToRgba reads.
 bool YuvFormatConvertible(AVPixelFormat format);
