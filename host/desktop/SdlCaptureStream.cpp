@@ -1,5 +1,6 @@
 #include "SdlCaptureStream.h"
 
+#include <chrono>
 #include <vector>
 
 #include "DeviceCloser.h"
@@ -65,7 +66,11 @@ void SdlCaptureStream::Callback(void* feed, Uint8* samples, int length) {
   auto& f = *static_cast<Feed*>(feed);
   f.gathered.insert(f.gathered.end(), samples, samples + length);
   if (f.gathered.size() < static_cast<std::size_t>(osp::runtime::kCaptureRate)) return;
-  f.poster.Post([consumer = f.consumer, heard = std::move(f.gathered)] { consumer->OnCaptured(heard); });
+  // Its last sample was heard just now; the loop may come to it later.
+  const auto heardAt = std::chrono::steady_clock::now();
+  f.poster.Post([consumer = f.consumer, heard = std::move(f.gathered), heardAt] {
+    consumer->OnCaptured(heard, std::chrono::duration_cast<osp::runtime::Time>(std::chrono::steady_clock::now() - heardAt));
+  });
   f.gathered.clear();
 }
 

@@ -31,7 +31,7 @@ void HeadlessCaptureStream::Tick() {
   if (echo_) echo_->AddTo(next_, heard);
   next_ = now;
   timer_ = loop_.PostAfter(kTick, [this] { Tick(); });
-  consumer_.OnCaptured(heard);  // last: the consumer may close this stream
+  consumer_.OnCaptured(heard, osp::runtime::Time{0});  // last: the consumer may close this stream
 }
 
 }  // namespace mimlow::headless

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -73,10 +74,12 @@ EMSCRIPTEN_KEEPALIVE void mimlow_rendered(int stream, int samples, int latency) 
   }
 }
 
-// Takes the page's malloc'd samples and frees them.
-EMSCRIPTEN_KEEPALIVE void mimlow_captured(int stream, std::uint8_t* samples, int count) {
+// Takes the page's malloc'd samples and frees them; the last of them was
+// heard ageMs ago.
+EMSCRIPTEN_KEEPALIVE void mimlow_captured(int stream, std::uint8_t* samples, int count, double ageMs) {
   WebHost* host = pageHost.load();
-  if (host && samples && count > 0) host->PostCaptured(stream, std::vector<std::uint8_t>(samples, samples + count));
+  const auto age = osp::runtime::FromSeconds(std::isfinite(ageMs) ? std::clamp(ageMs, 0.0, 10000.0) / 1000 : 0);
+  if (host && samples && count > 0) host->PostCaptured(stream, std::vector<std::uint8_t>(samples, samples + count), age);
   std::free(samples);
 }
 

@@ -1,5 +1,7 @@
 #include "WebHost.h"
 
+#include <chrono>
+
 #include "PageBridge.h"
 #include "WebStreams.h"
 
@@ -25,9 +27,11 @@ void WebHost::PostRendered(int stream, std::size_t samples, std::size_t latency)
   });
 }
 
-void WebHost::PostCaptured(int stream, std::vector<std::uint8_t> samples) {
-  Post([this, stream, samples = std::move(samples)] {
-    if (capture_ && capture_->Id() == stream) capture_->Captured(samples);
+void WebHost::PostCaptured(int stream, std::vector<std::uint8_t> samples, osp::runtime::Time age) {
+  // The page has held the samples for age; the loop may hold them longer.
+  const auto posted = std::chrono::steady_clock::now();
+  Post([this, stream, samples = std::move(samples), age, posted] {
+    if (capture_ && capture_->Id() == stream) capture_->Captured(samples, age + std::chrono::duration_cast<osp::runtime::Time>(std::chrono::steady_clock::now() - posted));
   });
 }
 

@@ -34,7 +34,8 @@ class WebHost final : public osp::runtime::Host {
   void PostEvent(std::function<void(osp::runtime::HostEvents&)> event);
   // The speaker's worklet rendered `samples`, heard `latency` samples later.
   void PostRendered(int stream, std::size_t samples, std::size_t latency);
-  void PostCaptured(int stream, std::vector<std::uint8_t> samples);
+  // age: how long ago the last of the samples was heard.
+  void PostCaptured(int stream, std::vector<std::uint8_t> samples, osp::runtime::Time age);
   void PostCaptureLost(int stream, std::string reason);
   // The page may not have the microphone: the open stream is lost, and
   // every later open fails with this reason.

@@ -50,7 +50,7 @@ class WebCaptureStream final : public osp::runtime::CaptureStream {
   ~WebCaptureStream() override;
 
   int Id() const { return id_; }
-  void Captured(std::span<const std::uint8_t> samples) { consumer_.OnCaptured(samples); }
+  void Captured(std::span<const std::uint8_t> samples, osp::runtime::Time ago) { consumer_.OnCaptured(samples, ago); }
   void Lost(const std::string& reason) { consumer_.OnCaptureLost(reason); }
 
  private:

@@ -128,17 +128,17 @@ void CaptureDevice::OnDeviceAdded() {
   });
 }
 
-std::span<const std::uint8_t> CaptureDevice::WithoutSpeaker(std::span<const std::uint8_t> heard) {
-  // The samples arrived just now, the last one heard last. Those heard while
+std::span<const std::uint8_t> CaptureDevice::WithoutSpeaker(std::span<const std::uint8_t> heard, runtime::Time last) {
+  // The samples were heard one after another up to last. Those heard while
   // the speaker may have sounded are the application's own voice coming
   // back through the room: the device hears silence in their place.
   const auto size = static_cast<std::int64_t>(heard.size());
-  const runtime::Time first = session_.Now() - runtime::DurationOf(size, runtime::kCaptureRate);
+  const runtime::Time first = last - runtime::DurationOf(size, runtime::kCaptureRate);
   bool gated = false;
   for (const OutputClock::Span& span : session_.GetSpeaker().Audible()) {
     // Sample i was heard from first + i / rate on; those heard while the
     // speaker was are silenced.
-    if (span.until <= first || span.from >= session_.Now()) continue;
+    if (span.until <= first || span.from >= last) continue;
     const std::int64_t from =
         span.from <= first ? 0 : runtime::SamplesIn(span.from - first, runtime::kCaptureRate);
     const std::int64_t to = std::min(size, runtime::SamplesIn(span.until - first, runtime::kCaptureRate) + 1);
@@ -150,8 +150,8 @@ std::span<const std::uint8_t> CaptureDevice::WithoutSpeaker(std::span<const std:
   return gated ? std::span<const std::uint8_t>(gated_) : heard;
 }
 
-void CaptureDevice::OnCaptured(std::span<const std::uint8_t> heard) {
-  std::span<const std::uint8_t> samples = WithoutSpeaker(heard);
+void CaptureDevice::OnCaptured(std::span<const std::uint8_t> heard, runtime::Time ago) {
+  std::span<const std::uint8_t> samples = WithoutSpeaker(heard, session_.Now() - ago);
   while (!samples.empty() && state_ == AUDIOIN_STATE_RECORDING && !queued_.empty()) {
     Osp::Base::ByteBuffer* buffer = queued_.front();
     const int want = buffer->GetCapacity() - filled_;

@@ -28,7 +28,7 @@ class CaptureDevice final : public runtime::CaptureConsumer {
   result Unprepare();
 
   // runtime::CaptureConsumer
-  void OnCaptured(std::span<const std::uint8_t> samples) override;
+  void OnCaptured(std::span<const std::uint8_t> samples, runtime::Time ago) override;
   void OnCaptureLost(const std::string& reason) override;
 
   // A capture device appeared: a session interrupted by a lost one hears
@@ -37,7 +37,7 @@ class CaptureDevice final : public runtime::CaptureConsumer {
 
  private:
   // What the device takes from `heard`: the speaker's own sound is left out.
-  std::span<const std::uint8_t> WithoutSpeaker(std::span<const std::uint8_t> heard);
+  std::span<const std::uint8_t> WithoutSpeaker(std::span<const std::uint8_t> heard, runtime::Time last);
   void CloseStream();
   // Closes the stream from a later task: Stop may come from inside the
   // stream's own delivery.

@@ -47,7 +47,9 @@ class HostEvents {
 class CaptureConsumer {
  public:
   virtual ~CaptureConsumer() = default;
-  virtual void OnCaptured(std::span<const std::uint8_t> samples) = 0;
+  // ago: how long before now the last of the samples was heard, for a
+  // stream whose samples wait on their way to the loop.
+  virtual void OnCaptured(std::span<const std::uint8_t> samples, Time ago) = 0;
   // The device went away: nothing more will be captured from this stream.
   // The consumer may close the stream from here.
   virtual void OnCaptureLost(const std::string& reason) { (void)reason; }

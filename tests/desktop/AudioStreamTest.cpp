@@ -86,7 +86,8 @@ class AudioStreams : public ::testing::Test {
 
 struct Heard final : CaptureConsumer {
   explicit Heard(osp::runtime::EventLoop& loop) : loop(loop) {}
-  void OnCaptured(std::span<const std::uint8_t> samples) override {
+  void OnCaptured(std::span<const std::uint8_t> samples, osp::runtime::Time ago) override {
+    (void)ago;
     onEventThread = onEventThread && loop.IsEventThread();
     bytes.insert(bytes.end(), samples.begin(), samples.end());
   }

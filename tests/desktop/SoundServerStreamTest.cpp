@@ -95,7 +95,8 @@ class ServerStreams : public ::testing::Test {
 };
 
 struct Heard final : CaptureConsumer {
-  void OnCaptured(std::span<const std::uint8_t> samples) override {
+  void OnCaptured(std::span<const std::uint8_t> samples, osp::runtime::Time ago) override {
+    (void)ago;
     bytes.insert(bytes.end(), samples.begin(), samples.end());
   }
   void OnCaptureLost(const std::string& reason) override { lost = reason; }

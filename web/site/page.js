@@ -293,7 +293,11 @@ async function startMicrophone(context, current, onLive) {
       MimlowPage.captured.push(second.slice());
       MimlowPage.capturedAt.push(heardAtOnPage(context, data.frame));
     }
-    Module._mimlow_captured(microphoneStream, copy, second.length);
+    // How long the second waited on its way here, its last sample's time
+    // against the context's: a busy page holds it up, and the program's
+    // gate must know when each sample was heard.
+    const last = data.frame / context.sampleRate + (second.length - 1) / 32000;
+    Module._mimlow_captured(microphoneStream, copy, second.length, Math.max(0, (context.currentTime - last) * 1000));
   };
   source.connect(node);
   for (const track of stream.getAudioTracks()) {
