@@ -107,6 +107,8 @@ for i in "${!names[@]}"; do
   checked[$key]=1
   if ! run_tests "${files[$i]}" "${tests[$i]}"; then
     echo "mutants: tests '${tests[$i]}' fail (or name nothing) without any fault:" >&2
+    # Each failure with its reason, then the end of the run.
+    grep -A12 '^[[:space:]]*not ok' "$saved/tests.log" | grep -E 'not ok|error|expected|actual|Failure|Expected|Which is' >&2 || true
     tail -30 "$saved/tests.log" >&2
     exit 1
   fi
