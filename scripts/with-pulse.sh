@@ -7,11 +7,13 @@
 # "VirtualMic": the monitor of a second null sink, "MicFeed", through
 # module-remap-source (SDL 2 hides monitor sources). What is played into
 # MicFeed (paplay --device=MicFeed FILE) is what the microphone hears. The
-# command finds the server through PULSE_SERVER and the names through
-# MIMLOW_PULSE_SPEAKER, MIMLOW_PULSE_MIC_FEED and MIMLOW_PULSE_MIC. Running
-# $MIMLOW_PULSE_STOP stops the server as a crash would (`pactl exit` does on
-# PulseAudio), and $MIMLOW_PULSE_RESTART starts it again with the same
-# devices; a client sees the server only once its devices are there.
+# command finds the server through PULSE_SERVER, the names through
+# MIMLOW_PULSE_SPEAKER, MIMLOW_PULSE_MIC_FEED and MIMLOW_PULSE_MIC, and
+# which server it is through MIMLOW_PULSE_SERVER_PROGRAM (pulseaudio or
+# pipewire). Running $MIMLOW_PULSE_STOP stops the server as a crash would
+# (`pactl exit` does on PulseAudio), and $MIMLOW_PULSE_RESTART starts it
+# again with the same devices; a client sees the server only once its
+# devices are there.
 #   scripts/with-pulse.sh [--pipewire] CMD [ARGS...]
 # --pipewire runs PipeWire with pipewire-pulse and WirePlumber instead of
 # PulseAudio; the command sees the same names.
@@ -190,7 +192,7 @@ fi
 export MIMLOW_PULSE_STOP="$(realpath "$0") --stop $work"
 export MIMLOW_PULSE_RESTART="$(realpath "$0") --again $work"
 
-export SDL_AUDIODRIVER=pulseaudio
+export SDL_AUDIODRIVER=pulseaudio MIMLOW_PULSE_SERVER_PROGRAM=$server
 set +e
 "$@"
 status=$?

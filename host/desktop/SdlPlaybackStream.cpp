@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DeviceRemoval.h"
+#include "PulseServerProcess.h"
 
 namespace mimlow::desktop {
 
@@ -49,11 +50,19 @@ std::unique_ptr<SdlPlaybackStream> SdlPlaybackStream::Open(const osp::runtime::G
   stream->held_ = have.samples + (server > 0 ? server : have.samples);
   // PulseAudio mixes a new stream into its idle output over up to the
   // latency asked of it (10 ms of 20, 22 of 30, 29 of 40 were lost), and
-  // that much of the start is never heard; PipeWire's pulse server plays it
-  // whole, but the two cannot be told apart through SDL. Another driver
-  // that mixes gets one buffer; one that writes what it is given plays ours
-  // from the first frame.
-  if (server > 0) {
+  // that much of the start is never heard, so the stream starts with as
+  // much silence. PipeWire's pulse server plays a new stream from its first
+  // frame, but now and then starts it later than the speaker reckons from
+  // the latency asked: without silence first a clip's first picture came
+  // up to 58 ms before its sound. 20 ms of silence, which the speaker
+  // counts as ahead of ours, took that up and kept a replay 40 ms after
+  // the utterance, where PulseAudio's 30 ms made it 52. SDL cannot tell the
+  // two servers apart, the process serving the socket can. Another driver
+  // that mixes gets one buffer; one that writes what it is given plays
+  // ours from the first frame.
+  if (server > 0 && PulseServerIsPipeWire()) {
+    stream->primer_ = std::min(server, static_cast<std::size_t>(have.freq / 50));
+  } else if (server > 0) {
     stream->primer_ = server;
   } else if (DriverMixesIntoRunningOutput()) {
     stream->primer_ = have.samples;

@@ -3,7 +3,8 @@
 // microphone arrives, what is written reaches the speaker whole and is
 // reported played only once it can have been heard, a device that goes
 // away is reported and found again when it comes back, and the microphone
-// is sent whole periods while the speaker keeps its short latency.
+// is sent whole periods while the speaker keeps its short latency; and
+// PipeWire's pulse server is told from PulseAudio.
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "AudioDevices.h"
 #include "DeviceCloser.h"
 #include "DeviceRemoval.h"
+#include "PulseServerProcess.h"
 #include "SdlCaptureStream.h"
 #include "SdlPlaybackStream.h"
 #include "SdlWaiter.h"
@@ -276,6 +278,14 @@ TEST_F(ServerStreams, TheMicrophoneAsksForWholePeriodsAndTheSpeakerForItsOwnLate
   EXPECT_EQ(fragment, 32000) << recording;
   EXPECT_GT(ListedNumber(after, "pulse.attr.tlength"), 0) << after;
   EXPECT_EQ(ListedNumber(after, "pulse.attr.tlength"), ListedNumber(alone, "pulse.attr.tlength")) << alone << after;
+}
+
+// The speaker starts with silence on PulseAudio only: the two servers are
+// told apart by the process that serves the socket.
+TEST_F(ServerStreams, PipeWiresPulseServerIsToldFromPulseAudio) {
+  const char* server = std::getenv("MIMLOW_PULSE_SERVER_PROGRAM");
+  ASSERT_NE(server, nullptr) << "scripts/with-pulse.sh names the server it started";
+  EXPECT_EQ(PulseServerIsPipeWire(), std::string(server) == "pipewire") << server;
 }
 
 }  // namespace
